@@ -1,0 +1,20 @@
+// The data archive: a count, a directory of (offset, 16-byte name) records and the entries'
+// bytes. Entries open as ordinary read-only streams positioned at their first byte.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+enum { DAT_NAME_SIZE = 16, DAT_RECORD_SIZE = 20 };
+
+int dat_Init(const char *path);       // 1 on success, 0 when unreadable or inconsistent
+void dat_SetDir(const char *prefix);  // directory prefix for dat_Open (at most 15 characters)
+FILE *dat_Open(const char *name);     // prefix + lowered name; nullptr when absent
+int dat_Size(const char *name);       // exact lowered name, no prefix; 0 when absent
+int dat_Offset(const char *name);     // exact lowered name, no prefix; 0 when absent
+
+// Directory access for tools: number of entries, and entry i's name (NUL-terminated copy),
+// offset and size. Valid after a successful dat_Init.
+int dat_Count(void);
+const char *dat_Name(int index);
+uint32_t dat_EntryOffset(int index);
+uint32_t dat_EntrySize(int index);

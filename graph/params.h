@@ -1,0 +1,18 @@
+// Parameter lookups of a statement, and the fatal script error.
+// Names are passed as " name=" (leading space, trailing '=').
+#pragma once
+
+#include "graph/entry.h"
+
+class PlugIn;
+
+const char *lst_String(PlugInEntry *entry, const char *name);
+const char *lst_Parse(PlugInEntry *entry, const char *name);
+float lst_Float(PlugInEntry *entry, const char *name, float def);
+PlugIn *lst_Input(PlugInEntry *entry, const char *name);
+PlugIn *lst_Value(PlugInEntry *entry, const char *name, float def);
+PlugIn *lst_Stream(PlugInEntry *entry, const char *name);
+
+// Prints "-> Error: <message> !" on standard output and ends the program with code 1.
+[[noreturn]] void lst_Fatal(PlugInEntry *entry, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,36 @@
+// The plug-in class family and the factory that builds a scene's graph from its statements.
+#pragma once
+
+#include "driver/image.h"
+#include "graph/entry.h"
+
+class PlugIn {
+public:
+    PlugInEntry *entry;  // statement this plug-in was built for; nullptr when anonymous
+    PlugIn *next;        // next plug-in of the chain it was put into (owned)
+
+    // With an entry, registers this plug-in as the statement's instance at once, before the
+    // derived constructor looks up any input.
+    PlugIn(PlugInEntry *entry, PlugIn *next);
+    virtual ~PlugIn();
+    virtual float GetValue() = 0;
+    virtual IndexedImage *GetStream(int width, int height) = 0;
+};
+
+class Value : public PlugIn {
+public:
+    using PlugIn::PlugIn;
+    IndexedImage *GetStream(int width, int height) override;  // fails
+};
+
+class Stream : public PlugIn {
+public:
+    using PlugIn::PlugIn;
+    float GetValue() override;  // fails
+};
+
+// Finds the statement labelled label in the list and builds (or shares) its plug-in.
+PlugIn *plg_Get(PlugInEntry *list, const char *label);
+
+// Closes the music and the display, prints "\n\n-> Error: <message> !" and ends with code 1.
+[[noreturn]] void plg_Fail(PlugIn *plugin, const char *message);

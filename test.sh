@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, and runs every test: the optimised build, the build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and short bounded runs of the fuzzers.
+# BRUM_TEST_FAST=1 runs the optimised build's tests only.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh
+
+jobs=$(nproc)
+export SDL_AUDIODRIVER=dummy BRUMTOLIN_DIALOGS=0 BRUMTOLIN_FULLSCREEN=0
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Tests that open a window need an X display: start a virtual one when there is none.
+run_ctest() {
+  local dir=$1
+  if [[ -n "${DISPLAY:-}" ]]; then
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  else
+    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  fi
+}
+
+echo "== optimised build" >&2
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+run_ctest build
+[[ "${BRUM_TEST_FAST:-0}" == 1 ]] && exit 0
+
+echo "== sanitizer build" >&2
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+run_ctest build-asan
+
+if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
+  echo "== fuzz targets" >&2
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_FUZZ=ON >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  ctest --test-dir build-fuzz --output-on-failure
+fi

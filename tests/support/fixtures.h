@@ -1,0 +1,32 @@
+// Test fixtures shared by the test files: temporary folders and archives built in memory.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder below the system's temporary folder, removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Archive bytes: count, directory records (offset, 16-byte name) and the entries in order.
+Bytes fx_ArchiveBytes(const std::vector<std::pair<std::string, Bytes>> &entries);
+// Writes the archive to path and opens it with dat_Init (prefix reset to empty).
+void fx_OpenArchive(const std::string &path, const std::vector<std::pair<std::string, Bytes>> &entries);
+
+void fx_WriteFile(const std::string &path, const Bytes &bytes);
+Bytes fx_ReadFile(const std::string &path);
+Bytes fx_Text(const std::string &text);
+
+// Runs a shell command, returns its exit code and puts its standard output in out.
+int fx_Run(const std::string &command, std::string *out = nullptr);

@@ -1,0 +1,195 @@
+// datpack: makes, lists and unpacks the demo's data archive.
+//
+//   datpack create OUT.dat DIR        pack every file below DIR under its lower-cased
+//                                     relative path, sorted by name
+//   datpack list IN.dat               one line per entry: name offset size
+//   datpack extract IN.dat DIR        write every entry below DIR
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/archive.h"
+
+namespace fs = std::filesystem;
+
+static const char *usage =
+    "usage: datpack create OUT.dat DIR\n"
+    "       datpack list IN.dat\n"
+    "       datpack extract IN.dat DIR\n"
+    "Run 'datpack COMMAND --help' for one command.\n";
+
+static int Fail(const std::string &message) {
+    fprintf(stderr, "datpack: %s\n", message.c_str());
+    return 1;
+}
+
+static bool ReadFile(const fs::path &path, std::vector<uint8_t> &out) {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+static void PutLE32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) out[at + i] = (uint8_t)(v >> (8 * i));
+}
+
+static int Create(const std::string &outPath, const std::string &dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return Fail("'" + dir + "' is not a directory");
+    std::map<std::string, fs::path> files;  // archive name -> file, sorted by name
+    fs::recursive_directory_iterator it(dir, ec), end;
+    if (ec) return Fail("cannot read '" + dir + "': " + ec.message());
+    for (; it != end; it.increment(ec)) {
+        if (ec) return Fail("cannot read '" + dir + "': " + ec.message());
+        if (!it->is_regular_file(ec)) continue;
+        std::string name = fs::relative(it->path(), dir, ec).generic_string();
+        std::string lowered = name;
+        for (char &c : lowered)
+            if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        if (lowered.size() > DAT_NAME_SIZE - 1)
+            return Fail("'" + name + "': name longer than 15 characters");
+        auto [slot, added] = files.emplace(lowered, it->path());
+        if (!added)
+            return Fail("'" + name + "' and '" + fs::relative(slot->second, dir).generic_string() +
+                        "' have the same lower-case name");
+    }
+    size_t headerSize = 4 + files.size() * DAT_RECORD_SIZE;
+    std::vector<uint8_t> archive(headerSize, 0);
+    PutLE32(archive, 0, (uint32_t)files.size());
+    size_t index = 0;
+    std::vector<uint8_t> data;
+    for (const auto &[name, path] : files) {
+        if (!ReadFile(path, data)) return Fail("cannot read '" + path.string() + "'");
+        if (archive.size() + data.size() > 0x7FFFFFFF) return Fail("archive larger than 2 GiB");
+        size_t record = 4 + index * DAT_RECORD_SIZE;
+        PutLE32(archive, record, (uint32_t)archive.size());
+        memcpy(&archive[record + 4], name.c_str(), name.size());
+        archive.insert(archive.end(), data.begin(), data.end());
+        index++;
+    }
+    // Written beside the target and renamed, so a failure never leaves a partial archive.
+    std::string temporary = outPath + ".tmp";
+    FILE *f = fopen(temporary.c_str(), "wb");
+    if (!f) return Fail("cannot write '" + temporary + "': " + strerror(errno));
+    bool ok = fwrite(archive.data(), 1, archive.size(), f) == archive.size();
+    ok = (fclose(f) == 0) && ok;
+    if (!ok || rename(temporary.c_str(), outPath.c_str()) != 0) {
+        remove(temporary.c_str());
+        return Fail("cannot write '" + outPath + "'");
+    }
+    return 0;
+}
+
+static int Open(const std::string &path) {
+    if (!dat_Init(path.c_str())) return Fail("'" + path + "' is missing or not an archive");
+    return 0;
+}
+
+static int List(const std::string &path) {
+    if (Open(path)) return 1;
+    for (int i = 0; i < dat_Count(); i++)
+        printf("%s %u %u\n", dat_Name(i), dat_EntryOffset(i), dat_EntrySize(i));
+    return 0;
+}
+
+// An entry name may only name a place inside the target folder.
+static bool SafeName(const std::string &name) {
+    if (name.empty() || name[0] == '/') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+static int Extract(const std::string &path, const std::string &dir) {
+    if (Open(path)) return 1;
+    FILE *in = fopen(path.c_str(), "rb");
+    if (!in) return Fail("cannot read '" + path + "'");
+    int result = 0;
+    for (int i = 0; i < dat_Count() && result == 0; i++) {
+        std::string name = dat_Name(i);
+        if (!SafeName(name)) {
+            result = Fail("entry '" + name + "' would be written outside '" + dir + "'");
+            break;
+        }
+        fs::path target = fs::path(dir) / name;
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        std::vector<uint8_t> data(dat_EntrySize(i));
+        if (fseek(in, (long)dat_EntryOffset(i), SEEK_SET) != 0 ||
+            fread(data.data(), 1, data.size(), in) != data.size()) {
+            result = Fail("cannot read entry '" + name + "'");
+            break;
+        }
+        FILE *out = fopen(target.c_str(), "wb");
+        if (!out) {
+            result = Fail("cannot write '" + target.string() + "'");
+            break;
+        }
+        bool ok = fwrite(data.data(), 1, data.size(), out) == data.size();
+        if (fclose(out) != 0 || !ok) result = Fail("cannot write '" + target.string() + "'");
+    }
+    fclose(in);
+    return result;
+}
+
+static bool WantsHelp(int argc, char **argv) {
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+int main(int argc, char **argv) {
+    std::string command = argc > 1 ? argv[1] : "";
+    if (command == "create") {
+        if (WantsHelp(argc, argv)) {
+            printf("usage: datpack create OUT.dat DIR\n"
+                   "Packs every file below DIR under its relative path, lower-cased, sorted by\n"
+                   "name. Names are at most 15 characters.\n");
+            return 0;
+        }
+        if (argc != 4) return Fail("create takes OUT.dat and DIR");
+        return Create(argv[2], argv[3]);
+    }
+    if (command == "list") {
+        if (WantsHelp(argc, argv)) {
+            printf("usage: datpack list IN.dat\nPrints one line per entry: name offset size.\n");
+            return 0;
+        }
+        if (argc != 3) return Fail("list takes IN.dat");
+        return List(argv[2]);
+    }
+    if (command == "extract") {
+        if (WantsHelp(argc, argv)) {
+            printf("usage: datpack extract IN.dat DIR\n"
+                   "Writes every entry below DIR; refuses names that would leave DIR.\n");
+            return 0;
+        }
+        if (argc != 4) return Fail("extract takes IN.dat and DIR");
+        return Extract(argv[2], argv[3]);
+    }
+    if (command == "--help" || command == "-h") {
+        fputs(usage, stdout);
+        return 0;
+    }
+    fputs(usage, stderr);
+    return 2;
+}
