@@ -1,7 +1,12 @@
 // Music playback: one MP3 stream, its position counted in bytes of decoded 16-bit PCM.
 #pragma once
 
+class AudioPlayer;
+
 int mus_Open(const char *fileName);  // 1; on failure shows a message and ends with code 0
 int mus_Play(void);
-int mus_Position(void);
+int mus_Position(void);              // bytes played, as a 32-bit value
 int mus_Close(void);                 // does nothing when not open; safe from any thread
+
+// The player used by mus_Open; nullptr restores the audio device (tests and capture).
+void mus_SetPlayer(AudioPlayer *player);

@@ -135,7 +135,7 @@ static int Extract(const std::string &path, const std::string &dir) {
         fs::create_directories(target.parent_path(), ec);
         std::vector<uint8_t> data(dat_EntrySize(i));
         if (fseek(in, (long)dat_EntryOffset(i), SEEK_SET) != 0 ||
-            fread(data.data(), 1, data.size(), in) != data.size()) {
+            (!data.empty() && fread(data.data(), 1, data.size(), in) != data.size())) {
             result = Fail("cannot read entry '" + name + "'");
             break;
         }
@@ -144,7 +144,7 @@ static int Extract(const std::string &path, const std::string &dir) {
             result = Fail("cannot write '" + target.string() + "'");
             break;
         }
-        bool ok = fwrite(data.data(), 1, data.size(), out) == data.size();
+        bool ok = data.empty() || fwrite(data.data(), 1, data.size(), out) == data.size();
         if (fclose(out) != 0 || !ok) result = Fail("cannot write '" + target.string() + "'");
     }
     fclose(in);

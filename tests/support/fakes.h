@@ -1,0 +1,63 @@
+// Stand-ins for the clock, the display and the music, so the demo's timing logic runs in
+// tests without a window or a sound device.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "driver/screen.h"
+#include "platform/audio.h"
+
+// The monotonic clock replaced by a counter that advances by a fixed step on every reading.
+class FakeClock {
+public:
+    explicit FakeClock(double stepSeconds);
+    ~FakeClock();
+    double Now() const;            // seconds
+    void Advance(double seconds);  // moves the clock without a reading
+};
+
+// One shown frame as the sink saw it.
+struct ShownFrame {
+    bool paletteWritten;  // a palette write came since the previous frame
+    int paletteFirst;     // red component of the display palette entry chosen by the test
+    double time;          // clock at the copy
+    std::vector<uint8_t> column;  // the image's column 0 (or the chosen column)
+};
+
+class RecordingSink : public GfxSink {
+public:
+    RecordingSink();
+    ~RecordingSink();
+    void WritePalette(const uint8_t *rgb768) override;
+    void Copy(const IndexedImage *image, int x, int y, int width, int height) override;
+    int ReadKey() override;
+
+    int paletteEntry = 0;  // which palette entry's red component to record
+    int column = 0;        // which image column to record
+    std::vector<ShownFrame> frames;
+    // Keys by frame: keys(n) is asked once when n frames have been shown; a non-zero result
+    // waits in the queue until read.
+    std::function<int(size_t frameCount)> keys;
+    const FakeClock *clock = nullptr;
+
+private:
+    bool pendingWrite = false;
+    int lastPaletteValue = 0;
+    std::deque<int> queue;
+    size_t queuedFor = (size_t)-1;
+};
+
+// A player whose position is whatever the test says (or follows a function of the clock).
+class FakePlayer : public AudioPlayer {
+public:
+    AudioResult Open(const char *) override { return openResult; }
+    void Play() override { playing = true; }
+    int64_t Position() override { return position ? position() : 0; }
+    void Close() override { closed++; }
+    AudioResult openResult = AUDIO_OK;
+    bool playing = false;
+    int closed = 0;
+    std::function<int64_t()> position;
+};
