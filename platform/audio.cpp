@@ -30,6 +30,7 @@ mpg123_handle *OpenDecoder(const char *fileName, long *rate, int *channels) {
     int err = 0;
     mpg123_handle *mh = mpg123_new(nullptr, &err);
     if (!mh) return nullptr;
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);  // failures are reported by the caller
     int encoding = 0;
     if (!FormatSigned16(mh) || mpg123_open(mh, fileName) != MPG123_OK ||
         mpg123_getformat(mh, rate, channels, &encoding) != MPG123_OK ||
