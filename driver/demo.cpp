@@ -11,7 +11,6 @@
 #include "driver/music.h"
 #include "driver/picture.h"
 #include "driver/screen.h"
-#include "driver/sequencer.h"
 #include "driver/state.h"
 #include "graph/entry.h"
 #include "graph/params.h"
@@ -27,6 +26,10 @@ static const char *const WINDOW_TITLE = "Brumtolin / Gralk";
 static const double BLANK_SECONDS = 1.0, INTRO_SECONDS = 10.0, INTRO_FRAMES_PER_SECOND = 10.0;
 
 static Sequencer seq;
+static DemoPhase phase = DEMO_STARTING;
+
+DemoPhase demo_Phase(void) { return phase; }
+const Sequencer *demo_Sequencer(void) { return &seq; }
 
 void win_CloseHook(void) {
     mus_Close();
@@ -39,12 +42,16 @@ static int AskFullScreen(void) {
     return sys_AskYesNo("Fullscreen?\n", "Fullscreen");
 }
 
-[[noreturn]] static void MissingAsset(const char *what) {
-    char message[300];
-    snprintf(message, sizeof message, "Can't load %s!", what);
+[[noreturn]] static void StartUpFailure(const char *message) {
     mus_Close();
     sys_MessageBox(message, "Error");
     sys_Exit(0);
+}
+
+[[noreturn]] static void MissingAsset(const char *name) {
+    char message[300];
+    snprintf(message, sizeof message, "Can't load %s!", name);
+    StartUpFailure(message);
 }
 
 static IndexedImage *Picture(const char *name) {
@@ -59,87 +66,94 @@ static Palette *LoadPalette(const char *name) {
     return palette;
 }
 
-static void BuildScenes(void) {
+static void BuildScenes(Sequencer *s) {
     for (const SceneRow &row : seq_SceneTable) {
         dat_SetDir(row.directory);
         PlugInEntry *list = lst_Load(row.section, nullptr);
         if (!list) lst_Fatal(nullptr, "section '%s' is missing from the script or empty", row.section);
-        seq.lists[row.key] = list;
-        seq.speeds[row.key] = row.speed;
+        s->lists[row.key] = list;
+        s->speeds[row.key] = row.speed;
         list->root = list;
         lst_SetRoot(list->next, list);
-        seq.outputs[row.key] = plg_Get(list, "output");
-        seq.outputs[row.key]->GetStream(0, 0);
+        s->outputs[row.key] = plg_Get(list, "output");
+        s->outputs[row.key]->GetStream(0, 0);
     }
 }
 
-// Clears the frame, shows it, and returns 0 if Escape was pressed.
-static int ShowFrame(IndexedImage *frame, const Palette *palette) {
-    gfx_Show(frame, palette, 0, 0, 640, 480);
-    return key_Read() != 27;
-}
-
-int demo_Run(void) {
-    int fullScreen = AskFullScreen();
+void demo_Load(DemoAssets *assets, Sequencer *s) {
     if (!dat_Init(ARCHIVE_FILE)) {
         sys_MessageBox("Can't load brumtolin.dat!", "Error");
-        return 0;
+        sys_Exit(0);
     }
     mus_Open(MUSIC_FILE);
-    if (!gfx_Start()) MissingAsset("the display library");
+    if (!gfx_Start()) StartUpFailure("Can't start the display library!");
 
     IndexedImage *tb = Picture("01/tb.png");
     IndexedImage *tm = Picture("01/tm.png");
     IndexedImage *tf = Picture("01/tf.png");
     for (IndexedImage *t : {tb, tm, tf})
-        if (t->width != 256 || t->height != 256) MissingAsset("256 x 256 intro textures");
-    IndexedImage *frame = img_Create(640, 480);
-    if (!frame) MissingAsset("the frame image");
-    if (!r3d_Load(0, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, frame->pixels)) {
-        mus_Close();
-        sys_MessageBox("The 3D scene 01/lepo1.3ds cannot be used!", "Error");
-        sys_Exit(0);
-    }
-    Palette *introPalette = LoadPalette("01/lepo1.pal");
-    IndexedImage *title = Picture("01/brumtol.png");
-    Palette *titlePalette = LoadPalette("01/brumtol.pal");
-    IndexedImage *endPicture = Picture("17/titbkg.png");
-    Palette *endPalette = LoadPalette("17/my.pal");
+        if (t->width != 256 || t->height != 256) StartUpFailure("The intro textures must be 256 x 256!");
+    assets->frame = img_Create(640, 480);
+    if (!assets->frame) StartUpFailure("Out of memory!");
+    if (!r3d_Load(0, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, assets->frame->pixels))
+        StartUpFailure("The 3D scene 01/lepo1.3ds cannot be used!");
+    assets->introPalette = LoadPalette("01/lepo1.pal");
+    assets->title = Picture("01/brumtol.png");
+    assets->titlePalette = LoadPalette("01/brumtol.pal");
+    assets->endPicture = Picture("17/titbkg.png");
+    assets->endPalette = LoadPalette("17/my.pal");
 
-    memset(&seq, 0, sizeof seq);
+    memset(s, 0, sizeof *s);
     sceneSpeed = 1.0;
     tim_Start();
-    BuildScenes();
-    seq.endPicture = endPicture;
-    seq.endPalette = endPalette;
-    seq.frame = frame;
+    BuildScenes(s);
+    s->endPicture = assets->endPicture;
+    s->endPalette = assets->endPalette;
+    s->frame = assets->frame;
+}
 
+// Shows the frame with the palette already on the display; 0 if Escape was pressed.
+static int ShowFrame(IndexedImage *frame, const Palette *palette) {
+    gfx_Show(frame, palette, 0, 0, 640, 480);
+    return key_Read() != 27;
+}
+
+// Title, black, 3D intro and the scenes; returns when the run ends.
+static void Play(DemoAssets *a) {
+    phase = DEMO_TITLE;
+    if (!pic_Show(1, a->title, a->frame, a->titlePalette)) return;
+    memset(a->frame->pixels, 0, 640 * 480);
+    gfx_Show(a->frame, a->introPalette, 1, -63, 640, 480);
+    gfx_Show(a->frame, a->introPalette, 1, 0, 640, 480);
+    mus_Play();
+
+    phase = DEMO_BLANK;
+    sceneStart = tim_Seconds();
+    while (tim_SceneTime() < BLANK_SECONDS) {
+        memset(a->frame->pixels, 0, 640 * 480);
+        if (!ShowFrame(a->frame, a->introPalette)) return;
+    }
+    phase = DEMO_INTRO;
+    sceneStart = tim_Seconds();
+    while (tim_SceneTime() < INTRO_SECONDS) {
+        memset(a->frame->pixels, 0, 640 * 480);
+        r3d_Render(0, (float)(tim_SceneTime() * INTRO_FRAMES_PER_SECOND));
+        if (!ShowFrame(a->frame, a->introPalette)) return;
+    }
+    phase = DEMO_SCENES;
+    seq_Begin(&seq, '1');
+    if (seq_Run(&seq) == SEQ_END_OF_MUSIC) phase = DEMO_END;
+}
+
+int demo_Run(void) {
+    int fullScreen = AskFullScreen();
+    DemoAssets assets;
+    demo_Load(&assets, &seq);
     gfx_SetWindowTitle(WINDOW_TITLE);
     gfx_SetCloseHook(win_CloseHook);
     gfx_Init(fullScreen, 640, 480);
-
-    if (pic_Show(1, title, frame, titlePalette)) {
-        memset(frame->pixels, 0, 640 * 480);
-        gfx_Show(frame, introPalette, 1, -63, 640, 480);
-        gfx_Show(frame, introPalette, 1, 0, 640, 480);
-        mus_Play();
-        bool escaped = false;
-        sceneStart = tim_Seconds();
-        while (!escaped && tim_SceneTime() < BLANK_SECONDS) {
-            memset(frame->pixels, 0, 640 * 480);
-            escaped = !ShowFrame(frame, introPalette);
-        }
-        if (!escaped) sceneStart = tim_Seconds();
-        while (!escaped && tim_SceneTime() < INTRO_SECONDS) {
-            memset(frame->pixels, 0, 640 * 480);
-            r3d_Render(0, (float)(tim_SceneTime() * INTRO_FRAMES_PER_SECOND));
-            escaped = !ShowFrame(frame, introPalette);
-        }
-        if (!escaped) {
-            seq_Begin(&seq, '1');
-            seq_Run(&seq);
-        }
-    }
+    Play(&assets);
+    phase = DEMO_DONE;
     mus_Close();
     gfx_Exit();
     return 0;
