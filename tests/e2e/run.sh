@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# End-to-end runs of the real program under X with a silent audio device.
+#   run.sh BUILD_DIR escape    title, intro, a scene switch by key, screenshot, Escape
+#   run.sh BUILD_DIR end       the whole demo to the end of the music (about two minutes)
+#   run.sh BUILD_DIR failures  missing archive, script or music, no sound device
+set -uo pipefail
+build=$1
+what=$2
+export SDL_AUDIODRIVER=dummy BRUMTOLIN_FULLSCREEN=0 BRUMTOLIN_DIALOGS=0
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[[ -n "${DISPLAY:-}" ]] || fail "no X display"
+for f in brumtolin brumtolin.dat brumtolin.plg brumtolin.mp3; do
+  [[ -e "$build/$f" ]] || fail "$build/$f is missing (build the content first)"
+done
+work=$(mktemp -d /tmp/brume2e.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+stage() {
+  rm -rf "$work/run"; mkdir -p "$work/run"
+  for f in brumtolin.dat brumtolin.plg brumtolin.mp3; do cp "$build/$f" "$work/run/"; done
+}
+
+# Waits until the demo's window exists; prints its id.
+window_of() {
+  local pid=$1 id=""
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --sync --onlyvisible --name "Brumtolin / Gralk" 2>/dev/null | head -n 1) && [[ -n "$id" ]] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+# Mean brightness spread of the window's picture: 0 for a blank screen.
+spread_of() {
+  xwd -silent -id "$1" > "$work/shot.xwd" || return 1
+  convert "$work/shot.xwd" -colorspace gray -format '%[fx:standard_deviation*1000]' info: 2>/dev/null | cut -d. -f1
+}
+
+case "$what" in
+escape)
+  stage
+  (cd "$work/run" && exec "$build/brumtolin") >"$work/out" 2>"$work/err" &
+  pid=$!
+  win=$(window_of $pid) || fail "no window appeared: $(cat "$work/err")"
+  # Title 16.4 s, black 1 s, 3D 10 s: the scenes begin after about 28 s.
+  sleep 31
+  kill -0 $pid 2>/dev/null || fail "the program ended early: $(cat "$work/err")"
+  xdotool key --window "$win" 3
+  sleep 2.5
+  s=$(spread_of "$win") || fail "no screenshot"
+  [[ "$s" -gt 20 ]] || fail "the scene on screen looks blank (spread $s)"
+  xdotool key --window "$win" Escape
+  for _ in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null && { kill $pid; fail "Escape did not end the program"; }
+  wait $pid; code=$?
+  [[ $code -eq 0 ]] || fail "exit code $code after Escape: $(cat "$work/err")"
+  [[ ! -s "$work/out" ]] || fail "unexpected standard output: $(cat "$work/out")"
+  ;;
+end)
+  stage
+  (cd "$work/run" && timeout 200 "$build/brumtolin") >"$work/out" 2>"$work/err"
+  code=$?
+  [[ $code -eq 0 ]] || fail "exit code $code at the end of the music: $(cat "$work/err")"
+  ;;
+failures)
+  check() {  # expected message, then how to break the folder
+    local message=$1; shift
+    stage
+    "$@"
+    local err
+    err=$(cd "$work/run" && timeout 60 "$build/brumtolin" 2>&1 >/dev/null)
+    local code=$?
+    [[ $code -eq 0 ]] || fail "exit code $code for '$message'"
+    grep -qF "$message" <<<"$err" || fail "expected '$message', got: $err"
+  }
+  check "Can't load brumtolin.dat!" rm "$work/run/brumtolin.dat"
+  check "Can't load brumtolin.plg!" rm "$work/run/brumtolin.plg"
+  check "Can't play brumtolin.mp3!" rm "$work/run/brumtolin.mp3"
+  SDL_AUDIODRIVER=nosuchdriver check "Can't initialize sound device!" true
+  ;;
+*) fail "unknown run '$what'" ;;
+esac
+echo "e2e $what: ok"
