@@ -48,7 +48,7 @@ TEST_F(PictureFixture, DimLowersRowsByTheirDistanceToTheLimits) {
 
 TEST_F(PictureFixture, RevealHoldAndFadeRunInOrder) {
     FakeClock clock(0.004);
-    RecordingSink sink;
+    ShowSink sink;
     sink.clock = &clock;
     ASSERT_EQ(pic_Show(1, picture, frame, &palette), 1);
     ASSERT_GT(sink.frames.size(), 100u);
@@ -88,7 +88,7 @@ TEST_F(PictureFixture, EscapeEndsTheSequence) {
     };
     for (const Case &c : cases) {
         FakeClock clock(0.004);
-        RecordingSink sink;
+        ShowSink sink;
         sink.keys = [&](size_t n) { return n == c.keyAfter ? 27 : 0; };
         EXPECT_EQ(pic_Show(1, picture, frame, &palette), 0) << c.why;
         EXPECT_EQ(sink.frames.size(), c.framesShown) << c.why;
@@ -97,7 +97,7 @@ TEST_F(PictureFixture, EscapeEndsTheSequence) {
 
 TEST_F(PictureFixture, CoverNeverWritesThePaletteAndLasts9Point2Seconds) {
     FakeClock clock(0.004);
-    RecordingSink sink;
+    ShowSink sink;
     sink.clock = &clock;
     ASSERT_EQ(pic_Show(0, picture, frame, &palette), 1);
     for (const ShownFrame &f : sink.frames) ASSERT_FALSE(f.paletteWritten);

@@ -25,19 +25,19 @@ double FakeClock::Now() const { return (double)fakeCount / 1e9; }
 
 void FakeClock::Advance(double seconds) { fakeCount += (int64_t)(seconds * 1e9); }
 
-RecordingSink::RecordingSink() { gfx_SetSink(this); }
+ShowSink::ShowSink() { gfx_SetSink(this); }
 
-RecordingSink::~RecordingSink() {
+ShowSink::~ShowSink() {
     gfx_Exit();
     gfx_SetSink(nullptr);
 }
 
-void RecordingSink::WritePalette(const uint8_t *rgb768) {
+void ShowSink::WritePalette(const uint8_t *rgb768) {
     pendingWrite = true;
     lastPaletteValue = rgb768[paletteEntry * 3];
 }
 
-void RecordingSink::Copy(const IndexedImage *image, int, int, int, int height) {
+void ShowSink::Copy(const IndexedImage *image, int, int, int, int height) {
     ShownFrame f;
     f.paletteWritten = pendingWrite;
     f.paletteFirst = lastPaletteValue;
@@ -48,7 +48,7 @@ void RecordingSink::Copy(const IndexedImage *image, int, int, int, int height) {
     pendingWrite = false;
 }
 
-int RecordingSink::ReadKey() {
+int ShowSink::ReadKey() {
     if (keys && queuedFor != frames.size()) {
         queuedFor = frames.size();
         int k = keys(frames.size());

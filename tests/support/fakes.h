@@ -26,10 +26,10 @@ struct ShownFrame {
     std::vector<uint8_t> column;  // the image's column 0 (or the chosen column)
 };
 
-class RecordingSink : public GfxSink {
+class ShowSink : public GfxSink {
 public:
-    RecordingSink();
-    ~RecordingSink();
+    ShowSink();
+    ~ShowSink();
     void WritePalette(const uint8_t *rgb768) override;
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override;
     int ReadKey() override;
