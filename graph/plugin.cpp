@@ -8,6 +8,8 @@
 #include "driver/screen.h"
 #include "platform/process.h"
 
+int plgValueNesting = 0;
+
 PlugIn::PlugIn(PlugInEntry *entry, PlugIn *next) : entry(entry), next(next) {
     if (entry) entry->instance = this;
 }

@@ -96,6 +96,10 @@ TEST(ScriptFactory, PrivateCycleThroughASharedStatementCloses) {
     auto *inner = static_cast<Oscilator *>(sh->amp);
     EXPECT_NE(inner, p) << "private: the shared one got its own copy";
     EXPECT_EQ(inner->amp, sh);
+    EXPECT_EQ(sc_Find(list, "p")->instance, p) << "the outer build is stored last";
+    // The inner copy was the instance only until the outer build finished; no chain holds it.
+    inner->next = nullptr;
+    delete inner;
 }
 
 TEST(ScriptFactory, RequestOfTheWrongFamilyFails) {
