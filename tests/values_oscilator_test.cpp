@@ -121,3 +121,30 @@ TEST(ValuesOscilator, CodeLeavingTheRangeLaterFailsThen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ValuesOscilator, ValueThatAsksItselfFailsInsteadOfOverflowing) {
+    for (const char *scene : {"s\no = oscilator(amp=o,time=1);\n}\n",
+                              "s\no = oscilator(add=c,time=1);\nc = oscilator(phase=[o+1],time=1);\n}\n"}) {
+        ScriptFile script(scene);
+        PlugInEntry *list = script.Load("s");
+        ChildResult r = sc_InChild([&] { plg_Get(list, "o")->GetValue(); });
+        EXPECT_EQ(r.code, 1) << scene;
+        EXPECT_EQ(r.out, "\n\n-> Error: value requests nested too deep !\n") << scene;
+    }
+}
+
+TEST(ValuesOscilator, NestingBelowTheLimitIsServed) {
+    // A chain of 100 oscilators, each adding 1 to the next one's value.
+    std::string scene = "s\n";
+    for (int i = 0; i < 100; i++) {
+        scene += "o" + std::to_string(i) + ": oscilator(fce=1,freq=0,amp=0,time=1,add=[o" +
+                 std::to_string(i + 1) + "+1]);\n";
+    }
+    scene += "o100: constant(k=0.5);\n}\n";
+    ScriptFile script(scene);
+    EXPECT_EQ(plg_Get(script.Load("s"), "o0")->GetValue(), 100.5f);
+}
+
+}  // namespace
