@@ -11,7 +11,10 @@
 #include "graph/params.h"
 #include "graph/plugin.h"
 #include "values/constant.h"
+#include "values/key.h"
 #include "values/oscilator.h"
+#include "values/path.h"
+#include "values/selector.h"
 
 namespace {
 
@@ -23,6 +26,9 @@ PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
 const PlugInType plugInTypes[] = {
     {"oscilator", Build<Oscilator>},
     {"constant", Build<Constant>},
+    {"path", Build<Path>},
+    {"key", Build<Key>},
+    {"selector", Build<Selector>},
 };
 
 // Depth of the statement build under way (0 when none) and depth of the innermost shared
