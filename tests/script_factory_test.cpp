@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "graph/factory.h"
 #include "graph/params.h"
@@ -97,9 +98,28 @@ TEST(ScriptFactory, PrivateCycleThroughASharedStatementCloses) {
     EXPECT_NE(inner, p) << "private: the shared one got its own copy";
     EXPECT_EQ(inner->amp, sh);
     EXPECT_EQ(sc_Find(list, "p")->instance, p) << "the outer build is stored last";
-    // The inner copy was the instance only until the outer build finished; no chain holds it.
-    inner->next = nullptr;
-    delete inner;
+    EXPECT_EQ(p->next, inner) << "the inner build stays owned by the statement";
+    EXPECT_EQ(inner->next, nullptr);
+}
+
+TEST(ScriptFactory, InnerBuildsBehindACalculatorAreChainedOnce) {
+    // p's Calculator is p's instance when sh builds p again; the inner p is chained behind the
+    // outer one, not behind the Calculator (which the inputs chain owns).
+    ScriptFile script("s\nfirst: oscilator(amp=p);\np: oscilator(amp=[1],add=sh,phase=sh);\n"
+                      "sh = oscilator(amp=p,add=p);\n}\n");
+    PlugInEntry *list = script.Load("s");
+    auto *first = static_cast<Oscilator *>(plg_Get(list, "first"));
+    auto *p = static_cast<Oscilator *>(plg_Get(list, "p"));
+    auto *sh = static_cast<Oscilator *>(sc_Find(list, "sh")->instance);
+    EXPECT_EQ(p->add, sh);
+    std::vector<PlugIn *> chain;
+    for (PlugIn *q = sc_Find(list, "p")->instance; q; q = q->next) chain.push_back(q);
+    // The build for first made sh, which built p twice inside it; the later build found sh.
+    ASSERT_EQ(chain.size(), 4u) << "newest first: p, the build for first, its two inner ones";
+    EXPECT_EQ(chain[0], p);
+    EXPECT_EQ(chain[1], first->amp);
+    EXPECT_EQ(chain[2], sh->add);
+    EXPECT_EQ(chain[3], sh->amp);
 }
 
 TEST(ScriptFactory, RequestOfTheWrongFamilyFails) {

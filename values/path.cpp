@@ -14,9 +14,18 @@ Path::Path(PlugInEntry *entry, PlugIn *next)
     if (num < 2) plg_Fail(this, "minimum for num= of control points is 2");
     table = spl_Build(num, type, lst_Parse(entry, " y="));
     if (!table) plg_Fail(this, "incorrect spline");
+    // The destructor does not run for a constructor that a script error unwinds (a test's exit
+    // hook), so the table is released here in that case.
+    struct TableOwner {
+        Path *path;
+        ~TableOwner() {
+            if (path) spl_Free(path->table, path->type);
+        }
+    } owner{this};
     time = lst_Value(entry, " time=", 0.0f);
     org = lst_Value(entry, " org=", 0.0f);
     scale = lst_Value(entry, " scale=", 1.0f);
+    owner.path = nullptr;
 }
 
 Path::~Path() { spl_Free(table, type); }

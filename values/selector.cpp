@@ -10,8 +10,7 @@
 enum { SEL_NAME_SIZE = 24 };  // " v4096=" and the like
 
 Selector::Selector(PlugInEntry *entry, PlugIn *next)
-    : Value(entry, next), inputs(nullptr), current(0), incKey(0), decKey(0), keys(nullptr),
-      times(nullptr) {
+    : Value(entry, next), current(0), incKey(0), decKey(0) {
     char name[SEL_NAME_SIZE];
     num = num_Trunc(lst_Float(entry, " num=", 0.0f));
     type = lst_Value(entry, " type=", 0.0f);
@@ -21,10 +20,10 @@ Selector::Selector(PlugInEntry *entry, PlugIn *next)
     // Every input is looked up, present or not; a bound keeps a stray num= from building
     // millions of defaults.
     if (num > SEL_MAX_INPUTS) plg_Fail(this, "number of forked streams above 4096");
-    inputs = new PlugIn *[num]();
+    inputs.reset(new PlugIn *[num]());
     switch (mode) {
     case SEL_DIRECT_KEYS:
-        keys = new int32_t[num];
+        keys.reset(new int32_t[num]);
         for (int i = 1; i <= num; i++) {
             snprintf(name, sizeof name, " k%d=", i);
             keys[i - 1] = val_KeyCode(this, entry, name);
@@ -38,7 +37,7 @@ Selector::Selector(PlugInEntry *entry, PlugIn *next)
         incKey = val_KeyCode(this, entry, " key=");
         break;
     case SEL_TIME_TABLE:
-        times = new float[num];
+        times.reset(new float[num]);
         for (int i = 1; i <= num; i++) {
             snprintf(name, sizeof name, " t%d=", i);
             times[i - 1] = lst_Float(entry, name, 0.0f);
@@ -51,12 +50,6 @@ Selector::Selector(PlugInEntry *entry, PlugIn *next)
         snprintf(name, sizeof name, " v%d=", i);
         inputs[i - 1] = lst_Value(entry, name, 0.0f);
     }
-}
-
-Selector::~Selector() {
-    delete[] inputs;
-    delete[] keys;
-    delete[] times;
 }
 
 float Selector::GetValue() {

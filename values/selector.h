@@ -2,6 +2,8 @@
 // one cycling key) or by a table of switching times. Only the selected input is requested.
 #pragma once
 
+#include <memory>
+
 #include "graph/plugin.h"
 
 enum SelectorMode {
@@ -15,7 +17,7 @@ enum { SEL_MAX_INPUTS = 4096 };  // inputs a selector or fork may have
 
 class Selector : public Value {
 public:
-    PlugIn **inputs;  // owned table of num references (the plug-ins are not owned)
+    std::unique_ptr<PlugIn *[]> inputs;  // num references (the plug-ins are not owned)
     PlugIn *type;     // requested once at construction for the mode
     PlugIn *time;     // time source of the time table
     int32_t mode;
@@ -23,10 +25,9 @@ public:
     int32_t current;  // index of the selected input
     int32_t incKey;
     int32_t decKey;
-    int32_t *keys;    // owned, direct keys only
-    float *times;     // owned, time table only
+    std::unique_ptr<int32_t[]> keys;  // direct keys only
+    std::unique_ptr<float[]> times;   // time table only
 
     Selector(PlugInEntry *entry, PlugIn *next);
-    ~Selector() override;
     float GetValue() override;
 };
