@@ -34,3 +34,22 @@ PlugIn *plg_Get(PlugInEntry *list, const char *label);
 
 // Closes the music and the display, prints "\n\n-> Error: <message> !" and ends with code 1.
 [[noreturn]] void plg_Fail(PlugIn *plugin, const char *message);
+
+// Value requests nest when a value asks its numeric inputs. A value that asks itself, directly
+// or through other values (a shared statement may name itself), would nest until the stack runs
+// out; past PLG_MAX_VALUE_NESTING the request fails instead. Every value class with inputs opens
+// one of these at the start of GetValue.
+enum { PLG_MAX_VALUE_NESTING = 256 };
+extern int plgValueNesting;
+
+struct ValueRequest {
+    explicit ValueRequest(PlugIn *plugin) {
+        if (++plgValueNesting > PLG_MAX_VALUE_NESTING) {
+            plgValueNesting--;
+            plg_Fail(plugin, "value requests nested too deep");
+        }
+    }
+    ~ValueRequest() { plgValueNesting--; }
+    ValueRequest(const ValueRequest &) = delete;
+    ValueRequest &operator=(const ValueRequest &) = delete;
+};

@@ -1,0 +1,128 @@
+// The factory: one table of type names in the order they are tested, and plg_Get, which finds
+// a statement by label and builds (or shares) its plug-in.
+//
+// A private statement is built anew for every reference, so one that needs itself while it is
+// being built, with no shared statement on the way, would recurse forever; that is a script
+// error. Through a shared statement the cycle closes on the shared instance and is allowed.
+#include "graph/factory.h"
+
+#include <cstring>
+
+#include "graph/params.h"
+#include "graph/plugin.h"
+#include "values/constant.h"
+#include "values/key.h"
+#include "values/oscilator.h"
+#include "values/path.h"
+#include "values/selector.h"
+
+namespace {
+
+template <class T>
+PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
+    return new T(entry, next);
+}
+
+const PlugInType plugInTypes[] = {
+    {"oscilator", Build<Oscilator>},
+    {"constant", Build<Constant>},
+    {"path", Build<Path>},
+    {"key", Build<Key>},
+    {"selector", Build<Selector>},
+};
+
+// Depth of the statement build under way (0 when none) and depth of the innermost shared
+// statement being built; an entry's building field holds the depth at which it is being built.
+int buildDepth = 0;
+int sharedDepth = 0;
+
+// Marks a statement as being built for as long as its constructor runs, also when a script
+// error unwinds through it (a test's exit hook); a build that does not finish leaves the
+// statement's instance as it was.
+//
+// A private statement may be built again inside its own build, through a shared statement that
+// refers back to it. Each such inner plug-in becomes the instance for a moment, with whatever
+// was the instance then as its next: the outer plug-in under construction, or a Calculator that
+// the inputs chain owns. The outermost build of the statement therefore gathers the inner ones
+// into its own chain (outer, inner ones newest first, then the earlier instances), so that the
+// statement owns each plug-in exactly once.
+struct BuildMark {
+    PlugInEntry *entry;
+    PlugIn *savedInstance;
+    int32_t savedBuilding;
+    int savedShared;
+    BuildMark *parent;
+    BuildMark *outermost;          // the first build of this entry among the open ones
+    PlugIn *innerBuilt = nullptr;  // outermost only: the inner builds, newest first
+    bool finished = false;
+
+    static BuildMark *top;
+
+    explicit BuildMark(PlugInEntry *e)
+        : entry(e), savedInstance(e->instance), savedBuilding(e->building), savedShared(sharedDepth),
+          parent(top), outermost(this) {
+        if (entry->building) {
+            for (BuildMark *m = parent; m; m = m->parent) {
+                if (m->entry == entry) outermost = m;
+            }
+        }
+        top = this;
+        buildDepth++;
+        entry->building = buildDepth;
+        if (entry->binding == 2) sharedDepth = buildDepth;
+    }
+
+    void Finish(PlugIn *plugin) {
+        if (outermost != this) {
+            plugin->next = outermost->innerBuilt ? outermost->innerBuilt : outermost->savedInstance;
+            outermost->innerBuilt = plugin;
+        } else if (innerBuilt) {
+            plugin->next = innerBuilt;
+        }
+        entry->instance = plugin;
+        finished = true;
+    }
+
+    ~BuildMark() {
+        top = parent;
+        buildDepth--;
+        sharedDepth = savedShared;
+        entry->building = savedBuilding;
+        if (finished) return;
+        entry->instance = savedInstance;
+        // Unwinding: the inner builds are finished plug-ins that no chain will hold.
+        for (PlugIn *p = innerBuilt; p && p != savedInstance;) {
+            PlugIn *next = p->next;
+            p->next = nullptr;
+            delete p;
+            p = next;
+        }
+    }
+};
+
+BuildMark *BuildMark::top = nullptr;
+
+}  // namespace
+
+const PlugInType *fac_Find(const char *name) {
+    for (const PlugInType &type : plugInTypes) {
+        if (strcmp(type.name, name) == 0) return &type;
+    }
+    return nullptr;
+}
+
+PlugIn *plg_Get(PlugInEntry *list, const char *label) {
+    PlugInEntry *entry = list;
+    while (entry && strcmp(entry->label, label) != 0) entry = entry->next;
+    if (!entry) lst_Fatal(list, "plg_Get(): label '%s' doesn't exists", label);
+    const PlugInType *type = fac_Find(entry->type);
+    if (!type) lst_Fatal(entry, "plg_Get(): plugin '%s' doesn't exists", entry->type);
+    if (entry->binding == 2 && entry->instance) return entry->instance;
+    if (entry->building > sharedDepth) {
+        lst_Fatal(entry, "plg_Get(): statement '%s' refers to itself", entry->label);
+    }
+    BuildMark mark(entry);
+    PlugIn *plugin = type->build(entry, entry->instance);
+    mark.Finish(plugin);
+    return plugin;
+}
