@@ -167,14 +167,14 @@ int row_Begin(const RowFormat &format) {
     int depth = format.depth;
     rs.bpp = (size_t)(depth / 8 > 1 ? depth / 8 : 1) * format.channels;
     rs.pixelBytes = (size_t)format.channels * (depth == 16 ? 2 : 1);
-    uint32_t maxValue = (1u << (depth < 8 ? depth : 8)) - 1;
-    for (uint32_t v = 0; v < 256; v++) rs.scale[v] = (uint8_t)((v & maxValue) * 255 / maxValue);
-    // A picture without pixels or channels has nothing to decode into; the check after IEND
-    // turns it down.
-    if (format.width == 0 || format.height == 0 || format.channels <= 0) {
+    // A picture without pixels or channels (image data before IHDR) has nothing to decode
+    // into; the check after IEND turns it down.
+    if (format.width == 0 || format.height == 0 || format.channels <= 0 || depth <= 0) {
         rs.discard = true;
         return 0;
     }
+    uint32_t maxValue = (1u << (depth < 8 ? depth : 8)) - 1;
+    for (uint32_t v = 0; v < 256; v++) rs.scale[v] = (uint8_t)((v & maxValue) * 255 / maxValue);
     for (int pass = 0; pass < (format.interlace ? 7 : 1); pass++)
         if (PassBytes(pass) > PNG_PASS_CAPACITY) return PNG_TOO_LARGE;
     rs.fullLength = RowLength(format.width);
