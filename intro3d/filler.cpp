@@ -280,6 +280,23 @@ void FillScanlines(void) {
 
 }  // namespace
 
+void fil_CameraPlanes(ClipPlane out[4]) {
+    // Both directions scale by the width: focal length 576.
+    const double focal = FIL_WIDTH * 0.9;
+    float gl = (float)((FIL_WIDTH / 2 - 0.1) / focal);
+    float gr = (float)((FIL_WIDTH / 2 - 1.1) / focal);
+    float gt = (float)((FIL_HEIGHT / 2 - 0.1) / focal);
+    float gb = (float)((FIL_HEIGHT / 2 - 1.1) / focal);
+    const float normals[4][3] = {{-1, 0, gl}, {1, 0, gr}, {0, 1, gt}, {0, -1, gb}};
+    const float g[4] = {gl, gr, gt, gb};
+    for (int k = 0; k < 4; k++) {
+        float root = std::sqrt(1.0f + g[k] * g[k]);
+        if (root == 0.0f) root = 1.0f;
+        for (int j = 0; j < 3; j++) out[k].normal[j] = normals[k][j] / root;
+        out[k].offset = -0.0f;
+    }
+}
+
 void fil_SetTarget(uint8_t *pixels) { target = pixels; }
 
 void fil_SetView(const Mat4 *screenMatrix, const ClipPlane *clipPlanes) {

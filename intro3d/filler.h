@@ -14,6 +14,7 @@
 enum {
     FIL_WIDTH = 640,
     FIL_HEIGHT = 480,
+    FIL_FOCAL = 576,           // 0.9 x the width, for both directions
     FIL_SPAN = 16,             // pixels per perspective divide
     FIL_POOL_NODES = 22,       // a triangle clipped by four planes needs at most this many
     FIL_POOL_VERTICES = 8,     // ... and at most this many new vertices
@@ -36,6 +37,9 @@ struct PolyNode {
     PolyNode *next;
 };
 
+// The four side planes of the view through the eye, in camera space: together they admit the
+// points in front of the eye whose projection lands in 0.1 ... 638.9 by 0.1 ... 478.9.
+void fil_CameraPlanes(ClipPlane planes[4]);
 // The 640 x 480 pixel block drawn into.
 void fil_SetTarget(uint8_t *pixels);
 // The screen matrix and the four object-space clip planes of the mesh being drawn; both are

@@ -27,7 +27,6 @@ namespace {
 
 enum { R3D_TEXTURES = 3 };
 
-const float kFocal = FIL_WIDTH * 0.9f;  // 576: both directions scale by the width
 
 Scene3D *slots[R3D_SLOTS];
 const char *failure = "";
@@ -38,22 +37,6 @@ int drawCapacity;
 int itemsUsed;
 ClipVertex polygonVertices[3];
 PolyNode polygonNodes[3];
-
-void SetCameraPlanes(void) {
-    const double focal = FIL_WIDTH * 0.9;
-    float gl = (float)((FIL_WIDTH / 2 - 0.1) / focal);
-    float gr = (float)((FIL_WIDTH / 2 - 1.1) / focal);
-    float gt = (float)((FIL_HEIGHT / 2 - 0.1) / focal);
-    float gb = (float)((FIL_HEIGHT / 2 - 1.1) / focal);
-    const float normals[4][3] = {{-1, 0, gl}, {1, 0, gr}, {0, 1, gt}, {0, -1, gb}};
-    const float g[4] = {gl, gr, gt, gb};
-    for (int k = 0; k < 4; k++) {
-        float root = std::sqrt(1.0f + g[k] * g[k]);
-        if (root == 0.0f) root = 1.0f;
-        for (int j = 0; j < 3; j++) cameraPlanes[k].normal[j] = normals[k][j] / root;
-        cameraPlanes[k].offset = -0.0f;
-    }
-}
 
 bool GrowDrawBuffer(int faces) {
     if (faces <= drawCapacity) return true;
@@ -153,8 +136,8 @@ void CollectFaces(Scene3D *scene, SceneMesh *mesh, const Mat4 *view) {
     mat_AffineInverse(&t, &k);
     mesh->screen = t;
     for (int i = 0; i < 4; i++) {
-        mesh->screen.m[i][0] *= kFocal;
-        mesh->screen.m[i][1] *= kFocal;
+        mesh->screen.m[i][0] *= FIL_FOCAL;
+        mesh->screen.m[i][1] *= FIL_FOCAL;
     }
     for (int p = 0; p < 4; p++) {
         const float *c = cameraPlanes[p].normal;
@@ -221,7 +204,7 @@ const char *r3d_Failure(void) { return failure; }
 int r3d_Load(int slot, const char *name, uint8_t *texture0, uint8_t *texture1,
              uint8_t *texture2, uint8_t *frame) {
     fil_SetTarget(frame);
-    SetCameraPlanes();
+    fil_CameraPlanes(cameraPlanes);
     if (slot < 0 || slot >= R3D_SLOTS) {
         failure = "no such scene slot";
         return 0;
