@@ -1,0 +1,300 @@
+// capture: runs the demo exactly as the program does, on a virtual clock and a virtual music
+// position, without a window or a sound device, and writes every shown frame at a fixed rate
+// as a true-colour image through the palette (and fade) in force.
+//
+//   capture [options]
+//     --dir DIR          folder holding brumtolin.dat, .plg and .mp3 (default: current)
+//     --out DIR          write PNG frames DIR/frame000000.png ...
+//     --video FILE       write a video through ffmpeg, with the music
+//     --fps N            frames per second (default 60)
+//     --from S --to S    demo time range in seconds (default: the whole demo)
+//     --scene KEY        one scene from its start (jumps to it with its key); with
+//                        --seconds S (default 8); --from/--to then count from the scene start
+//     --key T:K          press key K at demo time T (K: one character, a code, space, esc)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/demo.h"
+#include "driver/music.h"
+#include "driver/screen.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "tools/capture/frame_writer.h"
+
+namespace {
+
+enum { SCREEN_W = 640, SCREEN_H = 480 };
+const int64_t NANOS = 1000000000;
+// A run of clock readings with no frame shown is a wait (the title's hold): the screen stays
+// as it is, and the virtual clock moves on by one frame.
+const int SPIN_READS = 2000;
+const double WHOLE_DEMO_SECONDS = 16.4 + 17000000.0 / 176400.0 + 9.2;
+
+struct Options {
+    std::string dir = ".";
+    std::string outDir, video;
+    int fps = 60;
+    double from = 0, to = -1;
+    int sceneKey = 0;
+    double sceneSeconds = 8;
+    std::vector<std::pair<double, int>> keys;
+};
+
+struct Capture {
+    Options opt;
+    int64_t now = 0;  // virtual nanoseconds
+    int64_t frameStep = 0;
+    long long frameIndex = 0;  // frames shown so far
+    int readsSinceFrame = 0;
+    bool recording = false;
+    double recordStart = -1;  // demo time of the first written frame
+    long long written = 0;
+    bool stop = false;
+    size_t nextKey = 0;
+    bool sceneKeySent = false;
+    uint8_t screen[SCREEN_W * SCREEN_H] = {};
+    uint8_t palette[768] = {};
+    FrameWriter *writer = nullptr;
+    double musicStart = -1;  // demo time at which the music started
+    int lastProgress = -1;
+} cap;
+
+double Seconds() { return (double)cap.now / NANOS; }
+
+void Progress() {
+    double total = cap.opt.to > 0 ? cap.opt.to : WHOLE_DEMO_SECONDS;
+    if (cap.opt.sceneKey) total = 0;
+    int percent = total > 0 ? (int)std::min(100.0, 100.0 * Seconds() / total) : -1;
+    if (percent == cap.lastProgress && percent >= 0) return;
+    if (percent < 0 && cap.frameIndex % 30) return;
+    cap.lastProgress = percent;
+    if (percent >= 0) {
+        int bar = percent / 4;
+        fprintf(stderr, "\r[%.*s%.*s] %3d%%  %6.1f s  %lld frames", bar, "#########################",
+                25 - bar, ".........................", percent, Seconds(), cap.written);
+    } else {
+        fprintf(stderr, "\r%6.1f s  %lld frames", Seconds(), cap.written);
+    }
+}
+
+// The demo time window to write, decided as the run goes (a scene's start is found on the way).
+bool InRange(double t) {
+    if (cap.opt.sceneKey) {
+        const Sequencer *seq = demo_Sequencer();
+        if (cap.recordStart < 0) {
+            bool onScreen = demo_Phase() == DEMO_SCENES && seq->current == cap.opt.sceneKey && !seq->fadingOut;
+            if (!onScreen) return false;
+            cap.recordStart = t;
+        }
+        double rel = t - cap.recordStart;
+        double end = cap.opt.to > 0 ? cap.opt.to : cap.opt.sceneSeconds;
+        if (rel >= end) cap.stop = true;
+        return rel >= cap.opt.from && rel < end;
+    }
+    if (cap.opt.to > 0 && t >= cap.opt.to) cap.stop = true;
+    return t >= cap.opt.from && (cap.opt.to < 0 || t < cap.opt.to);
+}
+
+// One frame on the virtual screen: written if in range, then the clock moves one frame on.
+void ShowFrame() {
+    double t = Seconds();
+    if (InRange(t) && !cap.stop) {
+        if (cap.recordStart < 0) cap.recordStart = t;
+        if (!cap.writer->Write(cap.screen, cap.palette)) {
+            fprintf(stderr, "\ncapture: %s\n", cap.writer->Error().c_str());
+            exit(1);
+        }
+        cap.written++;
+    }
+    cap.frameIndex++;
+    cap.now += cap.frameStep;
+    cap.readsSinceFrame = 0;
+    Progress();
+}
+
+int64_t VirtualCounter() {
+    if (gfx_IsOpen() && ++cap.readsSinceFrame > SPIN_READS) ShowFrame();
+    return cap.now;
+}
+
+class CaptureSink : public GfxSink {
+public:
+    void WritePalette(const uint8_t *rgb768) override { memcpy(cap.palette, rgb768, 768); }
+    void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
+        // The display's rectangle copy, clipped to the image and the screen.
+        int sx = 0, sy = 0;
+        if (x < 0) sx = -x, width += x, x = 0;
+        if (y < 0) sy = -y, height += y, y = 0;
+        width = std::min({width, image->width - sx, SCREEN_W - x});
+        height = std::min({height, image->height - sy, SCREEN_H - y});
+        for (int r = 0; r < height; r++)
+            memcpy(cap.screen + (y + r) * SCREEN_W + x, image->pixels + (size_t)(sy + r) * image->width + sx,
+                   (size_t)std::max(width, 0));
+        ShowFrame();
+    }
+    int ReadKey() override {
+        if (cap.stop) return 27;
+        double t = Seconds();
+        if (cap.opt.sceneKey && !cap.sceneKeySent && demo_Phase() == DEMO_SCENES) {
+            cap.sceneKeySent = true;
+            if (demo_Sequencer()->current != cap.opt.sceneKey) return cap.opt.sceneKey;
+        }
+        double base = cap.opt.sceneKey ? cap.recordStart : 0;
+        if (cap.nextKey < cap.opt.keys.size() && base >= 0 && t - base >= cap.opt.keys[cap.nextKey].first)
+            return cap.opt.keys[cap.nextKey++].second;
+        return 0;
+    }
+};
+
+// The music as the program would hear it: the position follows the virtual clock.
+class VirtualPlayer : public AudioPlayer {
+public:
+    AudioResult Open(const char *fileName) override {
+        if (!aud_DecodeFile(fileName, &track)) return AUDIO_BAD_FILE;
+        return AUDIO_OK;
+    }
+    void Play() override {
+        playStart = cap.now;
+        cap.musicStart = Seconds();
+    }
+    int64_t Position() override {
+        if (playStart < 0) return 0;
+        int64_t frameBytes = 2 * track.channels;
+        int64_t frames = (int64_t)((double)(cap.now - playStart) / NANOS * track.rate);
+        return std::min(frames, track.frames) * frameBytes;
+    }
+    void Close() override {}
+    PcmTrack track;
+    int64_t playStart = -1;
+};
+
+int ParseKey(const std::string &text) {
+    if (text == "space") return ' ';
+    if (text == "esc") return 27;
+    if (text.size() == 1) return (unsigned char)text[0];
+    char *end;
+    long v = strtol(text.c_str(), &end, 10);
+    if (*end || v < 1 || v > 255) return -1;
+    return (int)v;
+}
+
+void Usage(FILE *to) {
+    fputs("usage: capture [--dir DIR] (--out DIR | --video FILE) [--fps N] [--from S] [--to S]\n"
+          "               [--scene KEY [--seconds S]] [--key T:K ...]\n"
+          "Runs the demo on a virtual clock and writes every shown frame at a fixed rate.\n"
+          "  --dir DIR      folder with brumtolin.dat, brumtolin.plg, brumtolin.mp3\n"
+          "  --out DIR      PNG frames; --video FILE: a video with the music (needs ffmpeg)\n"
+          "  --fps N        frames per second (default 60)\n"
+          "  --from, --to   demo time range in seconds (default: the whole demo)\n"
+          "  --scene KEY    one scene from its start, for --seconds S (default 8)\n"
+          "  --key T:K      press key K (a character, a code, space or esc) at time T\n",
+          to);
+}
+
+bool ParseOptions(int argc, char **argv, Options *o) {
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto value = [&](const char *name) -> const char * {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "capture: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        const char *v = nullptr;
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            exit(0);
+        } else if (a == "--dir" || a == "--out" || a == "--video" || a == "--fps" || a == "--from" ||
+                   a == "--to" || a == "--scene" || a == "--seconds" || a == "--key") {
+            if (!(v = value(a.c_str()))) return false;
+            if (a == "--dir") o->dir = v;
+            if (a == "--out") o->outDir = v;
+            if (a == "--video") o->video = v;
+            if (a == "--fps") o->fps = atoi(v);
+            if (a == "--from") o->from = atof(v);
+            if (a == "--to") o->to = atof(v);
+            if (a == "--seconds") o->sceneSeconds = atof(v);
+            if (a == "--scene") {
+                o->sceneKey = ParseKey(v);
+                if (o->sceneKey <= 0) return fprintf(stderr, "capture: bad scene key '%s'\n", v), false;
+            }
+            if (a == "--key") {
+                std::string s = v;
+                size_t colon = s.find(':');
+                int k = colon == std::string::npos ? -1 : ParseKey(s.substr(colon + 1));
+                if (k <= 0) return fprintf(stderr, "capture: --key wants TIME:KEY, not '%s'\n", v), false;
+                o->keys.push_back({atof(s.substr(0, colon).c_str()), k});
+            }
+        } else {
+            fprintf(stderr, "capture: unknown option '%s'\n", a.c_str());
+            return false;
+        }
+    }
+    if (o->outDir.empty() == o->video.empty()) {
+        fprintf(stderr, "capture: give one of --out DIR or --video FILE\n");
+        return false;
+    }
+    if (o->fps < 1 || o->fps > 1000) return fprintf(stderr, "capture: --fps must be 1 to 1000\n"), false;
+    std::sort(o->keys.begin(), o->keys.end());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (!ParseOptions(argc, argv, &cap.opt)) {
+        Usage(stderr);
+        return 2;
+    }
+    std::string video = cap.opt.video, outDir = cap.opt.outDir;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return 1;
+    auto absolute = [&](const std::string &p) { return p.empty() || p[0] == '/' ? p : std::string(cwd) + "/" + p; };
+    video = absolute(video);
+    outDir = absolute(outDir);
+    if (chdir(cap.opt.dir.c_str()) != 0) {
+        fprintf(stderr, "capture: cannot enter '%s'\n", cap.opt.dir.c_str());
+        return 1;
+    }
+    cap.frameStep = NANOS / cap.opt.fps;
+    cap.writer = video.empty() ? fw_PngFolder(outDir) : fw_Video(video, cap.opt.fps);
+    if (!cap.writer->Ok()) {
+        fprintf(stderr, "capture: %s\n", cap.writer->Error().c_str());
+        return 1;
+    }
+    setenv("BRUMTOLIN_FULLSCREEN", "0", 1);
+    setenv("BRUMTOLIN_DIALOGS", "0", 1);
+    CaptureSink sink;
+    VirtualPlayer player;
+    gfx_SetSink(&sink);
+    mus_SetPlayer(&player);
+    clk_SetSource(VirtualCounter);
+
+    demo_Run();
+
+    fprintf(stderr, "\n");
+    bool ok;
+    if (!video.empty()) {
+        // The music as it was heard from the first written frame on.
+        double offset = cap.musicStart < 0 ? 1e9 : cap.musicStart - std::max(cap.recordStart, 0.0);
+        ok = cap.writer->Finish(&player.track, offset);
+    } else {
+        ok = cap.writer->Finish(nullptr, 0);
+    }
+    if (!ok) {
+        fprintf(stderr, "capture: %s\n", cap.writer->Error().c_str());
+        return 1;
+    }
+    fprintf(stderr, "capture: %lld frames at %d fps written to %s\n", cap.written, cap.opt.fps,
+            video.empty() ? outDir.c_str() : video.c_str());
+    return 0;
+}

@@ -1,0 +1,217 @@
+#include "tools/capture/frame_writer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/audio.h"
+
+extern char **environ;
+
+namespace {
+
+enum { W = 640, H = 480 };
+
+void ToRgb(const uint8_t *indices, const uint8_t *palette, uint8_t *rgb) {
+    uint8_t lut[768];
+    for (int i = 0; i < 768; i++) lut[i] = (uint8_t)((palette[i] & 63) * 255 / 63);
+    for (int i = 0; i < W * H; i++) memcpy(rgb + i * 3, lut + indices[i] * 3, 3);
+}
+
+void Put32(std::string &s, uint32_t v) {
+    for (int i = 3; i >= 0; i--) s.push_back((char)(v >> (8 * i)));
+}
+
+void Chunk(std::string &png, const char *type, const std::string &data) {
+    Put32(png, (uint32_t)data.size());
+    std::string body = std::string(type, 4) + data;
+    png += body;
+    Put32(png, (uint32_t)crc32(0, (const Bytef *)body.data(), (uInt)body.size()));
+}
+
+bool WriteAll(int fd, const void *data, size_t n) {
+    const uint8_t *p = (const uint8_t *)data;
+    while (n > 0) {
+        ssize_t k = write(fd, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k, n -= (size_t)k;
+    }
+    return true;
+}
+
+// Starts a program (no shell: names are never interpreted); with a pipe to its input if asked.
+pid_t Spawn(const std::vector<std::string> &args, int *stdinFd) {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int fds[2] = {-1, -1};
+    if (stdinFd) {
+        if (pipe(fds) != 0) return -1;
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+    }
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (stdinFd) {
+        close(fds[0]);
+        *stdinFd = fds[1];
+    }
+    return rc == 0 ? pid : -1;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class PngFolder : public FrameWriter {
+public:
+    explicit PngFolder(const std::string &dir) : dir(dir) {
+        mkdir(dir.c_str(), 0777);
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) error = "cannot make the folder '" + dir + "'";
+    }
+    bool Write(const uint8_t *indices, const uint8_t *palette) override {
+        ToRgb(indices, palette, rgb);
+        char name[32];
+        snprintf(name, sizeof name, "/frame%06ld.png", count++);
+        std::string path = dir + name;
+        std::string png = fw_EncodePng(rgb, W, H);
+        FILE *f = fopen(path.c_str(), "wb");
+        bool ok = f && fwrite(png.data(), 1, png.size(), f) == png.size();
+        if (f && fclose(f) != 0) ok = false;
+        if (!ok) error = "cannot write '" + path + "'";
+        return ok;
+    }
+    bool Finish(const PcmTrack *, double) override { return Ok(); }
+
+private:
+    std::string dir;
+    long count = 0;
+    uint8_t rgb[W * H * 3];
+};
+
+class Video : public FrameWriter {
+public:
+    Video(const std::string &file, int fps) : file(file), fps(fps), silent(file + ".video.mkv") {
+        pid = Spawn({"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                     "640x480", "-r", std::to_string(fps), "-i", "-", "-c:v", "libx264", "-preset",
+                     "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", silent},
+                    &pipeFd);
+        if (pid < 0) error = "cannot start ffmpeg (is it installed?)";
+    }
+    bool Write(const uint8_t *indices, const uint8_t *palette) override {
+        ToRgb(indices, palette, rgb);
+        if (!WriteAll(pipeFd, rgb, sizeof rgb)) {
+            error = "ffmpeg stopped taking frames";
+            return false;
+        }
+        frames++;
+        return true;
+    }
+    bool Finish(const PcmTrack *track, double offset) override {
+        close(pipeFd);
+        if (Wait(pid) != 0) return Fail("ffmpeg could not encode the frames");
+        std::string wav = file + ".music.wav";
+        if (!track || !WriteWav(wav, *track, offset)) {
+            if (rename(silent.c_str(), file.c_str()) != 0) return Fail("cannot write '" + file + "'");
+            return true;
+        }
+        pid_t mux = Spawn({"ffmpeg", "-y", "-loglevel", "error", "-i", silent, "-i", wav, "-c:v", "copy",
+                           "-c:a", "aac", "-b:a", "192k", "-shortest", file},
+                          nullptr);
+        bool ok = mux >= 0 && Wait(mux) == 0;
+        remove(wav.c_str());
+        remove(silent.c_str());
+        return ok ? true : Fail("ffmpeg could not add the music");
+    }
+
+private:
+    bool Fail(const std::string &message) {
+        error = message;
+        return false;
+    }
+    // The music under the frames: silence before it starts, cut where the frames end.
+    bool WriteWav(const std::string &path, const PcmTrack &track, double offset) {
+        if (track.frames <= 0 || track.rate <= 0) return false;
+        int64_t total = (int64_t)((double)frames / fps * track.rate);
+        int64_t shift = (int64_t)llround(offset * track.rate);
+        int channels = track.channels;
+        uint32_t dataBytes = (uint32_t)(total * channels * 2);
+        std::string h = "RIFF";
+        auto le = [&](uint32_t v, int n) {
+            for (int i = 0; i < n; i++) h.push_back((char)(v >> (8 * i)));
+        };
+        le(36 + dataBytes, 4);
+        h += "WAVEfmt ";
+        le(16, 4), le(1, 2), le((uint32_t)channels, 2), le((uint32_t)track.rate, 4);
+        le((uint32_t)(track.rate * channels * 2), 4), le((uint32_t)(channels * 2), 2), le(16, 2);
+        h += "data";
+        le(dataBytes, 4);
+        FILE *f = fopen(path.c_str(), "wb");
+        if (!f) return false;
+        bool ok = fwrite(h.data(), 1, h.size(), f) == h.size();
+        std::vector<int16_t> block(4096 * (size_t)channels);
+        for (int64_t s = 0; s < total && ok; s += 4096) {
+            int64_t n = std::min<int64_t>(4096, total - s);
+            for (int64_t i = 0; i < n; i++) {
+                int64_t src = s + i - shift;
+                for (int c = 0; c < channels; c++)
+                    block[(size_t)(i * channels + c)] =
+                        (src >= 0 && src < track.frames) ? track.samples[src * channels + c] : 0;
+            }
+            ok = fwrite(block.data(), 2 * (size_t)channels, (size_t)n, f) == (size_t)n;
+        }
+        return fclose(f) == 0 && ok;
+    }
+
+    std::string file;
+    int fps;
+    std::string silent;
+    pid_t pid = -1;
+    int pipeFd = -1;
+    long frames = 0;
+    uint8_t rgb[W * H * 3];
+};
+
+}  // namespace
+
+std::string fw_EncodePng(const uint8_t *rgb, int width, int height) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    Put32(ihdr, (uint32_t)width);
+    Put32(ihdr, (uint32_t)height);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+    Chunk(png, "IHDR", ihdr);
+    std::vector<uint8_t> raw;
+    raw.reserve((size_t)(width * 3 + 1) * height);
+    for (int y = 0; y < height; y++) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgb + (size_t)y * width * 3, rgb + (size_t)(y + 1) * width * 3);
+    }
+    uLongf size = compressBound((uLong)raw.size());
+    std::string z(size, '\0');
+    compress2((Bytef *)&z[0], &size, raw.data(), (uLong)raw.size(), 1);
+    z.resize(size);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", "");
+    return png;
+}
+
+FrameWriter *fw_PngFolder(const std::string &dir) { return new PngFolder(dir); }
+FrameWriter *fw_Video(const std::string &file, int fps) { return new Video(file, fps); }
