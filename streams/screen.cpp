@@ -11,7 +11,7 @@
 
 enum { SCREEN_NAME_SIZE = 256 };
 
-Screen::Screen(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), input(nullptr), palette(nullptr) {
+Screen::Screen(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), input(nullptr), palette(nullptr), shownLevel(NEVER_SHOWN) {
     renderWidth = num_Trunc(lst_Float(entry, " xres=", 320));
     renderHeight = num_Trunc(lst_Float(entry, " yres=", 240));
     x = num_Trunc(lst_Float(entry, " x=", 0));
@@ -33,7 +33,12 @@ Screen::~Screen() { free(palette); }
 
 IndexedImage *Screen::GetStream(int width, int) {
     IndexedImage *image = input->GetStream(renderWidth, renderHeight);
-    if (width != 0 && image)
-        gfx_Show(image, palette, fadeLevel != 0, fadeLevel, showWidth, showHeight, x, y);
+    if (width != 0 && image) {
+        // Besides every faded frame, the palette is written on the scene's first frame and on
+        // the frame where a fade comes back to 0, so no scene shows with another's colours.
+        int write = fadeLevel != 0 || shownLevel != 0;
+        gfx_Show(image, palette, write, fadeLevel, showWidth, showHeight, x, y);
+        shownLevel = fadeLevel;
+    }
     return nullptr;
 }

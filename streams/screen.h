@@ -14,6 +14,8 @@ public:
     int showWidth;       // " w=", the render width
     int showHeight;      // " h=", the render height
     Palette *palette;    // " pal=", made the display palette when loaded
+    int shownLevel;      // fade level of the last frame shown, NEVER_SHOWN before the first
+    enum { NEVER_SHOWN = -1000 };
 
     // A missing " pal=", or one naming no palette in the archive, is a script error.
     Screen(PlugInEntry *entry, PlugIn *next);

@@ -68,17 +68,28 @@ TEST_F(ScreenStream, WidthZeroOnlyPullsTheInput) {
     EXPECT_TRUE(sink.palettes.empty());
 }
 
-TEST_F(ScreenStream, PaletteIsWrittenOnlyDuringAFade) {
+TEST_F(ScreenStream, PaletteIsWrittenOnFirstShowDuringAFadeAndWhenItEnds) {
     Build({"out = screen(pal=pal,xres=8,yres=8);"});
     PlugIn *screen = Get("out");
     ASSERT_EQ(sink.palettes.size(), 1u);  // loading made it the display palette
     EXPECT_EQ(sink.palettes[0], PaletteBytes());
-    screen->GetStream(256, 256);
-    EXPECT_EQ(sink.palettes.size(), 1u);
-    fadeLevel = -20;
-    screen->GetStream(256, 256);
-    ASSERT_EQ(sink.palettes.size(), 2u);
-    for (int i = 0; i < 768; i++) EXPECT_EQ(sink.palettes[1][i], std::max(0, i % 64 - 20)) << i;
+    // level of each frame -> palettes written so far
+    struct { int level; size_t written; } frames[] = {
+        {0, 2},    // first frame shown: its colours, whatever the display had
+        {0, 2},    // steady: nothing written
+        {-20, 3},  // fading
+        {-10, 4},
+        {0, 5},    // back at 0: written once more at full level
+        {0, 5},
+    };
+    for (auto &f : frames) {
+        fadeLevel = f.level;
+        screen->GetStream(256, 256);
+        EXPECT_EQ(sink.palettes.size(), f.written) << "level " << f.level;
+    }
+    for (int i = 0; i < 768; i++) EXPECT_EQ(sink.palettes[2][i], std::max(0, i % 64 - 20)) << i;
+    EXPECT_EQ(sink.palettes[4], PaletteBytes());
+    fadeLevel = 0;
 }
 
 TEST_F(ScreenStream, PaletteErrorsEndTheBuild) {
