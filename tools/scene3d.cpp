@@ -88,17 +88,27 @@ int Render(const char *name, float time, const char *outPath, const char *palNam
         start = comma + 1;
     }
     if (texNames.size() != 3) return Fail("--tex needs three comma-separated names");
-    IndexedImage *tex[3];
-    for (int i = 0; i < 3; i++) {
+    IndexedImage *tex[3] = {nullptr, nullptr, nullptr};
+    std::string failure;
+    for (int i = 0; i < 3 && failure.empty(); i++) {
         tex[i] = png_LoadImage(texNames[i].c_str());
-        if (!tex[i]) return Fail("texture '" + texNames[i] + "' cannot be read as a PNG picture");
-        if (tex[i]->width != 256 || tex[i]->height != 256)
-            return Fail("texture '" + texNames[i] + "' is not 256 x 256");
+        if (!tex[i])
+            failure = "texture '" + texNames[i] + "' cannot be read as a PNG picture";
+        else if (tex[i]->width != 256 || tex[i]->height != 256)
+            failure = "texture '" + texNames[i] + "' is not 256 x 256";
     }
     std::vector<uint8_t> frame(640 * 480 + IMG_SLACK, 0);
-    if (!r3d_Load(0, name, tex[0]->pixels, tex[1]->pixels, tex[2]->pixels, frame.data()))
-        return Fail(std::string("the 3D scene '") + name + "' cannot be used: " + r3d_Failure());
-    r3d_Render(0, time);
+    if (failure.empty()) {
+        if (r3d_Load(0, name, tex[0]->pixels, tex[1]->pixels, tex[2]->pixels, frame.data())) {
+            r3d_Render(0, time);
+            r3d_Free(0);
+        } else {
+            failure = std::string("the 3D scene '") + name + "' cannot be used: " + r3d_Failure();
+        }
+    }
+    for (IndexedImage *t : tex)
+        if (t) img_Destroy(t);
+    if (!failure.empty()) return Fail(failure);
     FILE *out = fopen(outPath, "wb");
     if (!out) return Fail(std::string("cannot write '") + outPath + "'");
     fprintf(out, "P6\n640 480\n255\n");
