@@ -252,7 +252,10 @@ void FillScanlines(void) {
     float vy = gradV.at0 + y * gradV.dy;
     float wy = gradW.at0 + y * gradW.dy;
     int segmentsLeft = chainA.count;
-    while (segmentsLeft > 0) {
+    // Rounding can bend a clipped polygon a hair away from convex, and its chain then counts a
+    // scanline twice; the last row stays unwritten whatever the chains say.
+    int rowsLeft = FIL_HEIGHT - 1 - y;
+    while (segmentsLeft > 0 && rowsLeft-- > 0) {
         int xa = (int32_t)b.x >> 16, xb = (int32_t)a.x >> 16;
         int left = xa < xb ? xa : xb, right = xa < xb ? xb : xa;
         if (left < 0) left = 0;
