@@ -124,8 +124,8 @@ bool Project(PolyNode *list) {
     return true;
 }
 
-void SetGradient(Gradient *g, float q0, float q1, float q2, const ClipVertex *p0,
-                 const ClipVertex *p1, const ClipVertex *p2, float d) {
+void SetGradient(Gradient *g, float q0, float q1, float q2, const ClipVertex *p0, const ClipVertex *p1,
+                 const ClipVertex *p2, float d) {
     g->dx = ((q1 - q0) * (p2->sy - p0->sy) - (q2 - q0) * (p1->sy - p0->sy)) / d;
     g->dy = ((q2 - q0) * (p1->sx - p0->sx) - (q1 - q0) * (p2->sx - p0->sx)) / d;
     g->at0 = q0 - p0->sx * g->dx - p0->sy * g->dy;

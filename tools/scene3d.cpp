@@ -78,12 +78,14 @@ bool ReadPalette(const char *name, uint8_t rgb[768]) {
 
 int Render(const char *name, float time, const char *outPath, const char *palName, const char *texList) {
     uint8_t rgb[768];
-    if (!ReadPalette(palName, rgb)) return Fail(std::string("no 768-byte palette '") + palName + "' in the archive");
+    if (!ReadPalette(palName, rgb))
+        return Fail(std::string("no 768-byte palette '") + palName + "' in the archive");
     std::vector<std::string> texNames;
     std::string list = texList;
     for (size_t start = 0;;) {
         size_t comma = list.find(',', start);
-        texNames.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        texNames.push_back(
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -116,7 +118,8 @@ int Render(const char *name, float time, const char *outPath, const char *palNam
     bool ok = true;
     for (int y = 0; y < 480 && ok; y++) {
         for (int x = 0; x < 640; x++)
-            for (int c = 0; c < 3; c++) row[x * 3 + c] = (uint8_t)(rgb[frame[y * 640 + x] * 3 + c] % 64 * 255 / 63);
+            for (int c = 0; c < 3; c++)
+                row[x * 3 + c] = (uint8_t)(rgb[frame[y * 640 + x] * 3 + c] % 64 * 255 / 63);
         ok = fwrite(row.data(), 1, row.size(), out) == row.size();
     }
     if (fclose(out) != 0 || !ok) return Fail(std::string("cannot write '") + outPath + "'");
