@@ -106,7 +106,7 @@ struct Setup {
             r3d_Render(0, 10);
             int written = 0;
             for (int i = 0; i < 640 * 480; i++) written += frame[i] != 0;
-            fprintf(stderr, "room: %d faces, %d of %d pixels drawn\n", faces, written, 640 * 480);
+            fprintf(stderr, "room: %d faces, %d of %d pixels non-zero after shading\n", faces, written, 640 * 480);
         }
     }
 };
