@@ -22,7 +22,8 @@ namespace {
 std::vector<uint8_t> MakeTexture(int seed) {
     std::vector<uint8_t> t(256 * 256);
     for (int r = 0; r < 256; r++)
-        for (int c = 0; c < 256; c++) t[r * 256 + c] = (uint8_t)(((r ^ c) + seed * 40) & 127 ? ((r * 3 + c + seed) & 255) | 1 : 0);
+        for (int c = 0; c < 256; c++)
+            t[r * 256 + c] = (uint8_t)(((r ^ c) + seed * 40) & 127 ? ((r * 3 + c + seed) & 255) | 1 : 0);
     return t;
 }
 
@@ -64,14 +65,16 @@ Bytes RoomScene(int grid) {
         std::vector<uint16_t> list(faces.size());
         for (size_t i = 0; i < list.size(); i++) list[i] = (uint16_t)i;
         std::string name = "wall" + std::to_string(wall);
-        editor.push_back(Mesh(name, {Vertices(vs), Mappings(uvs),
-                                     Faces(faces, {FaceMaterial("m" + std::to_string(wall % 3), list)}),
-                                     IdentityMatrix()}));
-        nodes.push_back(ObjectNode((uint16_t)wall, name, 0xFFFF, {PosKey(0, 0, 0, 0)}, {RotKey(0, 0, 0, 0, 1)}));
+        editor.push_back(Mesh(
+            name, {Vertices(vs), Mappings(uvs),
+                   Faces(faces, {FaceMaterial("m" + std::to_string(wall % 3), list)}), IdentityMatrix()}));
+        nodes.push_back(
+            ObjectNode((uint16_t)wall, name, 0xFFFF, {PosKey(0, 0, 0, 0)}, {RotKey(0, 0, 0, 0, 1)}));
     }
     editor.push_back(Camera("cam"));
     nodes.push_back(CameraNode(0xB003, "cam", {PosKey(0, -2, -3, 1), PosKey(100, 2, -1, -1)}));
-    nodes.push_back(CameraNode(0xB004, "cam", {PosKey(0, 8, 9, 6), PosKey(50, -8, 9, 3), PosKey(100, 8, 9, 6)}));
+    nodes.push_back(
+        CameraNode(0xB004, "cam", {PosKey(0, 8, 9, 6), PosKey(50, -8, 9, 3), PosKey(100, 8, 9, 6)}));
     return Main(editor, nodes);
 }
 
@@ -80,7 +83,8 @@ bool WriteArchive(const std::string &path, const char *name, const Bytes &entry)
     strncpy((char *)head + 8, name, 16);
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) return false;
-    bool ok = fwrite(head, 1, sizeof head, f) == sizeof head && fwrite(entry.data(), 1, entry.size(), f) == entry.size();
+    bool ok = fwrite(head, 1, sizeof head, f) == sizeof head &&
+              fwrite(entry.data(), 1, entry.size(), f) == entry.size();
     return fclose(f) == 0 && ok;
 }
 
@@ -95,13 +99,14 @@ struct Setup {
         const int grid = 16;
         faces = 6 * grid * grid * 2;
         if (WriteArchive(path, "01/room.3ds", RoomScene(grid)) && dat_Init(path.c_str()))
-            loaded = r3d_Load(0, "01/room.3ds", tex[0].data(), tex[1].data(), tex[2].data(), frame.data()) == 1;
+            loaded =
+                r3d_Load(0, "01/room.3ds", tex[0].data(), tex[1].data(), tex[2].data(), frame.data()) == 1;
         unlink(path.c_str());
         if (loaded) {
             r3d_Render(0, 10);
             int written = 0;
             for (int i = 0; i < 640 * 480; i++) written += frame[i] != 0;
-            fprintf(stderr, "room: %d faces, %d of %d pixels drawn\n", faces, written, 640 * 480);
+            fprintf(stderr, "room: %d faces, %d of %d pixels non-zero after shading\n", faces, written, 640 * 480);
         }
     }
 };
@@ -139,7 +144,8 @@ struct FillSetup {
         screen.m[0][0] = screen.m[1][1] = FIL_FOCAL;
         screen.m[2][2] = screen.m[3][3] = 1;
         fil_CameraPlanes(planes);
-        const double p[4][5] = {{-200, -300, 120, 0, 0}, {840, -300, 120, 4, 0}, {900, 900, 40, 4, 3}, {-260, 900, 40, 0, 3}};
+        const double p[4][5] = {
+            {-200, -300, 120, 0, 0}, {840, -300, 120, 4, 0}, {900, 900, 40, 4, 3}, {-260, 900, 40, 0, 3}};
         for (int i = 0; i < 4; i++) {
             v[i] = ClipVertex{};
             v[i].z = (float)p[i][2];

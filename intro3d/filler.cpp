@@ -124,8 +124,8 @@ bool Project(PolyNode *list) {
     return true;
 }
 
-void SetGradient(Gradient *g, float q0, float q1, float q2, const ClipVertex *p0,
-                 const ClipVertex *p1, const ClipVertex *p2, float d) {
+void SetGradient(Gradient *g, float q0, float q1, float q2, const ClipVertex *p0, const ClipVertex *p1,
+                 const ClipVertex *p2, float d) {
     g->dx = ((q1 - q0) * (p2->sy - p0->sy) - (q2 - q0) * (p1->sy - p0->sy)) / d;
     g->dy = ((q2 - q0) * (p1->sx - p0->sx) - (q1 - q0) * (p2->sx - p0->sx)) / d;
     g->at0 = q0 - p0->sx * g->dx - p0->sy * g->dy;
@@ -252,7 +252,10 @@ void FillScanlines(void) {
     float vy = gradV.at0 + y * gradV.dy;
     float wy = gradW.at0 + y * gradW.dy;
     int segmentsLeft = chainA.count;
-    while (segmentsLeft > 0) {
+    // Rounding can bend a clipped polygon a hair away from convex, and its chain then counts a
+    // scanline twice; the last row stays unwritten whatever the chains say.
+    int rowsLeft = FIL_HEIGHT - 1 - y;
+    while (segmentsLeft > 0 && rowsLeft-- > 0) {
         int xa = (int32_t)b.x >> 16, xb = (int32_t)a.x >> 16;
         int left = xa < xb ? xa : xb, right = xa < xb ? xb : xa;
         if (left < 0) left = 0;

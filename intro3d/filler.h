@@ -14,21 +14,21 @@
 enum {
     FIL_WIDTH = 640,
     FIL_HEIGHT = 480,
-    FIL_FOCAL = 576,           // 0.9 x the width, for both directions
-    FIL_SPAN = 16,             // pixels per perspective divide
-    FIL_POOL_NODES = 22,       // a triangle clipped by four planes needs at most this many
-    FIL_POOL_VERTICES = 8,     // ... and at most this many new vertices
-    FIL_MAX_SEGMENTS = 10,     // per edge chain
+    FIL_FOCAL = 576,        // 0.9 x the width, for both directions
+    FIL_SPAN = 16,          // pixels per perspective divide
+    FIL_POOL_NODES = 22,    // a triangle clipped by four planes needs at most this many
+    FIL_POOL_VERTICES = 8,  // ... and at most this many new vertices
+    FIL_MAX_SEGMENTS = 10,  // per edge chain
     FIL_DRAWN = 1,
     FIL_REJECTED = 0,
 };
 
 struct ClipVertex {
-    float x, y, z;        // object space
-    float u, v;           // mapping coordinates
-    float sx, sy;         // screen position in pixels
-    float X, Y, Z;        // camera space, X and Y multiplied by the focal length
-    float d[4];           // signed distances to the four object-space clip planes
+    float x, y, z;  // object space
+    float u, v;     // mapping coordinates
+    float sx, sy;   // screen position in pixels
+    float X, Y, Z;  // camera space, X and Y multiplied by the focal length
+    float d[4];     // signed distances to the four object-space clip planes
 };
 
 // A polygon: vertices in order, the last one connecting back to the first (next == nullptr).

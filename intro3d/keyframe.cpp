@@ -35,8 +35,7 @@ void PreparePosition(KeyTrack *track) {
     KeyFrame *k = track->keys;
     if (n <= 1) return;
     if (n == 2) {
-        Quat d{0.0f, k[1].value.x - k[0].value.x, k[1].value.y - k[0].value.y,
-               k[1].value.z - k[0].value.z};
+        Quat d{0.0f, k[1].value.x - k[0].value.x, k[1].value.y - k[0].value.y, k[1].value.z - k[0].value.z};
         k[0].outControl = d;
         k[1].inControl = d;
         return;
@@ -93,10 +92,8 @@ void RotationControls(KeyTrack *track, int i) {
     float g2 = 2.0f * (k[i + 1].frame - k[i].frame) / span;
     float an = g2 / 2.0f - 1.0f, ap = g2 / 2.0f;
     float bp = 1.0f - g1 / 2.0f, bn = g1 / 2.0f;
-    Vec3 a{(an * ln.x + ap * lp.x) / 2.0f, (an * ln.y + ap * lp.y) / 2.0f,
-           (an * ln.z + ap * lp.z) / 2.0f};
-    Vec3 b{(bp * lp.x - bn * ln.x) / 2.0f, (bp * lp.y - bn * ln.y) / 2.0f,
-           (bp * lp.z - bn * ln.z) / 2.0f};
+    Vec3 a{(an * ln.x + ap * lp.x) / 2.0f, (an * ln.y + ap * lp.y) / 2.0f, (an * ln.z + ap * lp.z) / 2.0f};
+    Vec3 b{(bp * lp.x - bn * ln.x) / 2.0f, (bp * lp.y - bn * ln.y) / 2.0f, (bp * lp.z - bn * ln.z) / 2.0f};
     k[i].inControl = qua_Multiply(q, Exp(a));
     k[i].outControl = qua_Multiply(q, Exp(b));
 }
@@ -137,8 +134,7 @@ Quat Slerp(Quat q1, Quat q2, float u, float k) {
         c2 = u;
     }
     c2 *= sign;
-    return Quat{c1 * q1.w + c2 * q2.w, c1 * q1.x + c2 * q2.x, c1 * q1.y + c2 * q2.y,
-                c1 * q1.z + c2 * q2.z};
+    return Quat{c1 * q1.w + c2 * q2.w, c1 * q1.x + c2 * q2.x, c1 * q1.y + c2 * q2.y, c1 * q1.z + c2 * q2.z};
 }
 
 // Spherical interpolation without the sign flip, for turns of more than half a revolution.
@@ -155,8 +151,7 @@ Quat SlerpLong(Quat q1, Quat q2, float u, float k) {
         c1 = 1.0f - u;
         c2 = u;
     }
-    return Quat{c1 * q1.w + c2 * q2.w, c1 * q1.x + c2 * q2.x, c1 * q1.y + c2 * q2.y,
-                c1 * q1.z + c2 * q2.z};
+    return Quat{c1 * q1.w + c2 * q2.w, c1 * q1.x + c2 * q2.x, c1 * q1.y + c2 * q2.y, c1 * q1.z + c2 * q2.z};
 }
 
 void Identity3(float r[3][3]) {
@@ -193,8 +188,7 @@ void trk_Eval(const KeyTrack *track, float time, float *position, float rotation
     }
     if (n == 1) return KeyValue(k[0], position, rotation);
     float t = time;
-    if (track->loop[0] || track->loop[1])
-        t = std::fmod(t, k[n - 1].frame - k[0].frame) + k[0].frame;
+    if (track->loop[0] || track->loop[1]) t = std::fmod(t, k[n - 1].frame - k[0].frame) + k[0].frame;
     if (t < k[0].frame) return KeyValue(k[0], position, rotation);
     if (t > k[n - 1].frame) return KeyValue(k[n - 1], position, rotation);
     // Frames that do not increase (or a NaN time) find no segment; the last one stands in.

@@ -9,8 +9,8 @@ void mat_Identity(Mat4 *out) {
 void mat_Multiply(const Mat4 *a, const Mat4 *b, Mat4 *out) {
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            out->m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] +
-                           a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
+            out->m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] +
+                           a->m[i][3] * b->m[3][j];
 }
 
 void mat_AffineInverse(const Mat4 *a, Mat4 *out) {
@@ -39,10 +39,8 @@ void mat_AffineInverse(const Mat4 *a, Mat4 *out) {
 }
 
 Quat qua_Multiply(Quat a, Quat b) {
-    return Quat{a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
-                a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+    return Quat{a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
 
 float qua_Dot(Quat a, Quat b) { return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z; }

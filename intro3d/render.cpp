@@ -27,7 +27,6 @@ namespace {
 
 enum { R3D_TEXTURES = 3 };
 
-
 Scene3D *slots[R3D_SLOTS];
 const char *failure = "";
 ClipPlane cameraPlanes[4];  // camera space; offsets are -0.0
@@ -201,8 +200,8 @@ void DrawTree(DrawItem *root) {
 
 const char *r3d_Failure(void) { return failure; }
 
-int r3d_Load(int slot, const char *name, uint8_t *texture0, uint8_t *texture1,
-             uint8_t *texture2, uint8_t *frame) {
+int r3d_Load(int slot, const char *name, uint8_t *texture0, uint8_t *texture1, uint8_t *texture2,
+             uint8_t *frame) {
     fil_SetTarget(frame);
     fil_CameraPlanes(cameraPlanes);
     if (slot < 0 || slot >= R3D_SLOTS) {
@@ -215,7 +214,8 @@ int r3d_Load(int slot, const char *name, uint8_t *texture0, uint8_t *texture1,
         return 0;
     }
     if (scene->cameraCount < 1 || scene->materialCount < R3D_TEXTURES) {
-        failure = scene->cameraCount < 1 ? "the scene has no camera" : "the scene has fewer than three materials";
+        failure =
+            scene->cameraCount < 1 ? "the scene has no camera" : "the scene has fewer than three materials";
         scn_Free(scene);
         return 0;
     }

@@ -7,9 +7,9 @@
 #include "intro3d/matrix.h"
 
 enum {
-    SCN_NAME_SIZE = 64,        // names of at most 63 bytes and their zero
-    SCN_TOP_PARENT = 0xFFFF,   // parent id of a top-level node
-    SCN_PARENT_PLACED = -1,    // parent id once the mesh sits in the object tree
+    SCN_NAME_SIZE = 64,       // names of at most 63 bytes and their zero
+    SCN_TOP_PARENT = 0xFFFF,  // parent id of a top-level node
+    SCN_PARENT_PLACED = -1,   // parent id once the mesh sits in the object tree
     SCN_NO_MATERIAL = -1,
 };
 
@@ -97,8 +97,8 @@ struct Scene3D {
     int32_t cameraCount;
     int32_t meshCount;
     DrawItem *drawRoot;
-    SceneMesh *meshes;        // owned
-    SceneCamera *cameras;     // owned
+    SceneMesh *meshes;         // owned
+    SceneCamera *cameras;      // owned
     SceneMaterial *materials;  // owned
     HierarchyNode *hierarchy;  // top of the object tree or nullptr; points into nodes
     HierarchyNode *nodes;      // owned, one per mesh at most

@@ -188,8 +188,7 @@ int FaceList(FILE *f, uint32_t end) {
         uint8_t b[8];
         if (!Read(f, b, 8, end)) return TDS_FAILED;
         int a = Le16(b), bb = Le16(b + 2), c = Le16(b + 4);
-        if (a >= m->vertexCount || bb >= m->vertexCount || c >= m->vertexCount)
-            return TDS_FAILED;
+        if (a >= m->vertexCount || bb >= m->vertexCount || c >= m->vertexCount) return TDS_FAILED;
         m->faces[i].vertex[0] = a;
         m->faces[i].vertex[1] = c;
         m->faces[i].vertex[2] = bb;
@@ -294,8 +293,7 @@ int TargetTrack(FILE *f, uint32_t end) { return Node(f, end, NODE_CAMERA_TARGET)
 
 int NodeHeader(FILE *f, uint32_t end) {
     uint16_t parent;
-    if (!ReadName(f, rd.nodeName, end) || !Skip(f, 4, end) || !ReadU16(f, &parent, end))
-        return TDS_FAILED;
+    if (!ReadName(f, rd.nodeName, end) || !Skip(f, 4, end) || !ReadU16(f, &parent, end)) return TDS_FAILED;
     if (!rd.filling) return TDS_OK;
     Scene3D *s = rd.scene;
     rd.nodeIndex = -1;
@@ -547,8 +545,7 @@ Scene3D *tds_Read(const char *name) {
     s->cameras = (SceneCamera *)calloc(s->cameraCount + 1, sizeof(SceneCamera));
     rd.filling = 1;
     rd.nextMesh = rd.nextCamera = rd.nextMaterial = 0;
-    if (!s->materials || !s->meshes || !s->cameras || Pass(name, size) != TDS_OK ||
-        !scn_Prepare(s)) {
+    if (!s->materials || !s->meshes || !s->cameras || Pass(name, size) != TDS_OK || !scn_Prepare(s)) {
         scn_Free(s);
         return nullptr;
     }

@@ -78,10 +78,10 @@ TEST_F(R3dFillerTest, FlatTriangleDrawsExactTexels) {
         int x, y;
         bool inside;
     } cases[] = {
-        {101, 51, true}, {150, 100, true}, {399, 52, true}, {102, 348, true}, {250, 200, true},
-        {100, 51, false},  // left of the left edge
-        {101, 50, false},  // above the top
-        {400, 51, true}, {401, 51, false},  // the last pixel of the first row is x = 451 - 51
+        {101, 51, true},  {150, 100, true},  {399, 52, true},
+        {102, 348, true}, {250, 200, true},  {100, 51, false},  // left of the left edge
+        {101, 50, false},                                       // above the top
+        {400, 51, true},  {401, 51, false},  // the last pixel of the first row is x = 451 - 51
         {101, 350, true}, {101, 351, false},
     };
     for (const Case &c : cases) {
@@ -123,7 +123,8 @@ TEST_F(R3dFillerTest, ShadeAndTransparency) {
         SCOPED_TRACE((int)c.shade);
         frame.assign(640 * 480, kSentinel);
         fil_SetTarget(frame.data());
-        ASSERT_EQ(Fill(Corner(100.5, 50.5), Corner(400.5, 50.5), Corner(100.5, 350.5), c.shade, tex.data()), FIL_DRAWN);
+        ASSERT_EQ(Fill(Corner(100.5, 50.5), Corner(400.5, 50.5), Corner(100.5, 350.5), c.shade, tex.data()),
+                  FIL_DRAWN);
         for (int x = 101; x < 140; x++) {
             int col = x - 100;
             uint8_t expect = (col & 1) ? kSentinel : (col & 2) ? c.ten : c.high;
@@ -158,15 +159,60 @@ TEST_F(R3dFillerTest, RejectionAndClipping) {
         int result;
         int written;  // -1: some
     } cases[] = {
-        {"all three left of plane 0", {-50, 100, 300, 0, 0}, {-10, 100, 300, 0, 0}, {-30, 900, 300, 0, 0}, FIL_REJECTED, 0},
-        {"all three left of plane 0, straddling planes 2 and 3", {-50, -100, 300, 0, 0}, {-10, 100, 300, 0, 0}, {-30, 900, 300, 0, 0}, FIL_REJECTED, 0},
-        {"behind the eye", {100, 100, -300, 0, 0}, {200, 100, -300, 0, 0}, {100, 200, -300, 0, 0}, FIL_REJECTED, 0},
-        {"crossing plane 0 is clipped", {-100, 100, 300, 0.1f, 0.1f}, {200, 100, 300, 0.5f, 0.1f}, {-100, 300, 300, 0.1f, 0.5f}, FIL_DRAWN, -1},
-        {"no area: collinear", {100, 100, 300, 0, 0}, {200, 200, 300, 0, 0}, {300, 300, 300, 0, 0}, FIL_REJECTED, 0},
-        {"edge-on: a line", {100, 100, 300, 0, 0}, {200, 100, 300, 0, 0}, {150, 100, 300, 0, 0}, FIL_REJECTED, 0},
-        {"between two scanlines", {100, 100.2, 300, 0, 0}, {200, 100.8, 300, 0, 0}, {150, 100.5, 300, 0, 0}, FIL_REJECTED, 0},
-        {"left and right edge in one column", {100.2, 100, 300, 0, 0}, {100.8, 150, 300, 0, 0}, {100.5, 200, 300, 0, 0}, FIL_DRAWN, 0},
-        {"a vertex exactly on plane 0 is inside", {0.1, 100, 300, 0.1f, 0.1f}, {200, 100, 300, 0.5f, 0.1f}, {100, 300, 300, 0.1f, 0.5f}, FIL_DRAWN, -1},
+        {"all three left of plane 0",
+         {-50, 100, 300, 0, 0},
+         {-10, 100, 300, 0, 0},
+         {-30, 900, 300, 0, 0},
+         FIL_REJECTED,
+         0},
+        {"all three left of plane 0, straddling planes 2 and 3",
+         {-50, -100, 300, 0, 0},
+         {-10, 100, 300, 0, 0},
+         {-30, 900, 300, 0, 0},
+         FIL_REJECTED,
+         0},
+        {"behind the eye",
+         {100, 100, -300, 0, 0},
+         {200, 100, -300, 0, 0},
+         {100, 200, -300, 0, 0},
+         FIL_REJECTED,
+         0},
+        {"crossing plane 0 is clipped",
+         {-100, 100, 300, 0.1f, 0.1f},
+         {200, 100, 300, 0.5f, 0.1f},
+         {-100, 300, 300, 0.1f, 0.5f},
+         FIL_DRAWN,
+         -1},
+        {"no area: collinear",
+         {100, 100, 300, 0, 0},
+         {200, 200, 300, 0, 0},
+         {300, 300, 300, 0, 0},
+         FIL_REJECTED,
+         0},
+        {"edge-on: a line",
+         {100, 100, 300, 0, 0},
+         {200, 100, 300, 0, 0},
+         {150, 100, 300, 0, 0},
+         FIL_REJECTED,
+         0},
+        {"between two scanlines",
+         {100, 100.2, 300, 0, 0},
+         {200, 100.8, 300, 0, 0},
+         {150, 100.5, 300, 0, 0},
+         FIL_REJECTED,
+         0},
+        {"left and right edge in one column",
+         {100.2, 100, 300, 0, 0},
+         {100.8, 150, 300, 0, 0},
+         {100.5, 200, 300, 0, 0},
+         FIL_DRAWN,
+         0},
+        {"a vertex exactly on plane 0 is inside",
+         {0.1, 100, 300, 0.1f, 0.1f},
+         {200, 100, 300, 0.5f, 0.1f},
+         {100, 300, 300, 0.1f, 0.5f},
+         FIL_DRAWN,
+         -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -238,10 +284,20 @@ TEST_F(R3dFillerTest, PerspectiveSpansFollowTheReference) {
         const char *why;
         ScreenPoint p[3];
     } cases[] = {
-        {"receding floor", {{20.3, 470.7, 50, 0.05f, 0.95f}, {620.6, 468.2, 60, 0.95f, 0.95f}, {330.1, 30.4, 3000, 0.5f, 0.05f}}},
-        {"steep wall", {{10.5, 10.5, 80, 0.05f, 0.05f}, {630.2, 240.5, 2000, 0.95f, 0.5f}, {15.5, 470.5, 90, 0.05f, 0.95f}}},
-        {"mild tilt", {{100.25, 100.75, 500, 0.1f, 0.1f}, {500.5, 120.5, 600, 0.9f, 0.1f}, {300.5, 400.5, 550, 0.5f, 0.9f}}},
-        {"thin sliver", {{50.5, 200.1, 100, 0.1f, 0.4f}, {600.5, 210.9, 900, 0.9f, 0.5f}, {55.5, 215.2, 120, 0.1f, 0.6f}}},
+        {"receding floor",
+         {{20.3, 470.7, 50, 0.05f, 0.95f},
+          {620.6, 468.2, 60, 0.95f, 0.95f},
+          {330.1, 30.4, 3000, 0.5f, 0.05f}}},
+        {"steep wall",
+         {{10.5, 10.5, 80, 0.05f, 0.05f},
+          {630.2, 240.5, 2000, 0.95f, 0.5f},
+          {15.5, 470.5, 90, 0.05f, 0.95f}}},
+        {"mild tilt",
+         {{100.25, 100.75, 500, 0.1f, 0.1f},
+          {500.5, 120.5, 600, 0.9f, 0.1f},
+          {300.5, 400.5, 550, 0.5f, 0.9f}}},
+        {"thin sliver",
+         {{50.5, 200.1, 100, 0.1f, 0.4f}, {600.5, 210.9, 900, 0.9f, 0.5f}, {55.5, 215.2, 120, 0.1f, 0.6f}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -121,8 +121,8 @@ TEST(TdsKeyframeTest, SpinRuleChoosesTheSlerp) {
 TEST(TdsKeyframeTest, RotationKeysAccumulateAndPassThroughTheirValues) {
     // Three relative quarter turns about one axis: the keys hold 1/4, 2/4 and 3/4 turns.
     TrackBuilder b;
-    KeyTrack *t = b.Rot(0, kPi / 2, 0, 1, 0).Rot(10, kPi / 2, 0, 1, 0).Rot(20, kPi / 2, 0, 1, 0)
-                      .Prepared(TRK_ROTATION);
+    KeyTrack *t =
+        b.Rot(0, kPi / 2, 0, 1, 0).Rot(10, kPi / 2, 0, 1, 0).Rot(20, kPi / 2, 0, 1, 0).Prepared(TRK_ROTATION);
     for (int i = 0; i < 3; i++) EXPECT_EQ(t->keys[i].spinAngle, 0.0f);
     struct Case {
         float time;

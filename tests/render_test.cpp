@@ -25,7 +25,8 @@ Bytes Quad(const std::string &name, float cx, float cy, float cz, float h,
         float x = cx + k[0] * c, y = cy + k[1], z = cz + k[0] * s;
         vs.push_back(V3{x, z, y});  // file order (x, z, y) of the stored point
     }
-    std::vector<Tri> faces = back ? std::vector<Tri>{{0, 2, 1}, {0, 3, 2}} : std::vector<Tri>{{0, 1, 2}, {0, 2, 3}};
+    std::vector<Tri> faces =
+        back ? std::vector<Tri>{{0, 2, 1}, {0, 3, 2}} : std::vector<Tri>{{0, 1, 2}, {0, 2, 3}};
     return Mesh(name, {Vertices(vs), Mappings({{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}, {0.1f, 0.9f}}),
                        Faces(faces, faceMaterials), IdentityMatrix()});
 }
@@ -35,7 +36,8 @@ Bytes Quad(const std::string &name, float cx, float cy, float cz, float h,
 std::vector<Bytes> Nodes(std::initializer_list<const char *> names) {
     std::vector<Bytes> out;
     uint16_t id = 100;
-    for (const char *n : names) out.push_back(ObjectNode(id++, n, 0xFFFF, {PosKey(0, 0, 0, 0)}, {RotKey(0, 0, 0, 0, 1)}));
+    for (const char *n : names)
+        out.push_back(ObjectNode(id++, n, 0xFFFF, {PosKey(0, 0, 0, 0)}, {RotKey(0, 0, 0, 0, 1)}));
     return out;
 }
 
@@ -77,8 +79,10 @@ TEST_F(R3dRenderTest, LoadFailsClearlyForScenesItCannotDraw) {
         const char *failure;
     } cases[] = {
         {"unreadable", Cat({U16(0x4D4D), U32(1000)}), 0, "the scene cannot be read"},
-        {"no camera", Main({Material("a"), Material("b"), Material("c"), Quad("q", 0, 0, 0, 1)}, {}), 0, "the scene has no camera"},
-        {"two materials", Main({Material("a"), Material("b"), Camera("cam")}, {}), 0, "the scene has fewer than three materials"},
+        {"no camera", Main({Material("a"), Material("b"), Material("c"), Quad("q", 0, 0, 0, 1)}, {}), 0,
+         "the scene has no camera"},
+        {"two materials", Main({Material("a"), Material("b"), Camera("cam")}, {}), 0,
+         "the scene has fewer than three materials"},
         {"usable", SimpleScene({Quad("q", 0, 0, 0, 1)}, Nodes({"q"})), 1, ""},
     };
     for (const Case &c : cases) {
@@ -105,7 +109,9 @@ TEST_F(R3dRenderTest, ShadeByteFollowsTheAngleToTheView) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        ASSERT_EQ(Load(SimpleScene({Quad("q", 0, 0, 0, 2, {FaceMaterial("m2", {0, 1})}, c.angle, c.back)}, Nodes({"q"}))), 1);
+        ASSERT_EQ(Load(SimpleScene({Quad("q", 0, 0, 0, 2, {FaceMaterial("m2", {0, 1})}, c.angle, c.back)},
+                                   Nodes({"q"}))),
+                  1);
         Render();
         EXPECT_EQ(At(320, 240), c.expect);
         EXPECT_EQ(At(322, 250), c.expect);
@@ -168,7 +174,8 @@ TEST_F(R3dRenderTest, CameraStraightDownUsesAFixedUpVector) {
                                                 Mappings({{0, 0}, {1, 0}, {1, 1}, {0, 1}}),
                                                 Faces({{0, 1, 2}, {0, 2, 3}}), IdentityMatrix()})};
     std::vector<Bytes> nodes = Nodes({"floor"});
-    Bytes up = Main(editor, {nodes[0], CameraNode(0xB003, "cam", {PosKey(0, 0, 0, 10)}), CameraNode(0xB004, "cam", {PosKey(0, 0, 0, 0)})});
+    Bytes up = Main(editor, {nodes[0], CameraNode(0xB003, "cam", {PosKey(0, 0, 0, 10)}),
+                             CameraNode(0xB004, "cam", {PosKey(0, 0, 0, 0)})});
     ASSERT_EQ(Load(up), 1);
     Render();
     EXPECT_EQ(At(320, 240), 100);
@@ -177,7 +184,8 @@ TEST_F(R3dRenderTest, CameraStraightDownUsesAFixedUpVector) {
     EXPECT_EQ(At(320 + 60, 240), 0);
     EXPECT_EQ(At(320, 240 + 60), 0);
     // On its target: no direction at all, still no division by zero.
-    Bytes on = Main(editor, {nodes[0], CameraNode(0xB003, "cam", {PosKey(0, 0, -10, 0)}), CameraNode(0xB004, "cam", {PosKey(0, 0, -10, 0)})});
+    Bytes on = Main(editor, {nodes[0], CameraNode(0xB003, "cam", {PosKey(0, 0, -10, 0)}),
+                             CameraNode(0xB004, "cam", {PosKey(0, 0, -10, 0)})});
     ASSERT_EQ(Load(on), 1);
     Render();
 }

@@ -23,14 +23,15 @@ protected:
     // positions relative to the entry differ from positions in the archive file.
     Scene3D *Read(const tw::Bytes &bytes) {
         scn_Free(scene);
-        fx_OpenArchive(dir / "a.dat", {{"00/pad.bin", fx_Text("padding")}, {"01/s.3ds", bytes},
-                                       {"02/after.bin", tw::Bytes(64, 0x4D)}});
+        fx_OpenArchive(
+            dir / "a.dat",
+            {{"00/pad.bin", fx_Text("padding")}, {"01/s.3ds", bytes}, {"02/after.bin", tw::Bytes(64, 0x4D)}});
         scene = tds_Read("01/s.3ds");
         return scene;
     }
     static tw::Bytes QuadMesh(const std::string &name) {
-        return Mesh(name, {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}), Faces({{0, 1, 2}}),
-                           IdentityMatrix()});
+        return Mesh(name,
+                    {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}), Faces({{0, 1, 2}}), IdentityMatrix()});
     }
 };
 
@@ -42,13 +43,19 @@ TEST_F(TdsReaderTest, CountsWhatTheWalkReaches) {
     } cases[] = {
         {"every chunk unknown", Chunk(0x1234, Bytes(10, 1), {Chunk(0x4100, {})}), 0, 0, 0},
         {"unknown chunk skipped with the mesh inside it",
-         Chunk(0x4D4D, {}, {Chunk(0x1234, {}, {QuadMesh("a")}), Chunk(0x3D3D, {}, {QuadMesh("b")})}), 1, 0, 0},
-        {"unknown chunk inside a known one", Chunk(0x4D4D, {}, {Chunk(0x3D3D, {}, {Chunk(0x7777, Bytes(3, 0)), QuadMesh("a")})}), 1, 0, 0},
+         Chunk(0x4D4D, {}, {Chunk(0x1234, {}, {QuadMesh("a")}), Chunk(0x3D3D, {}, {QuadMesh("b")})}), 1, 0,
+         0},
+        {"unknown chunk inside a known one",
+         Chunk(0x4D4D, {}, {Chunk(0x3D3D, {}, {Chunk(0x7777, Bytes(3, 0)), QuadMesh("a")})}), 1, 0, 0},
         {"skipped kinds (BoxMap, Dummy name) are passed over",
-         Chunk(0x4D4D, {}, {Chunk(0x4190, Bytes(9, 0xFF)), Chunk(0xB011, Bytes(5, 0xFF)), Material("x")}), 0, 0, 1},
-        {"a light creates nothing", Chunk(0x3D3D, {}, {Chunk(0x4000, Name("l"), {Chunk(0x4600, Bytes(12, 0), {Chunk(0x4610, Bytes(20, 0))})})}), 0, 0, 0},
-        {"meshes, cameras and materials in file order",
-         SimpleScene({QuadMesh("a"), QuadMesh("b")}, {}), 2, 1, 3},
+         Chunk(0x4D4D, {}, {Chunk(0x4190, Bytes(9, 0xFF)), Chunk(0xB011, Bytes(5, 0xFF)), Material("x")}), 0,
+         0, 1},
+        {"a light creates nothing",
+         Chunk(0x3D3D, {},
+               {Chunk(0x4000, Name("l"), {Chunk(0x4600, Bytes(12, 0), {Chunk(0x4610, Bytes(20, 0))})})}),
+         0, 0, 0},
+        {"meshes, cameras and materials in file order", SimpleScene({QuadMesh("a"), QuadMesh("b")}, {}), 2, 1,
+         3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -90,9 +97,9 @@ TEST_F(TdsReaderTest, KeyFramesKeepTheirLow16Bits) {
 TEST_F(TdsReaderTest, KeyCountUsesItsLow16BitsAndTheRestOfTheChunkIsSkipped) {
     std::vector<Key> keys;
     for (int i = 0; i < 70000 - 65536; i++) keys.push_back(PosKey(i, (float)i, 0, 0));
-    Bytes node = Chunk(0xB002, {}, {Chunk(0xB030, U16(0)), NodeHeader("a", 0xFFFF),
-                                     Track(0xB020, keys, 70000, 100),
-                                     Track(0xB021, {RotKey(0, 0, 0, 0, 1)})});
+    Bytes node = Chunk(0xB002, {},
+                       {Chunk(0xB030, U16(0)), NodeHeader("a", 0xFFFF), Track(0xB020, keys, 70000, 100),
+                        Track(0xB021, {RotKey(0, 0, 0, 0, 1)})});
     ASSERT_NE(Read(SimpleScene({QuadMesh("a")}, {node})), nullptr);
     const KeyTrack &t = scene->meshes[0].position;
     ASSERT_EQ(t.count, 4464);
@@ -105,7 +112,12 @@ TEST_F(TdsReaderTest, SplineFlagsAnnounceDroppedFloats) {
         uint16_t flags;
         std::vector<float> extras;
     } cases[] = {
-        {0, {}}, {1, {9}}, {2, {9}}, {4, {9}}, {5, {9, 8}}, {7, {9, 8, 7}},
+        {0, {}},
+        {1, {9}},
+        {2, {9}},
+        {4, {9}},
+        {5, {9, 8}},
+        {7, {9, 8, 7}},
         {8, {}},       // bit 3 reads nothing
         {0xFFF8, {}},  // nor any higher bit
         {0xFFFF, {9, 8, 7}},
@@ -125,9 +137,9 @@ TEST_F(TdsReaderTest, SplineFlagsAnnounceDroppedFloats) {
 }
 
 TEST_F(TdsReaderTest, SwapsCoordinatesAndFaceOrder) {
-    Bytes mesh = Mesh("a", {Vertices({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}),
-                            Mappings({{0.25f, 0.25f}, {1, 0}, {0, 1}}), Faces({{0, 1, 2}}),
-                            IdentityMatrix()});
+    Bytes mesh =
+        Mesh("a", {Vertices({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}), Mappings({{0.25f, 0.25f}, {1, 0}, {0, 1}}),
+                   Faces({{0, 1, 2}}), IdentityMatrix()});
     ASSERT_NE(Read(Chunk(0x3D3D, {}, {mesh})), nullptr);
     const SceneMesh &m = scene->meshes[0];
     ASSERT_EQ(m.vertexCount, 3);
@@ -142,13 +154,15 @@ TEST_F(TdsReaderTest, SwapsCoordinatesAndFaceOrder) {
     EXPECT_EQ(m.faces[0].vertex[1], 2);
     EXPECT_EQ(m.faces[0].vertex[2], 1);
     // Normal e2 x e1 of the stored order, unit length, and the plane through the face.
-    float len = std::sqrt(m.faces[0].normal[0] * m.faces[0].normal[0] +
-                          m.faces[0].normal[1] * m.faces[0].normal[1] +
-                          m.faces[0].normal[2] * m.faces[0].normal[2]);
+    float len =
+        std::sqrt(m.faces[0].normal[0] * m.faces[0].normal[0] + m.faces[0].normal[1] * m.faces[0].normal[1] +
+                  m.faces[0].normal[2] * m.faces[0].normal[2]);
     EXPECT_NEAR(len, 1.0f, 1e-6);
     for (int i = 0; i < 3; i++) {
         const MeshVertex &p = m.vertices[i];
-        EXPECT_NEAR(m.faces[0].normal[0] * p.x + m.faces[0].normal[1] * p.y + m.faces[0].normal[2] * p.z + m.faces[0].offset, 0.0f, 1e-5);
+        EXPECT_NEAR(m.faces[0].normal[0] * p.x + m.faces[0].normal[1] * p.y + m.faces[0].normal[2] * p.z +
+                        m.faces[0].offset,
+                    0.0f, 1e-5);
     }
 }
 
@@ -226,9 +240,10 @@ TEST_F(TdsReaderTest, NodesBuildTheObjectTree) {
     };
     // Tree: a (top) with children b, d; b with child c; e a second top-level node; f matches no
     // node name ("ghost" names no mesh) and stays out of the tree.
-    Bytes file = SimpleScene({QuadMesh("a"), QuadMesh("b"), QuadMesh("c"), QuadMesh("d"), QuadMesh("e"), QuadMesh("f")},
-                             {node(10, "a", 0xFFFF), node(11, "b", 10), node(12, "c", 11),
-                              node(13, "d", 10), node(14, "e", 0xFFFF), node(15, "ghost", 10)});
+    Bytes file = SimpleScene(
+        {QuadMesh("a"), QuadMesh("b"), QuadMesh("c"), QuadMesh("d"), QuadMesh("e"), QuadMesh("f")},
+        {node(10, "a", 0xFFFF), node(11, "b", 10), node(12, "c", 11), node(13, "d", 10),
+         node(14, "e", 0xFFFF), node(15, "ghost", 10)});
     ASSERT_NE(Read(file), nullptr);
     SceneMesh *m = scene->meshes;
     const HierarchyNode *top = scene->hierarchy;
@@ -269,13 +284,20 @@ TEST_F(TdsReaderTest, MalformedFilesGiveNothing) {
         {"header cut short inside a parent", Chunk(0x4D4D, {}, {Bytes(3, 0)})},
         {"face index beyond the vertices", Chunk(0x3D3D, {}, {Mesh("a", {verts, Faces({{0, 1, 3}})})})},
         {"face list before the vertex list", Chunk(0x3D3D, {}, {Mesh("a", {Faces({{0, 1, 2}}), verts})})},
-        {"mappings longer than the vertex list", Chunk(0x3D3D, {}, {Mesh("a", {verts, Mappings({{0, 0}, {0, 0}, {0, 0}, {0, 0}})})})},
-        {"face material index beyond the faces", Chunk(0x3D3D, {}, {Mesh("a", {verts, Faces({{0, 1, 2}}, {FaceMaterial("m", {1})})})})},
+        {"mappings longer than the vertex list",
+         Chunk(0x3D3D, {}, {Mesh("a", {verts, Mappings({{0, 0}, {0, 0}, {0, 0}, {0, 0}})})})},
+        {"face material index beyond the faces",
+         Chunk(0x3D3D, {}, {Mesh("a", {verts, Faces({{0, 1, 2}}, {FaceMaterial("m", {1})})})})},
         {"vertex list outside any mesh", Chunk(0x3D3D, {}, {verts})},
-        {"key count beyond the chunk", SimpleScene({QuadMesh("a")}, {Chunk(0xB002, {}, {NodeHeader("a", 0xFFFF), shortKeys})})},
-        {"vertex count beyond the chunk", Chunk(0x3D3D, {}, {Chunk(0x4000, Name("a"), {Chunk(0x4100, {}, {Chunk(0x4110, Cat({U16(2), Floats({1, 2, 3})}))})})})},
+        {"key count beyond the chunk",
+         SimpleScene({QuadMesh("a")}, {Chunk(0xB002, {}, {NodeHeader("a", 0xFFFF), shortKeys})})},
+        {"vertex count beyond the chunk",
+         Chunk(0x3D3D, {},
+               {Chunk(0x4000, Name("a"),
+                      {Chunk(0x4100, {}, {Chunk(0x4110, Cat({U16(2), Floats({1, 2, 3})}))})})})},
         {"name without its zero", Chunk(0x3D3D, {}, {Chunk(0x4000, fx_Text("abc"))})},
-        {"camera data cut short", Chunk(0x3D3D, {}, {Chunk(0x4000, Name("c"), {Chunk(0x4700, Bytes(31, 0))})})},
+        {"camera data cut short",
+         Chunk(0x3D3D, {}, {Chunk(0x4000, Name("c"), {Chunk(0x4700, Bytes(31, 0))})})},
         {"nesting too deep", deep},
     };
     for (const Case &c : cases) {

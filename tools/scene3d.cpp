@@ -78,27 +78,39 @@ bool ReadPalette(const char *name, uint8_t rgb[768]) {
 
 int Render(const char *name, float time, const char *outPath, const char *palName, const char *texList) {
     uint8_t rgb[768];
-    if (!ReadPalette(palName, rgb)) return Fail(std::string("no 768-byte palette '") + palName + "' in the archive");
+    if (!ReadPalette(palName, rgb))
+        return Fail(std::string("no 768-byte palette '") + palName + "' in the archive");
     std::vector<std::string> texNames;
     std::string list = texList;
     for (size_t start = 0;;) {
         size_t comma = list.find(',', start);
-        texNames.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        texNames.push_back(
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
     if (texNames.size() != 3) return Fail("--tex needs three comma-separated names");
-    IndexedImage *tex[3];
-    for (int i = 0; i < 3; i++) {
+    IndexedImage *tex[3] = {nullptr, nullptr, nullptr};
+    std::string failure;
+    for (int i = 0; i < 3 && failure.empty(); i++) {
         tex[i] = png_LoadImage(texNames[i].c_str());
-        if (!tex[i]) return Fail("texture '" + texNames[i] + "' cannot be read as a PNG picture");
-        if (tex[i]->width != 256 || tex[i]->height != 256)
-            return Fail("texture '" + texNames[i] + "' is not 256 x 256");
+        if (!tex[i])
+            failure = "texture '" + texNames[i] + "' cannot be read as a PNG picture";
+        else if (tex[i]->width != 256 || tex[i]->height != 256)
+            failure = "texture '" + texNames[i] + "' is not 256 x 256";
     }
     std::vector<uint8_t> frame(640 * 480 + IMG_SLACK, 0);
-    if (!r3d_Load(0, name, tex[0]->pixels, tex[1]->pixels, tex[2]->pixels, frame.data()))
-        return Fail(std::string("the 3D scene '") + name + "' cannot be used: " + r3d_Failure());
-    r3d_Render(0, time);
+    if (failure.empty()) {
+        if (r3d_Load(0, name, tex[0]->pixels, tex[1]->pixels, tex[2]->pixels, frame.data())) {
+            r3d_Render(0, time);
+            r3d_Free(0);
+        } else {
+            failure = std::string("the 3D scene '") + name + "' cannot be used: " + r3d_Failure();
+        }
+    }
+    for (IndexedImage *t : tex)
+        if (t) img_Destroy(t);
+    if (!failure.empty()) return Fail(failure);
     FILE *out = fopen(outPath, "wb");
     if (!out) return Fail(std::string("cannot write '") + outPath + "'");
     fprintf(out, "P6\n640 480\n255\n");
@@ -106,7 +118,8 @@ int Render(const char *name, float time, const char *outPath, const char *palNam
     bool ok = true;
     for (int y = 0; y < 480 && ok; y++) {
         for (int x = 0; x < 640; x++)
-            for (int c = 0; c < 3; c++) row[x * 3 + c] = (uint8_t)(rgb[frame[y * 640 + x] * 3 + c] % 64 * 255 / 63);
+            for (int c = 0; c < 3; c++)
+                row[x * 3 + c] = (uint8_t)(rgb[frame[y * 640 + x] * 3 + c] % 64 * 255 / 63);
         ok = fwrite(row.data(), 1, row.size(), out) == row.size();
     }
     if (fclose(out) != 0 || !ok) return Fail(std::string("cannot write '") + outPath + "'");

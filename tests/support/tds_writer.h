@@ -102,9 +102,7 @@ inline Bytes Mesh(const std::string &name, const std::vector<Bytes> &meshChunks)
 inline Bytes Camera(const std::string &name) {
     return Chunk(0x4000, Name(name), {Chunk(0x4700, Bytes(32, 0))});
 }
-inline Bytes Material(const std::string &name) {
-    return Chunk(0xAFFF, {}, {Chunk(0xA000, Name(name))});
-}
+inline Bytes Material(const std::string &name) { return Chunk(0xAFFF, {}, {Chunk(0xA000, Name(name))}); }
 
 // One key: 32-bit frame number, spline flags, the extra floats the flags announce, the value.
 struct Key {
@@ -134,8 +132,9 @@ inline Bytes NodeHeader(const std::string &name, uint16_t parent) {
 // An object node: number, header, position and rotation keys.
 inline Bytes ObjectNode(uint16_t number, const std::string &name, uint16_t parent,
                         const std::vector<Key> &pos, const std::vector<Key> &rot) {
-    return Chunk(0xB002, {}, {Chunk(0xB030, U16(number)), NodeHeader(name, parent),
-                              Track(0xB020, pos), Track(0xB021, rot)});
+    return Chunk(
+        0xB002, {},
+        {Chunk(0xB030, U16(number)), NodeHeader(name, parent), Track(0xB020, pos), Track(0xB021, rot)});
 }
 inline Bytes CameraNode(uint16_t id, const std::string &name, const std::vector<Key> &pos) {
     return Chunk(id, {}, {Chunk(0xB030, U16(0)), NodeHeader(name, 0xFFFF), Track(0xB020, pos)});
