@@ -95,8 +95,11 @@ void demo_Load(DemoAssets *assets, Sequencer *s) {
         if (t->width != 256 || t->height != 256) StartUpFailure("The intro textures must be 256 x 256!");
     assets->frame = img_Create(640, 480);
     if (!assets->frame) StartUpFailure("Out of memory!");
-    if (!r3d_Load(0, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, assets->frame->pixels))
-        StartUpFailure("The 3D scene 01/lepo1.3ds cannot be used!");
+    if (!r3d_Load(0, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, assets->frame->pixels)) {
+        char message[300];
+        snprintf(message, sizeof message, "The 3D scene 01/lepo1.3ds cannot be used: %s!", r3d_Failure());
+        StartUpFailure(message);
+    }
     assets->introPalette = LoadPalette("01/lepo1.pal");
     assets->title = Picture("01/brumtol.png");
     assets->titlePalette = LoadPalette("01/brumtol.pal");
