@@ -1,0 +1,220 @@
+// Scene script loader: finds a section of the script, joins the lines of each statement and
+// splits every statement into label, binding mark, type name and parameter text.
+//
+// Limits: a statement, counting each of its lines with its line break, fits in
+// LST_STATEMENT_SIZE - 1 characters; lines are read in pieces of at most LST_STATEMENT_SIZE - 1
+// characters. Sections may include other sections, but never one that is already being read.
+#include "graph/entry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "graph/params.h"
+#include "graph/plugin.h"
+#include "platform/dialog.h"
+#include "platform/process.h"
+
+enum {
+    LST_STATEMENT_SIZE = 256,  // statement buffer, terminating NUL included
+    LST_MAX_NESTING = 64       // sections being read at once (one per open inclusion)
+};
+
+static const char *scriptPath = "brumtolin.plg";
+
+void lst_SetScript(const char *path) { scriptPath = path ? path : "brumtolin.plg"; }
+
+// File offsets of the header lines of the sections being read, outermost first: an inclusion
+// that finds one of these again would read forever.
+static long openSections[LST_MAX_NESTING];
+static int openCount = 0;
+
+// Removes trailing line feeds, carriage returns and spaces; returns the remaining length.
+static size_t TrimEnd(char *text) {
+    size_t n = strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) n--;
+    text[n] = '\0';
+    return n;
+}
+
+static char *CopyString(const char *text) {
+    size_t n = strlen(text);
+    char *copy = new char[n + 1];
+    memcpy(copy, text, n + 1);
+    return copy;
+}
+
+static bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Copies the next blank-separated word of *text into word (truncated to size) and moves *text
+// past it; an empty word when the text has no more.
+static void NextWord(char **text, char *word, size_t size) {
+    char *p = *text;
+    while (*p && IsBlank(*p)) p++;
+    size_t n = 0;
+    while (p[n] && !IsBlank(p[n])) n++;
+    size_t kept = n < size - 1 ? n : size - 1;
+    memcpy(word, p, kept);
+    word[kept] = '\0';
+    *text = p + n;
+}
+
+// One section being read: its file stays open and its header stays registered until the read
+// ends. When a script error ends the read by unwinding (a test's exit hook) the statements it
+// had added are taken back, so the caller's list stays whole.
+struct OpenSection {
+    FILE *file;
+    PlugInEntry *list;
+    PlugInEntry *const before;
+    const int unwinding;
+    OpenSection(FILE *f, long header, PlugInEntry *list)
+        : file(f), list(list), before(list), unwinding(std::uncaught_exceptions()) {
+        openSections[openCount++] = header;
+    }
+    ~OpenSection() {
+        openCount--;
+        fclose(file);
+        if (std::uncaught_exceptions() > unwinding) {
+            while (list != before) {
+                PlugInEntry *added = list;
+                list = added->next;
+                added->next = nullptr;
+                lst_Free(added);
+            }
+        }
+    }
+};
+
+// Reads the section body after its header.
+static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list) {
+    char statement[LST_STATEMENT_SIZE];
+    char line[LST_STATEMENT_SIZE];
+    size_t used = 0;
+    statement[0] = '\0';
+    while (fgets(line, sizeof line, file)) {
+        // The whole line goes into the statement buffer before it is trimmed, so it must fit
+        // there with its line break; a comment is dropped before it is ever joined.
+        if (line[0] == '#') continue;
+        size_t length = strlen(line);
+        if (used + length >= LST_STATEMENT_SIZE) {
+            lst_Fatal(list, "lst_Load(): statement longer than %d characters in section '%s'",
+                      LST_STATEMENT_SIZE - 1, sectionName);
+        }
+        memcpy(statement + used, line, length + 1);
+        used += TrimEnd(statement + used);
+
+        if (statement[0] == '}') return;
+        if (statement[0] == '<') {
+            // The name is what stands between "<" and the last two characters ("<name>;" or
+            // "<name>" with a trailing character); a shorter text names the empty section.
+            char *name = statement + 1;
+            size_t nameLength = strlen(name);
+            name[nameLength >= 2 ? nameLength - 2 : 0] = '\0';
+            list = lst_Load(name, list);
+            used = 0;
+            statement[0] = '\0';
+            continue;
+        }
+        if (strchr(statement, ';')) {
+            list = lst_Split(new PlugInEntry, statement, list);
+            used = 0;
+            statement[0] = '\0';
+        }
+    }
+}
+
+PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
+    FILE *file = fopen(scriptPath, "r");
+    if (!file) {
+        sys_MessageBox("Can't load brumtolin.plg!", "Error");
+        sys_Exit(0);
+    }
+    char line[LST_STATEMENT_SIZE];
+    size_t nameLength = strlen(sectionName);
+    long header = ftell(file);
+    bool found = false;
+    while (fgets(line, sizeof line, file)) {
+        if (strncmp(line, sectionName, nameLength) == 0) {
+            found = true;
+            break;
+        }
+        header = ftell(file);
+    }
+    if (!found) {
+        fclose(file);
+        return list;
+    }
+    for (int i = 0; i < openCount; i++) {
+        if (openSections[i] == header) {
+            fclose(file);
+            lst_Fatal(list, "lst_Load(): section '%s' includes itself", sectionName);
+        }
+    }
+    if (openCount == LST_MAX_NESTING) {
+        fclose(file);
+        lst_Fatal(list, "lst_Load(): sections included more than %d deep at '%s'",
+                  LST_MAX_NESTING, sectionName);
+    }
+    OpenSection open(file, header, list);
+    ReadSection(file, sectionName, open.list);
+    return open.list;
+}
+
+PlugInEntry *lst_Split(PlugInEntry *entry, char *text, PlugInEntry *list) {
+    entry->next = list;
+    entry->instance = nullptr;
+    entry->inputs = nullptr;
+    entry->binding = 0;
+    entry->root = nullptr;
+    entry->building = 0;
+
+    bool openSeen = false;
+    char *lastClose = nullptr;
+    for (char *p = text; *p; p++) {
+        if (entry->binding == 0 && (*p == ':' || *p == '=')) {
+            entry->binding = *p == ':' ? 1 : 2;
+            *p = ' ';
+        }
+        if (*p == '\n' || *p == ';') *p = ' ';
+        if (*p == '(' && !openSeen) {
+            openSeen = true;
+            *p = ' ';
+        }
+        if (*p == ')') lastClose = p;
+    }
+    if (lastClose) *lastClose = ' ';
+
+    // The statement text is bounded by the statement buffer, so each word fits.
+    char label[LST_STATEMENT_SIZE], type[LST_STATEMENT_SIZE], params[LST_STATEMENT_SIZE + 1];
+    char *cursor = text;
+    NextWord(&cursor, label, sizeof label);
+    NextWord(&cursor, type, sizeof type);
+    params[0] = ' ';
+    NextWord(&cursor, params + 1, sizeof params - 1);
+    for (char *p = params; *p; p++) {
+        if (*p == ',') *p = ' ';
+    }
+    entry->type = CopyString(type);
+    entry->label = CopyString(label);
+    entry->params = CopyString(params);
+    return entry;
+}
+
+void lst_SetRoot(PlugInEntry *entry, PlugInEntry *root) {
+    for (; entry; entry = entry->next) entry->root = root;
+}
+
+void lst_Free(PlugInEntry *entry) {
+    while (entry) {
+        PlugInEntry *next = entry->next;
+        delete entry->instance;
+        delete entry->inputs;
+        delete[] entry->type;
+        delete[] entry->label;
+        delete[] entry->params;
+        delete entry;
+        entry = next;
+    }
+}

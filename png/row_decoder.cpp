@@ -1,0 +1,259 @@
+// The PNG row decoder. Decoded bytes arrive in window-sized pieces; each piece is cut at row
+// boundaries and every segment is unfiltered in one loop, which gives the same rows as taking
+// the bytes one at a time. Finished rows are appended to the pass buffer of their pass (low
+// depths expanded to one byte per sample); the assembly then lays the passes out as pixels.
+#include "png/row_decoder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "png/adam7.h"
+#include "png/png.h"
+
+PassBuffer passBuffers[PNG_PASSES];
+
+namespace {
+
+enum { FILTER_NEXT = -1 };  // the next byte is a row's filter type
+
+struct RowState {
+    RowFormat format;
+    size_t bpp;            // filter distance in bytes
+    size_t pixelBytes;     // bytes per pixel in the result
+    uint8_t *current;      // row being decoded, without its filter byte
+    uint8_t *previous;     // the row above it in the same pass
+    size_t rowLength;      // bytes of a row of the current pass
+    size_t fullLength;     // bytes of a full-width row: the row buffers' size
+    size_t position;       // in the current row
+    int filter;            // the current row's filter, or FILTER_NEXT
+    int pass;              // 0..6 when interlaced, else 0
+    uint32_t rowCounter;
+    bool discard;          // a picture without pixels: its data goes nowhere
+    uint8_t scale[256];    // expanded value of each sample value at the depth
+} rs;
+
+size_t PassColumns(int pass) {
+    if (!rs.format.interlace) return rs.format.width;
+    return adam7_Count(rs.format.width, adam7Passes[pass].firstColumn, adam7Passes[pass].columnStep);
+}
+
+size_t PassRows(int pass) {
+    if (!rs.format.interlace) return rs.format.height;
+    return adam7_Count(rs.format.height, adam7Passes[pass].firstRow, adam7Passes[pass].rowStep);
+}
+
+size_t RowLength(size_t columns) {
+    if (rs.format.depth >= 8) return columns * rs.pixelBytes;
+    return ((columns - 1) * rs.format.depth) / 8 + 1;
+}
+
+// Bytes a pass leaves in its buffer once complete.
+uint64_t PassBytes(int pass) {
+    uint64_t columns = PassColumns(pass);
+    uint64_t row = rs.format.depth >= 8 ? columns * rs.pixelBytes : columns;
+    uint64_t rows = PassRows(pass);
+    if (row && rows > PNG_PASS_CAPACITY / row) return (uint64_t)PNG_PASS_CAPACITY + 1;
+    return row * rows;
+}
+
+inline uint8_t Paeth(int a, int b, int c) {
+    int p = b - c, q = a - c;
+    int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
+    if (pa <= pb && pa <= pc) return (uint8_t)a;
+    return (uint8_t)(pb <= pc ? b : c);
+}
+
+int FinishRow() {
+    int target = rs.format.interlace ? rs.pass : 0;
+    int result;
+    if (rs.format.depth >= 8) {
+        result = pass_Append(target, rs.current, rs.rowLength);
+    } else {
+        size_t columns = PassColumns(rs.pass);
+        PassBuffer &pb = passBuffers[target];
+        if (columns > pb.capacity - pb.position) return PNG_TOO_LARGE;
+        uint8_t *out = pb.data + pb.position;
+        const unsigned depth = rs.format.depth, mask = (1u << depth) - 1;
+        size_t bit = 0;
+        for (size_t i = 0; i < columns; i++, bit += depth)
+            out[i] = rs.scale[(rs.current[bit >> 3] >> (8 - depth - (bit & 7))) & mask];
+        pb.position += columns;
+        if (pb.position > pb.length) pb.length = pb.position;
+        result = 0;
+    }
+    rs.filter = FILTER_NEXT;
+    rs.position = 0;
+    std::swap(rs.current, rs.previous);
+    if (!rs.format.interlace) {
+        rs.rowCounter++;
+        return result;
+    }
+    rs.rowCounter += adam7Passes[rs.pass].rowStep;
+    if (rs.rowCounter < rs.format.height) return result;
+    int next = rs.pass + 1;
+    while (next < 7 && (PassColumns(next) == 0 || PassRows(next) == 0)) next++;
+    if (next >= 7) return result;  // after the last pass nothing changes but the counter
+    rs.pass = next;
+    rs.rowCounter = adam7Passes[next].firstRow;
+    rs.rowLength = RowLength(PassColumns(next));
+    memset(rs.previous, 0, rs.rowLength);
+    return result;
+}
+
+}  // namespace
+
+int pass_Open(int index) {
+    PassBuffer &pb = passBuffers[index];
+    if (!pb.data) {
+        pb.data = (uint8_t *)malloc(PNG_PASS_CAPACITY);
+        if (!pb.data) return PNG_NO_MEMORY;
+    }
+    pb.capacity = PNG_PASS_CAPACITY;
+    pb.position = 0;
+    pb.length = 0;
+    return 0;
+}
+
+int pass_Append(int index, const uint8_t *data, size_t n) {
+    PassBuffer &pb = passBuffers[index];
+    if (n > pb.capacity - pb.position) return PNG_TOO_LARGE;
+    memcpy(pb.data + pb.position, data, n);
+    pb.position += n;
+    if (pb.position > pb.length) pb.length = pb.position;
+    return 0;
+}
+
+void png_FreeBuffers(void) {
+    for (int i = 0; i < PNG_PASSES; i++) {
+        free(passBuffers[i].data);
+        passBuffers[i] = PassBuffer{};
+    }
+}
+
+void row_Unfilter(int filter, uint8_t *row, const uint8_t *previous, const uint8_t *data, size_t from,
+                  size_t n, size_t bpp) {
+    size_t end = from + n, x = from;
+    // The first bpp bytes of a row have no left neighbour (a = c = 0).
+    size_t edge = bpp < end ? bpp : end;
+    switch (filter) {
+    case 1:
+        for (; x < edge; x++) row[x] = data[x - from];
+        for (; x < end; x++) row[x] = (uint8_t)(data[x - from] + row[x - bpp]);
+        break;
+    case 2:
+        for (; x < end; x++) row[x] = (uint8_t)(data[x - from] + previous[x]);
+        break;
+    case 3:
+        for (; x < edge; x++) row[x] = (uint8_t)(data[x - from] + (previous[x] >> 1));
+        for (; x < end; x++) row[x] = (uint8_t)(data[x - from] + ((row[x - bpp] + previous[x]) >> 1));
+        break;
+    case 4:
+        for (; x < edge; x++) row[x] = (uint8_t)(data[x - from] + previous[x]);  // Paeth(0, b, 0) = b
+        for (; x < end; x++)
+            row[x] = (uint8_t)(data[x - from] + Paeth(row[x - bpp], previous[x], previous[x - bpp]));
+        break;
+    default:
+        memcpy(row + from, data, n);
+        break;
+    }
+}
+
+int row_Begin(const RowFormat &format) {
+    row_End();
+    rs = RowState{};
+    rs.format = format;
+    rs.filter = FILTER_NEXT;
+    int depth = format.depth;
+    rs.bpp = (size_t)(depth / 8 > 1 ? depth / 8 : 1) * format.channels;
+    rs.pixelBytes = (size_t)format.channels * (depth == 16 ? 2 : 1);
+    uint32_t maxValue = (1u << (depth < 8 ? depth : 8)) - 1;
+    for (uint32_t v = 0; v < 256; v++) rs.scale[v] = (uint8_t)((v & maxValue) * 255 / maxValue);
+    // A picture without pixels or channels has nothing to decode into; the check after IEND
+    // turns it down.
+    if (format.width == 0 || format.height == 0 || format.channels <= 0) {
+        rs.discard = true;
+        return 0;
+    }
+    for (int pass = 0; pass < (format.interlace ? 7 : 1); pass++)
+        if (PassBytes(pass) > PNG_PASS_CAPACITY) return PNG_TOO_LARGE;
+    rs.fullLength = RowLength(format.width);
+    rs.current = (uint8_t *)calloc(rs.fullLength, 1);
+    rs.previous = (uint8_t *)calloc(rs.fullLength, 1);
+    if (!rs.current || !rs.previous) {
+        row_End();
+        return PNG_NO_MEMORY;
+    }
+    rs.rowLength = RowLength(PassColumns(0));
+    return 0;
+}
+
+int row_OpenPasses(void) {
+    for (int i = 0; i < (rs.format.interlace ? 7 : 1); i++) {
+        int result = pass_Open(i);
+        if (result) return result;
+    }
+    return 0;
+}
+
+int row_Sink(const uint8_t *data, uint32_t n) {
+    if (rs.discard) return 0;
+    while (n > 0) {
+        if (rs.filter == FILTER_NEXT) {
+            rs.filter = *data > 4 ? 0 : *data;
+            data++;
+            n--;
+            continue;
+        }
+        size_t take = rs.rowLength - rs.position;
+        if (take > n) take = n;
+        row_Unfilter(rs.filter, rs.current, rs.previous, data, rs.position, take, rs.bpp);
+        rs.position += take;
+        data += take;
+        n -= (uint32_t)take;
+        if (rs.position == rs.rowLength) {
+            int result = FinishRow();
+            if (result) return result;
+        }
+    }
+    return 0;
+}
+
+int row_Assemble(uint8_t **pixels) {
+    *pixels = nullptr;
+    if (rs.discard) return 0;
+    size_t size = (size_t)rs.format.width * rs.format.height * rs.pixelBytes;
+    uint8_t *out = (uint8_t *)malloc(size);
+    if (!out) return PNG_NO_MEMORY;
+    if (!rs.format.interlace) {
+        // Only the image's share of the buffer; missing data stays zero.
+        size_t have = passBuffers[0].length < size ? passBuffers[0].length : size;
+        memcpy(out, passBuffers[0].data, have);
+        memset(out + have, 0, size - have);
+    } else {
+        size_t taken[7] = {};
+        const size_t bytes = rs.pixelBytes;
+        uint8_t *p = out;
+        for (uint32_t y = 0; y < rs.format.height; y++) {
+            const uint8_t *block = adam7Block[y & 7];
+            for (uint32_t x = 0; x < rs.format.width; x++, p += bytes) {
+                int pass = block[x & 7];
+                const PassBuffer &pb = passBuffers[pass];
+                if (taken[pass] + bytes <= pb.length) {
+                    memcpy(p, pb.data + taken[pass], bytes);
+                    taken[pass] += bytes;
+                } else {
+                    memset(p, 0, bytes);
+                }
+            }
+        }
+    }
+    *pixels = out;
+    return 0;
+}
+
+void row_End(void) {
+    free(rs.current);
+    free(rs.previous);
+    rs.current = rs.previous = nullptr;
+}

@@ -1,0 +1,45 @@
+// Cut-out animations: sprite layers moved and rotated along per-frame key values.
+//
+// File (archive entry, little-endian): 9 bytes name, u16 frame count F, u16 layer count L
+// (counting a layer 0 that is not stored), then for layers 1 .. L - 1: 9 bytes picture name
+// (zero-terminated; the picture is "<name>.png"), u16 start x, u16 start y, F floats x,
+// F floats y, F floats angle (256 units a turn), F bytes hidden flags.
+// Depends on the archive (dat_Open) and the PNG reader (png_LoadRows).
+#pragma once
+#include <cstdint>
+
+#include "driver/image.h"
+#include "png/png.h"
+
+enum {
+    ANI_NAME_SIZE = 9,
+    ANI_HEADER_SIZE = 13,
+    ANI_LAYER_HEADER_SIZE = 13,
+};
+
+struct AnimLayer {
+    int32_t startX, startY;  // from the file, not used for drawing
+    RowImage *picture;       // square sprite with a margin for rotation
+    uint8_t *hidden;         // F flags
+    float *x, *y, *angle;    // F values each
+    float *dx, *dy, *dangle; // F differences each; the last leads back to frame 0
+};
+
+struct Animation {
+    int32_t frames;     // F
+    int32_t layers;     // L; layer[0] is never used
+    AnimLayer **layer;
+};
+
+// nullptr when the entry or a layer picture is missing, unreadable or multi-channel, or the
+// file is short.
+Animation *ani_Load(const char *name);
+// Draws every visible layer at frame time t (clamped to 0 .. F - 0.01), offset by (ox, oy).
+IndexedImage *ani_Draw(const Animation *animation, int ox, int oy, float t, IndexedImage *image);
+// Draws the layer's sprite rotated by angle about its centre, (x, y) being the unrotated
+// sprite's top-left corner; pixel value 0 is transparent.
+void ani_DrawLayer(const Animation *animation, int layer, float angle, int x, int y, IndexedImage *image);
+void ani_Free(Animation *animation);
+
+// The sprite drawer on its own (ani_DrawLayer of one picture).
+void ani_DrawSprite(const RowImage *sprite, float angle, int x, int y, IndexedImage *image);

@@ -1,0 +1,98 @@
+// Drawing animations: per-frame interpolation of the layers' keys and the rotated sprite
+// drawer, an inverse mapping that steps 16.16 texture coordinates along each row.
+#include "streams/animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "graph/number.h"
+
+namespace {
+
+const double ANGLE_TO_RADIANS = 0.024543692606171875;  // 2 pi / 256
+const double HALF_DIAGONAL = 0.7071067811865476;
+const double QUARTER_TURN = 1.570796326795;
+const double EIGHTH_TURN = 0.7853981633975;
+const double FIXED_ONE = 65536.0;
+
+}  // namespace
+
+void ani_DrawSprite(const RowImage *sprite, float angle, int x, int y, IndexedImage *image) {
+    if (!sprite || !image || sprite->width <= 0 || sprite->height <= 0) return;
+    const int W = sprite->width, H = sprite->height;
+    const float theta = (float)(angle * ANGLE_TO_RADIANS);
+    const float R = (float)(W * HALF_DIAGONAL);
+
+    const int du = num_Trunc(cos(-theta) * FIXED_ONE), dv = num_Trunc(sin(-theta) * FIXED_ONE);
+    const int su = num_Trunc(cos(QUARTER_TURN - theta) * FIXED_ONE);
+    const int sv = num_Trunc(sin(QUARTER_TURN - theta) * FIXED_ONE);
+
+    int mx = std::max(std::abs(num_Trunc(R * cos(theta + EIGHTH_TURN))),
+                      std::abs(num_Trunc(R * cos(theta - EIGHTH_TURN)))) - W / 2;
+    int my = std::max(std::abs(num_Trunc(R * sin(theta + EIGHTH_TURN))),
+                      std::abs(num_Trunc(R * sin(theta - EIGHTH_TURN)))) - H / 2;
+
+    // Box edges in 64 bits: positions from a script may sit near the int range's ends.
+    long long left = (long long)x - mx, top = (long long)y - my;
+    long long width = W + 2LL * mx, height = H + 2LL * my;
+    // 16.16 coordinates wrap as 32-bit values would; the bounds test below rejects anything wild.
+    uint32_t u = (uint32_t)num_Trunc((W / 2 - R * cos(EIGHTH_TURN - theta)) * FIXED_ONE) -
+                 (uint32_t)du * (uint32_t)mx - (uint32_t)su * (uint32_t)my;
+    uint32_t v = (uint32_t)num_Trunc((H / 2 - R * sin(EIGHTH_TURN - theta)) * FIXED_ONE) -
+                 (uint32_t)dv * (uint32_t)mx - (uint32_t)sv * (uint32_t)my;
+
+    if (left < 0) {
+        if (-left >= width) return;
+        u += (uint32_t)du * (uint32_t)-left, v += (uint32_t)dv * (uint32_t)-left;
+        width += left, left = 0;
+    }
+    if (top < 0) {
+        if (-top >= height) return;
+        u += (uint32_t)su * (uint32_t)-top, v += (uint32_t)sv * (uint32_t)-top;
+        height += top, top = 0;
+    }
+    if (left + width > image->width) width = image->width - left;
+    if (top + height > image->height) height = image->height - top;
+    if (width <= 0 || height <= 0) return;
+
+    uint8_t *out = image->pixels + (size_t)top * image->width + left;
+    uint32_t rowU = u, rowV = v;
+    for (long long r = 0; r < height; r++, out += image->width) {
+        uint32_t pu = rowU, pv = rowV;
+        for (long long c = 0; c < width; c++, pu += (uint32_t)du, pv += (uint32_t)dv) {
+            uint32_t U = (uint32_t)((int32_t)pu >> 16), V = (uint32_t)((int32_t)pv >> 16);
+            if (U < (uint32_t)W && V < (uint32_t)H) {
+                uint8_t p = sprite->row[V][U];
+                if (p) out[c] = p;
+            }
+        }
+        rowU += (uint32_t)su, rowV += (uint32_t)sv;
+    }
+}
+
+void ani_DrawLayer(const Animation *animation, int layer, float angle, int x, int y, IndexedImage *image) {
+    if (!animation || layer < 1 || layer >= animation->layers) return;
+    ani_DrawSprite(animation->layer[layer]->picture, angle, x, y, image);
+}
+
+IndexedImage *ani_Draw(const Animation *animation, int ox, int oy, float t, IndexedImage *image) {
+    // Without frames there are no keys to draw from.
+    if (!animation || animation->frames <= 0 || !image) return image;
+    const int F = animation->frames;
+    double last = F - 0.01;
+    if (!(t <= last)) t = (float)last;
+    if (t < 0) t = 0;
+    int p = (int)t;
+    if (p > F - 1) p = F - 1;
+    float r = t - (float)p;
+    for (int l = 1; l < animation->layers; l++) {
+        const AnimLayer *a = animation->layer[l];
+        if (a->hidden[p]) continue;
+        int x = num_Trunc(r * a->dx[p] + a->x[p] + (float)ox);
+        int y = num_Trunc(r * a->dy[p] + a->y[p] + (float)oy);
+        float angle = r * a->dangle[p] + a->angle[p];
+        ani_DrawSprite(a->picture, angle, x, y, image);
+    }
+    return image;
+}

@@ -1,0 +1,33 @@
+#include "streams/blender.h"
+
+#include <cstring>
+#include <memory>
+
+#include "graph/number.h"
+#include "graph/params.h"
+
+enum { BLENDER_NAME_SIZE = 256 };
+
+Blender::Blender(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), animation(nullptr) {
+    char name[BLENDER_NAME_SIZE];
+    strncpy(name, lst_String(entry, " ani="), sizeof name - 1);
+    name[sizeof name - 1] = '\0';
+    // Held here until the inputs are found, so a script error there does not lose it.
+    std::unique_ptr<Animation, void (*)(Animation *)> loaded(ani_Load(name), ani_Free);
+    if (!loaded) lst_Fatal(entry, "animation %s not found", name);
+    in = lst_Stream(entry, " in=");
+    frame = lst_Value(entry, " frame=", 0);
+    x = lst_Value(entry, " x=", 0);
+    y = lst_Value(entry, " y=", 0);
+    animation = loaded.release();
+}
+
+Blender::~Blender() { ani_Free(animation); }
+
+IndexedImage *Blender::GetStream(int width, int height) {
+    IndexedImage *image = in->GetStream(width, height);
+    float t = frame->GetValue();
+    int oy = num_Trunc(y->GetValue());
+    int ox = num_Trunc(x->GetValue());
+    return ani_Draw(animation, ox, oy, t, image);
+}

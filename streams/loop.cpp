@@ -1,0 +1,48 @@
+#include "streams/loop.h"
+
+#include "graph/number.h"
+#include "graph/params.h"
+
+Loop::Loop(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), state(LOOP_IDLE), stored(nullptr) {
+    in = lst_Stream(entry, " in=");
+    type = lst_Value(entry, " type=", 0);
+}
+
+Loop::~Loop() {
+    if (stored) img_Destroy(stored);
+}
+
+IndexedImage *Loop::GetStream(int width, int height) {
+    if (state == LOOP_EVALUATING) {
+        // The request came back through the input chain: hand out the stored image.
+        if (!stored || stored->width != width || stored->height != height) {
+            IndexedImage *fresh = img_Create(width, height);
+            if (fresh && stored) img_Scale(stored, fresh);
+            if (fresh || !stored) {
+                if (stored) img_Destroy(stored);
+                stored = fresh;
+            }
+        }
+        state = LOOP_IDLE;
+        return stored;
+    }
+    state = LOOP_EVALUATING;
+    IndexedImage *r = in->GetStream(width, height);
+    // A chain that never asked for the Loop leaves it waiting for a request that would then
+    // come from the next frame instead; the evaluation is over either way.
+    state = LOOP_IDLE;
+    if (!stored || !r) return r;
+    if (r->width == stored->width && r->height == stored->height) return stored;
+    switch (num_Trunc(type->GetValue())) {
+    case LOOP_CENTRE:
+        img_Blit(r, stored, 0, 0, (stored->width - r->width) / 2, (stored->height - r->height) / 2,
+                 r->width, r->height);
+        break;
+    case LOOP_SCALE:
+        img_Scale(r, stored);
+        break;
+    default:
+        plg_Fail(this, "unknown looping type");
+    }
+    return r;
+}

@@ -1,0 +1,36 @@
+#include "streams/mixer.h"
+
+#include "graph/number.h"
+#include "graph/params.h"
+#include "streams/mixer_ops.h"
+
+Mixer::Mixer(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
+    in = lst_Stream(entry, " in=");
+    tex = lst_Stream(entry, " tex=");
+    bump = lst_Stream(entry, " bump=");
+    op = lst_Value(entry, " op=", 2);
+    strength = lst_Value(entry, " Int=", 0);
+}
+
+static int Smaller(int a, int b) { return a < b ? a : b; }
+
+IndexedImage *Mixer::GetStream(int width, int height) {
+    int code = num_Trunc(op->GetValue());
+    int uses = mix_Uses(code);
+    if (uses < 0) plg_Fail(this, "unknown operation request");
+    if (code == MIX_TEX) return tex->GetStream(width, height);
+    IndexedImage *t = (uses & MIX_USES_TEX) ? tex->GetStream(width, height) : nullptr;
+    IndexedImage *i = in->GetStream(width, height);
+    IndexedImage *b = (uses & MIX_USES_BUMP) ? bump->GetStream(width, height) : nullptr;
+    int k = (uses & MIX_USES_INT) ? num_Trunc(strength->GetValue()) : 0;
+    if (code == MIX_IN || !i) return i;
+    if (((uses & MIX_USES_TEX) && !t) || ((uses & MIX_USES_BUMP) && !b)) return i;
+    // Images of another size than asked for are worked on where they all overlap.
+    int w = Smaller(width, i->width), h = Smaller(height, i->height);
+    if (t) w = Smaller(w, t->width), h = Smaller(h, t->height);
+    if (b) w = Smaller(w, b->width), h = Smaller(h, b->height);
+    MixPlane none = {nullptr, 0};
+    mix_Apply(code, {i->pixels, i->width}, t ? MixPlane{t->pixels, t->width} : none,
+              b ? MixPlane{b->pixels, b->width} : none, w, h, k);
+    return i;
+}

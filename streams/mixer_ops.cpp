@@ -1,0 +1,433 @@
+// The Mixer's pixel operations. The single-pass operations run 16 pixels at a time in SSE2,
+// splitting each register into its even and odd bytes as 16-bit lanes so that no unpacking is
+// needed; the smoothing passes keep their in-place order, which is part of their result.
+#include "streams/mixer_ops.h"
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define MIX_SSE2 1
+#else
+#define MIX_SSE2 0
+#endif
+
+namespace {
+
+enum {
+    MOSAIC_SPAN = 2048,  // columns summed at once by the mosaic (a stack buffer)
+    BUMP_FAST_K = 1 << 22,  // below this the displaced coordinates fit in 32 bits
+};
+
+// (t * k) >> 8 of the 32-bit signed product; the product wraps as a 32-bit int would.
+inline int32_t ScaledShift(int32_t t, int32_t k) {
+    return (int32_t)((uint32_t)t * (uint32_t)k) >> 8;
+}
+
+typedef void (*RowOp)(uint8_t *in, const uint8_t *tex, size_t n, int k);
+
+#if MIX_SSE2
+inline __m128i Load(const uint8_t *p) { return _mm_loadu_si128((const __m128i *)p); }
+inline void Store(uint8_t *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }
+
+// (t * k) >> 8 in 16-bit lanes, exact while k fits in 16 bits and t is 0..255.
+inline __m128i ScaledShift16(__m128i t, __m128i k) {
+    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(t, k), 8),
+                        _mm_srli_epi16(_mm_mullo_epi16(t, k), 8));
+}
+#endif
+
+void RowCopy(uint8_t *in, const uint8_t *tex, size_t n, int) { memmove(in, tex, n); }
+
+void RowClear(uint8_t *in, const uint8_t *, size_t n, int) { memset(in, 0, n); }
+
+void RowInvert(uint8_t *in, const uint8_t *, size_t n, int) {
+    for (size_t i = 0; i < n; i++) in[i] = (uint8_t)~in[i];
+}
+
+void RowAdd(uint8_t *in, const uint8_t *tex, size_t n, int k) {
+    size_t i = 0;
+#if MIX_SSE2
+    if (k >= -32768 && k <= 32767) {
+        const __m128i kv = _mm_set1_epi16((short)k);
+        const __m128i low = _mm_set1_epi16(0x00FF);
+        for (; i + 16 <= n; i += 16) {
+            __m128i iv = Load(in + i), tv = Load(tex + i);
+            __m128i even = _mm_adds_epi16(_mm_and_si128(iv, low),
+                                          ScaledShift16(_mm_and_si128(tv, low), kv));
+            __m128i odd = _mm_adds_epi16(_mm_srli_epi16(iv, 8),
+                                         ScaledShift16(_mm_srli_epi16(tv, 8), kv));
+            // Above 255 clamps; a negative sum keeps its low byte (modulo 256).
+            even = _mm_and_si128(_mm_min_epi16(even, low), low);
+            odd = _mm_slli_epi16(_mm_min_epi16(odd, low), 8);
+            Store(in + i, _mm_or_si128(even, odd));
+        }
+    }
+#endif
+    for (; i < n; i++) {
+        int32_t s = in[i] + ScaledShift(tex[i], k);
+        in[i] = s > 255 ? 255 : (uint8_t)s;
+    }
+}
+
+void RowSubtract(uint8_t *in, const uint8_t *tex, size_t n, int k) {
+    size_t i = 0;
+#if MIX_SSE2
+    // In this range I - ((T * k) >> 8) stays inside 16 bits, so its low byte is exact.
+    if (k >= -32512 && k <= 32767) {
+        const __m128i kv = _mm_set1_epi16((short)k);
+        const __m128i low = _mm_set1_epi16(0x00FF);
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            __m128i iv = Load(in + i), tv = Load(tex + i);
+            __m128i even = _mm_sub_epi16(_mm_and_si128(iv, low),
+                                         ScaledShift16(_mm_and_si128(tv, low), kv));
+            __m128i odd = _mm_sub_epi16(_mm_srli_epi16(iv, 8),
+                                        ScaledShift16(_mm_srli_epi16(tv, 8), kv));
+            even = _mm_and_si128(_mm_max_epi16(even, zero), low);
+            odd = _mm_slli_epi16(_mm_max_epi16(odd, zero), 8);
+            Store(in + i, _mm_or_si128(even, odd));
+        }
+    }
+#endif
+    for (; i < n; i++) {
+        int32_t s = in[i] - ScaledShift(tex[i], k);
+        in[i] = s < 0 ? 0 : (uint8_t)s;
+    }
+}
+
+#if MIX_SSE2
+// T + (((I - T) * k) >> 8) modulo 256: only bits 8..15 of the product matter, and those
+// the low 16 bits of a 16-bit multiply give for any k.
+inline __m128i Blend16(__m128i iv, __m128i tv, __m128i kv) {
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i high = _mm_set1_epi16((short)0xFF00);
+    __m128i te = _mm_and_si128(tv, low), to = _mm_srli_epi16(tv, 8);
+    __m128i pe = _mm_mullo_epi16(_mm_sub_epi16(_mm_and_si128(iv, low), te), kv);
+    __m128i po = _mm_mullo_epi16(_mm_sub_epi16(_mm_srli_epi16(iv, 8), to), kv);
+    __m128i even = _mm_and_si128(_mm_add_epi16(te, _mm_srli_epi16(pe, 8)), low);
+    __m128i odd = _mm_and_si128(_mm_add_epi16(_mm_and_si128(tv, high), po), high);
+    return _mm_or_si128(even, odd);
+}
+#endif
+
+void RowBlend(uint8_t *in, const uint8_t *tex, size_t n, int k) {
+    size_t i = 0;
+#if MIX_SSE2
+    const __m128i kv = _mm_set1_epi16((short)(uint16_t)(uint32_t)k);
+    for (; i + 16 <= n; i += 16) Store(in + i, Blend16(Load(in + i), Load(tex + i), kv));
+#endif
+    for (; i < n; i++) in[i] = (uint8_t)(tex[i] + ScaledShift(in[i] - tex[i], k));
+}
+
+void RowBlendMasked(uint8_t *in, const uint8_t *tex, size_t n, int k) {
+    size_t i = 0;
+#if MIX_SSE2
+    const __m128i kv = _mm_set1_epi16((short)(uint16_t)(uint32_t)k);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i iv = Load(in + i), tv = Load(tex + i);
+        __m128i keep = _mm_cmpeq_epi8(tv, zero);
+        Store(in + i, _mm_or_si128(_mm_and_si128(keep, iv),
+                                   _mm_andnot_si128(keep, Blend16(iv, tv, kv))));
+    }
+#endif
+    for (; i < n; i++)
+        if (tex[i]) in[i] = (uint8_t)(tex[i] + ScaledShift(in[i] - tex[i], k));
+}
+
+void RowOver(uint8_t *in, const uint8_t *tex, size_t n, int) {
+    size_t i = 0;
+#if MIX_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i iv = Load(in + i), tv = Load(tex + i);
+        __m128i keep = _mm_cmpeq_epi8(tv, zero);
+        Store(in + i, _mm_or_si128(_mm_and_si128(keep, iv), _mm_andnot_si128(keep, tv)));
+    }
+#endif
+    for (; i < n; i++)
+        if (tex[i]) in[i] = tex[i];
+}
+
+void RowMultiply(uint8_t *in, const uint8_t *tex, size_t n, int) {
+    size_t i = 0;
+#if MIX_SSE2
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i high = _mm_set1_epi16((short)0xFF00);
+    for (; i + 16 <= n; i += 16) {
+        __m128i iv = Load(in + i), tv = Load(tex + i);
+        __m128i even = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(iv, low), _mm_and_si128(tv, low)), 8);
+        __m128i odd = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(iv, 8), _mm_srli_epi16(tv, 8)), high);
+        Store(in + i, _mm_or_si128(even, odd));
+    }
+#endif
+    for (; i < n; i++) in[i] = (uint8_t)((in[i] * tex[i]) >> 8);
+}
+
+// Runs a row operation over the rectangle, as one run when both planes are contiguous.
+void ForRows(RowOp op, MixPlane in, MixPlane tex, int w, int h, int k) {
+    if (in.stride == w && tex.stride == w) {
+        op(in.pixels, tex.pixels, (size_t)w * h, k);
+        return;
+    }
+    for (int y = 0; y < h; y++)
+        op(in.pixels + (size_t)y * in.stride, tex.pixels + (size_t)y * tex.stride, (size_t)w, k);
+}
+
+// ---- Smoothing. P(c, y) = p[c + y * stride]; c may be w or w + 1 (the next row's first
+// pixels when stride == w).
+
+// Operation 10 as stated: start column by start column, k passes each, three columns a step.
+void SmoothVPlain(uint8_t *p, int s, int w, int h, int k) {
+    for (int x = 0; x < w; x++)
+        for (int pass = 0; pass < k; pass++)
+            for (int y = 2; y <= h - 3; y++)
+                for (int c = x; c <= x + 2; c++) {
+                    uint8_t *q = p + c + (ptrdiff_t)y * s;
+                    *q = (uint8_t)((q[-2 * s] + q[-s] + q[s] + q[2 * s]) >> 2);
+                }
+}
+
+// One in-place top-down pass over rows y0..y1 of the column at p.
+void ColumnPass(uint8_t *p, int s, int y0, int y1) {
+    int a = p[(y0 - 2) * s], b = p[(y0 - 1) * s], c = p[(y0 + 1) * s];
+    for (int y = y0; y <= y1; y++) {
+        int d = p[(y + 2) * s];
+        int v = (a + b + c + d) >> 2;
+        p[y * s] = (uint8_t)v;
+        a = b;
+        b = v;
+        c = d;
+    }
+}
+
+#if MIX_SSE2
+// ColumnPass for 16 neighbouring columns at once.
+void ColumnPass16(uint8_t *p, int s, int y0, int y1) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = Load(p + (y0 - 2) * s), b = Load(p + (y0 - 1) * s), c = Load(p + (y0 + 1) * s);
+    __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
+    __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
+    __m128i cLo = _mm_unpacklo_epi8(c, zero), cHi = _mm_unpackhi_epi8(c, zero);
+    for (int y = y0; y <= y1; y++) {
+        __m128i d = Load(p + (y + 2) * s);
+        __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+        __m128i vLo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aLo, bLo), _mm_add_epi16(cLo, dLo)), 2);
+        __m128i vHi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aHi, bHi), _mm_add_epi16(cHi, dHi)), 2);
+        Store(p + y * s, _mm_packus_epi16(vLo, vHi));
+        aLo = bLo, aHi = bHi;
+        bLo = vLo, bHi = vHi;
+        cLo = dLo, cHi = dHi;
+    }
+}
+#endif
+
+// Operation 10 on a contiguous block. Columns never read each other, so the order between
+// columns is free: column c (2 <= c < w) gets the k passes of start columns c - 2, c - 1 and c
+// in a row. Columns w and w + 1 of the stated loop are the next row's columns 0 and 1, so
+// image columns 0 and 1 also get passes shifted one row down (reading row h in the slack).
+void SmoothV(uint8_t *p, int s, int w, int h, int k) {
+    if (k <= 0 || h < 5) return;
+    if (s != w || w < 3) {
+        SmoothVPlain(p, s, w, h, k);
+        return;
+    }
+    long long passes = 3LL * k;
+    int c = 2;
+#if MIX_SSE2
+    for (; c + 16 <= w; c += 16)
+        for (long long i = 0; i < passes; i++) ColumnPass16(p + c, s, 2, h - 3);
+#endif
+    for (; c < w; c++)
+        for (long long i = 0; i < passes; i++) ColumnPass(p + c, s, 2, h - 3);
+    for (long long i = 0; i < k; i++) ColumnPass(p, s, 2, h - 3);
+    for (long long i = 0; i < 2LL * k; i++) ColumnPass(p, s, 3, h - 2);
+    for (long long i = 0; i < 2LL * k; i++) ColumnPass(p + 1, s, 2, h - 3);
+    for (long long i = 0; i < k; i++) ColumnPass(p + 1, s, 3, h - 2);
+}
+
+// Operation 11. Each row is one chain of updates 2, 3, 4, 3, 4, 5, 4, 5, 6, ... kept in
+// registers: the step at x updates x, x + 1, x + 2 from values the steps before left.
+void SmoothH(uint8_t *p, int s, int w, int h, int k) {
+    if (w < 5 || k <= 0) return;
+    for (int y = 0; y < h; y++) {
+        uint8_t *r = p + (ptrdiff_t)y * s;
+        for (int pass = 0; pass < k; pass++) {
+            int m2 = r[0], m1 = r[1], c1 = r[3], c2 = r[4], c3 = r[5], c4 = r[6];
+            for (int x = 2;; x++) {
+                int n0 = (m2 + m1 + c1 + c2) >> 2;
+                int n1 = (m1 + n0 + c2 + c3) >> 2;
+                int n2 = (n0 + n1 + c3 + c4) >> 2;
+                r[x] = (uint8_t)n0;
+                if (x == w - 3) {
+                    r[x + 1] = (uint8_t)n1;
+                    r[x + 2] = (uint8_t)n2;
+                    break;
+                }
+                m2 = m1, m1 = n0, c1 = n2, c2 = c3, c3 = c4, c4 = r[x + 5];
+                // n1 is P(x + 1) now, but the next step never reads its own centre.
+            }
+        }
+    }
+}
+
+// Operation 21. Row by row (each row reads the finished row above); within a row the rows
+// above and below do not change, so their sums are read once per column.
+void Smooth4(uint8_t *p, int s, int w, int h, int k) {
+    if (w < 3 || k <= 0) return;
+    for (int y = 1; y <= h - 2; y++) {
+        uint8_t *r = p + (ptrdiff_t)y * s;
+        const uint8_t *up = r - s, *dn = r + s;
+        for (int pass = 0; pass < k; pass++) {
+            int m1 = r[0], c1 = r[2], c2 = r[3], c3 = r[4];
+            for (int x = 1;; x++) {
+                int n0 = (m1 + c1 + up[x] + dn[x]) >> 2;
+                int n1 = (n0 + c2 + up[x + 1] + dn[x + 1]) >> 2;
+                int n2 = (n1 + c3 + up[x + 2] + dn[x + 2]) >> 2;
+                r[x] = (uint8_t)n0;
+                if (x == w - 2) {
+                    r[x + 1] = (uint8_t)n1;
+                    r[x + 2] = (uint8_t)n2;
+                    break;
+                }
+                m1 = n0, c1 = n2, c2 = c3, c3 = r[x + 4];
+            }
+        }
+    }
+}
+
+// ---- Bump and mosaic.
+
+template <typename Coord>
+void BumpSpan(uint8_t *in, const uint8_t *bumpRow, const uint8_t *bumpUp, MixPlane tex, int w,
+              int h, int y, int k, int x0, int x1) {
+    for (int x = x0; x < x1; x++) {
+        Coord u = x + (Coord)(bumpRow[x - 1] - bumpRow[x]) * k;
+        Coord v = y + (Coord)(bumpUp[x] - bumpRow[x]) * k;
+        int t = (u >= 0 && u < w && v >= 0 && v < h) ? tex.pixels[u + v * (Coord)tex.stride] : 0;
+        in[x] = (uint8_t)((in[x] * t) >> 8);
+    }
+}
+
+#if MIX_SSE2
+// Sixteen pixels whose bump does not change toward their left and upper neighbours are not
+// displaced: they read tex in place, as a plain multiply.
+inline bool Flat16(const uint8_t *bumpRow, const uint8_t *bumpUp, int x) {
+    __m128i b = Load(bumpRow + x);
+    __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(b, Load(bumpRow + x - 1)),
+                               _mm_cmpeq_epi8(b, Load(bumpUp + x)));
+    return _mm_movemask_epi8(eq) == 0xFFFF;
+}
+#endif
+
+void Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
+    if (h < 2) return;
+    bool narrow = k > -BUMP_FAST_K && k < BUMP_FAST_K;
+    for (int y = 1; y < h; y++) {
+        uint8_t *row = in.pixels + (size_t)y * in.stride;
+        const uint8_t *bumpRow = bump.pixels + (size_t)y * bump.stride;
+        const uint8_t *bumpUp = bumpRow - bump.stride;
+        if (!narrow) {
+            BumpSpan<long long>(row, bumpRow, bumpUp, tex, w, h, y, k, 1, w);
+        } else {
+            int x = 1;
+#if MIX_SSE2
+            const uint8_t *texRow = tex.pixels + (size_t)y * tex.stride;
+            for (; x + 16 <= w; x += 16) {
+                if (Flat16(bumpRow, bumpUp, x)) {
+                    RowMultiply(row + x, texRow + x, 16, 0);
+                } else {
+                    BumpSpan<int>(row, bumpRow, bumpUp, tex, w, h, y, k, x, x + 16);
+                }
+            }
+#endif
+            BumpSpan<int>(row, bumpRow, bumpUp, tex, w, h, y, k, x, w);
+        }
+        row[0] = row[1];
+    }
+    memcpy(in.pixels, in.pixels + in.stride, (size_t)w);
+}
+
+void Mosaic(MixPlane in, MixPlane tex, int w, int h, int k) {
+    int s = k > 1 ? k : 1;
+    if (s == 1) {
+        ForRows(RowCopy, in, tex, w, h, 0);
+        return;
+    }
+    uint8_t sums[MOSAIC_SPAN];
+    uint8_t line[MOSAIC_SPAN];
+    for (int by = 0; by < h; by += s) {
+        int bh = s < h - by ? s : h - by;
+        const uint8_t *t0 = tex.pixels + (size_t)by * tex.stride;
+        uint8_t *i0 = in.pixels + (size_t)by * in.stride;
+        if (s <= MOSAIC_SPAN) {
+            int span = (MOSAIC_SPAN / s) * s;
+            for (int cx = 0; cx < w; cx += span) {
+                int cw = span < w - cx ? span : w - cx;
+                memcpy(sums, t0 + cx, (size_t)cw);
+                for (int y = 1; y < bh; y++) {
+                    const uint8_t *t = t0 + (size_t)y * tex.stride + cx;
+                    for (int i = 0; i < cw; i++) sums[i] = (uint8_t)(sums[i] + t[i]);
+                }
+                for (int bx = 0; bx < cw; bx += s) {
+                    int bw = s < cw - bx ? s : cw - bx;
+                    unsigned sum = 0;
+                    for (int i = 0; i < bw; i++) sum += sums[bx + i];
+                    memset(line + bx, (uint8_t)sum, (size_t)bw);
+                }
+                for (int y = 0; y < bh; y++) memcpy(i0 + (size_t)y * in.stride + cx, line, (size_t)cw);
+            }
+        } else {
+            for (int bx = 0; bx < w; bx += s) {
+                int bw = s < w - bx ? s : w - bx;
+                unsigned sum = 0;
+                for (int y = 0; y < bh; y++)
+                    for (int i = 0; i < bw; i++) sum += t0[(size_t)y * tex.stride + bx + i];
+                for (int y = 0; y < bh; y++) memset(i0 + (size_t)y * in.stride + bx, (uint8_t)sum, (size_t)bw);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int mix_Uses(int op) {
+    switch (op) {
+    case MIX_IN: return MIX_USES_IN;
+    case MIX_TEX: return MIX_USES_TEX;
+    case MIX_COPY: case MIX_OVER: case MIX_MULTIPLY: return MIX_USES_IN | MIX_USES_TEX;
+    case MIX_ADD: case MIX_BLEND: case MIX_ADD_MASKED: case MIX_BLEND_MASKED: case MIX_MOSAIC:
+    case MIX_SUBTRACT:
+        return MIX_USES_IN | MIX_USES_TEX | MIX_USES_INT;
+    case MIX_CLEAR: case MIX_INVERT: return MIX_USES_IN;
+    case MIX_SMOOTH_V: case MIX_SMOOTH_H: case MIX_SMOOTH_4: return MIX_USES_IN | MIX_USES_INT;
+    case MIX_BUMP: return MIX_USES_IN | MIX_USES_TEX | MIX_USES_BUMP | MIX_USES_INT;
+    default: return -1;
+    }
+}
+
+int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
+    if (mix_Uses(op) < 0) return 0;
+    if (w <= 0 || h <= 0) return 1;
+    switch (op) {
+    case MIX_COPY: ForRows(RowCopy, in, tex, w, h, k); break;
+    // Where T is 0 the added term is 0, so the masked form is the same operation.
+    case MIX_ADD: case MIX_ADD_MASKED: ForRows(RowAdd, in, tex, w, h, k); break;
+    case MIX_BLEND: ForRows(RowBlend, in, tex, w, h, k); break;
+    case MIX_OVER: ForRows(RowOver, in, tex, w, h, k); break;
+    case MIX_MULTIPLY: ForRows(RowMultiply, in, tex, w, h, k); break;
+    case MIX_CLEAR: ForRows(RowClear, in, in, w, h, k); break;
+    case MIX_BLEND_MASKED: ForRows(RowBlendMasked, in, tex, w, h, k); break;
+    case MIX_SMOOTH_V: SmoothV(in.pixels, in.stride, w, h, k); break;
+    case MIX_SMOOTH_H: SmoothH(in.pixels, in.stride, w, h, k); break;
+    case MIX_INVERT: ForRows(RowInvert, in, in, w, h, k); break;
+    case MIX_BUMP: Bump(in, tex, bump, w, h, k); break;
+    case MIX_MOSAIC: Mosaic(in, tex, w, h, k); break;
+    case MIX_SUBTRACT: ForRows(RowSubtract, in, tex, w, h, k); break;
+    case MIX_SMOOTH_4: Smooth4(in.pixels, in.stride, w, h, k); break;
+    default: break;
+    }
+    return 1;
+}

@@ -1,0 +1,44 @@
+// The Mixer's numbered pixel operations on 8-bit palette-index blocks.
+//
+// Every operation writes into the in plane directly, with no temporary image. Planes address
+// pixel (x, y) as pixels[x + y * stride]; the Mixer passes stride == w for images of the size
+// it asked for, and the common top-left rectangle of images of other sizes. The smoothing
+// operations read up to two bytes past the last row they touch (the image blocks' slack).
+// SSE2 paths where the compiler gives us x86-64, a plain loop otherwise; both give identical
+// bytes.
+#pragma once
+#include <cstdint>
+
+enum MixOp {
+    MIX_IN = 0,             // in's image unchanged
+    MIX_TEX = 1,            // tex's image unchanged
+    MIX_COPY = 2,           // I = T
+    MIX_ADD = 3,            // I = I + ((T * k) >> 8), clamped at 255
+    MIX_BLEND = 4,          // I = T + (((I - T) * k) >> 8)
+    MIX_OVER = 5,           // I = T where T != 0
+    MIX_MULTIPLY = 6,       // I = (I * T) >> 8
+    MIX_CLEAR = 7,          // I = 0
+    MIX_ADD_MASKED = 8,     // MIX_ADD where T != 0
+    MIX_BLEND_MASKED = 9,   // MIX_BLEND where T != 0
+    MIX_SMOOTH_V = 10,      // vertical smoothing, k passes
+    MIX_SMOOTH_H = 11,      // horizontal smoothing, k passes
+    MIX_INVERT = 12,        // I = 255 - I
+    MIX_BUMP = 13,          // I = (I * T(displaced by bump)) >> 8
+    MIX_MOSAIC = 14,        // block sums of T, block size max(1, k)
+    MIX_SUBTRACT = 17,      // I = I - ((T * k) >> 8), clamped at 0
+    MIX_SMOOTH_4 = 21,      // four-neighbour smoothing, k passes
+};
+
+struct MixPlane {
+    uint8_t *pixels;
+    int stride;
+};
+
+// Which inputs an operation reads; -1 for an operation number outside the table.
+enum { MIX_USES_IN = 1, MIX_USES_TEX = 2, MIX_USES_BUMP = 4, MIX_USES_INT = 8 };
+int mix_Uses(int op);
+
+// Applies op over w x h pixels of in (tex and bump as the operation needs them; their
+// pixels may be null otherwise). Returns 1, or 0 for an unknown operation. Operations 0 and 1
+// leave every plane as it is.
+int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k);

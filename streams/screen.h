@@ -1,0 +1,23 @@
+// The output of a scene: pulls its input at its own resolution and shows it with its palette
+// and the current fade, at its screen position.
+#pragma once
+
+#include "driver/image.h"
+#include "graph/plugin.h"
+
+class Screen : public Stream {
+public:
+    PlugIn *input;       // " in=", not owned
+    int renderWidth;     // " xres=", 320
+    int renderHeight;    // " yres=", 240
+    int x, y;            // " x=", " y=": where the picture's top-left corner goes on the display
+    int showWidth;       // " w=", the render width
+    int showHeight;      // " h=", the render height
+    Palette *palette;    // " pal=", made the display palette when loaded
+
+    // A missing " pal=", or one naming no palette in the archive, is a script error.
+    Screen(PlugInEntry *entry, PlugIn *next);
+    ~Screen() override;
+    // A width of 0 only pulls the input; any other shows a frame. Returns no image.
+    IndexedImage *GetStream(int width, int height) override;
+};

@@ -1,0 +1,29 @@
+#include "streams/texture.h"
+
+#include <cstring>
+
+#include "graph/params.h"
+#include "png/png.h"
+
+enum { TEXTURE_NAME_SIZE = 256 };
+
+Texture::Texture(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), picture(nullptr) {
+    char name[TEXTURE_NAME_SIZE];
+    strncpy(name, lst_String(entry, " in="), sizeof name - 1);
+    name[sizeof name - 1] = '\0';
+    picture = png_LoadImage(name);
+    if (!picture) lst_Fatal(entry, "texture '%s' not found", name);
+}
+
+Texture::~Texture() { img_Destroy(picture); }
+
+// Each size change rescales the picture held, not the one first loaded.
+IndexedImage *Texture::GetStream(int width, int height) {
+    if (picture->width == width && picture->height == height) return picture;
+    IndexedImage *fresh = img_Create(width, height);
+    if (!fresh) return picture;
+    img_Scale(picture, fresh);
+    img_Destroy(picture);
+    picture = fresh;
+    return picture;
+}

@@ -1,0 +1,196 @@
+// Mixer operations: exact results of single pixels, and every operation against the plain
+// per-pixel reference over sizes that exercise the vector lanes, their tails and the edges.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "streams/mixer_ops.h"
+#include "support/stream_reference.h"
+
+namespace {
+
+const int SLACK = 64;
+
+struct Planes {
+    int w, h;
+    std::vector<uint8_t> in, tex, bump;
+    Planes(int w, int h) : w(w), h(h), in(w * h + SLACK), tex(w * h + SLACK), bump(w * h + SLACK) {}
+    int Apply(int op, int k) {
+        return mix_Apply(op, {in.data(), w}, {tex.data(), w}, {bump.data(), w}, w, h, k);
+    }
+};
+
+struct PixelCase {
+    const char *why;
+    int op, k, i, t, expect;
+};
+
+TEST(MixerOps, PixelResultsOfTheTable) {
+    const PixelCase cases[] = {
+        {"add clamps at 255", 3, 256, 200, 100, 255},
+        {"add half of tex", 3, 128, 10, 100, 60},
+        {"add with negative strength wraps", 3, -256, 10, 100, 166},
+        {"add masked is add where tex is set", 8, 128, 10, 100, 60},
+        {"add masked keeps in where tex is 0", 8, 256, 77, 0, 77},
+        {"blend k=64 toward tex 0", 4, 64, 200, 0, 50},
+        {"blend k=64 from 0 toward in", 4, 64, 0, 200, 150},
+        {"blend k=256 keeps in", 4, 256, 33, 200, 33},
+        {"blend k=0 gives tex", 4, 0, 33, 200, 200},
+        {"blend k=0 gives tex even when 0", 4, 0, 33, 0, 0},
+        {"blend masked keeps in where tex is 0", 9, 0, 33, 0, 33},
+        {"blend masked blends where tex is set", 9, 64, 0, 200, 150},
+        {"blend wraps modulo 256", 4, 1000, 255, 0, (int)((255 * 1000 >> 8) & 255)},
+        {"over takes tex", 5, 0, 9, 4, 4},
+        {"over: 0 is transparent", 5, 0, 9, 0, 9},
+        {"multiply 255 by 255", 6, 0, 255, 255, 254},
+        {"multiply by 0", 6, 0, 255, 0, 0},
+        {"clear", 7, 0, 99, 1, 0},
+        {"copy", 2, 0, 99, 1, 1},
+        {"invert 0", 12, 0, 0, 5, 255},
+        {"invert 200", 12, 0, 200, 5, 55},
+        {"subtract clamps at 0", 17, 256, 10, 100, 0},
+        {"subtract half of tex", 17, 128, 100, 100, 50},
+        {"subtract with negative strength wraps", 17, -256, 250, 100, 94},
+        {"add with huge strength", 3, INT_MAX, 0, 1, 255},
+        {"subtract with huge negative strength", 17, INT_MIN + 1, 0, 1, (int)((0 - ref_ProductShift(1, INT_MIN + 1)) & 255)},
+    };
+    for (const PixelCase &c : cases) {
+        Planes p(37, 1);  // two vector blocks and a tail
+        memset(p.in.data(), c.i, 37);
+        memset(p.tex.data(), c.t, 37);
+        ASSERT_EQ(p.Apply(c.op, c.k), 1) << c.why;
+        for (int i = 0; i < 37; i++) ASSERT_EQ(p.in[i], c.expect) << c.why << " at " << i;
+        for (int i = 37; i < 37 + SLACK; i++) ASSERT_EQ(p.in[i], 0) << c.why << ": slack written";
+    }
+}
+
+TEST(MixerOps, UnknownOperationsAreRefused) {
+    for (int op : {-1, 15, 16, 18, 19, 20, 22, 1000}) {
+        Planes p(4, 4);
+        EXPECT_EQ(p.Apply(op, 1), 0) << op;
+        EXPECT_EQ(mix_Uses(op), -1) << op;
+    }
+}
+
+TEST(MixerOps, MosaicSumsBlocksWithoutDividing) {
+    Planes p(4, 4);
+    memset(p.tex.data(), 100, 16);
+    p.Apply(MIX_MOSAIC, 2);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(p.in[i], 144) << i;  // 400 modulo 256
+
+    Planes q(5, 3);  // clipped blocks at the right and bottom
+    for (int i = 0; i < 15; i++) q.tex[i] = (uint8_t)(i + 1);
+    q.Apply(MIX_MOSAIC, 2);
+    const int expect[15] = {1 + 2 + 6 + 7, 1 + 2 + 6 + 7, 3 + 4 + 8 + 9, 3 + 4 + 8 + 9, 5 + 10, 1 + 2 + 6 + 7,
+                            1 + 2 + 6 + 7, 3 + 4 + 8 + 9, 3 + 4 + 8 + 9, 5 + 10, 11 + 12, 11 + 12, 13 + 14, 13 + 14, 15};
+    for (int i = 0; i < 15; i++) EXPECT_EQ(q.in[i], expect[i]) << i;
+}
+
+TEST(MixerOps, SmoothingNeedsRoomToWork) {
+    struct { const char *why; int op, w, h; } cases[] = {
+        {"horizontal with w = 4", MIX_SMOOTH_H, 4, 6},
+        {"vertical with h = 4", MIX_SMOOTH_V, 6, 4},
+        {"four-neighbour with h = 2", MIX_SMOOTH_4, 6, 2},
+        {"four-neighbour with w = 2", MIX_SMOOTH_4, 2, 6},
+    };
+    for (auto &c : cases) {
+        Planes p(c.w, c.h);
+        std::mt19937 random(7);
+        for (auto &b : p.in) b = (uint8_t)random();
+        std::vector<uint8_t> before = p.in;
+        p.Apply(c.op, 3);
+        EXPECT_EQ(p.in, before) << c.why;
+    }
+}
+
+TEST(MixerOps, BumpWithAFlatMapMultipliesAndCopiesTheEdges) {
+    Planes p(20, 5);
+    std::mt19937 random(3);
+    for (int i = 0; i < 100; i++) p.in[i] = (uint8_t)random(), p.tex[i] = (uint8_t)random();
+    memset(p.bump.data(), 90, 100);
+    std::vector<uint8_t> in = p.in;
+    p.Apply(MIX_BUMP, 7);
+    for (int y = 1; y < 5; y++)
+        for (int x = 1; x < 20; x++)
+            ASSERT_EQ(p.in[x + y * 20], (in[x + y * 20] * p.tex[x + y * 20]) >> 8) << x << "," << y;
+    for (int y = 1; y < 5; y++) EXPECT_EQ(p.in[y * 20], p.in[1 + y * 20]);
+    for (int x = 0; x < 20; x++) EXPECT_EQ(p.in[x], p.in[x + 20]);
+}
+
+TEST(MixerOps, BumpDisplacesAndDropsOutsideTex) {
+    Planes p(3, 2);
+    memset(p.in.data(), 255, 6);
+    const uint8_t tex[6] = {10, 20, 30, 40, 50, 60};
+    memcpy(p.tex.data(), tex, 6);
+    // Row 1: x = 1 has B(0,1) - B(1,1) = 1 (u = 1 + k), B(1,0) - B(1,1) = 0.
+    const uint8_t bump[6] = {0, 0, 0, 1, 0, 0};
+    memcpy(p.bump.data(), bump, 6);
+    p.Apply(MIX_BUMP, 1);  // (1,1) reads tex (2,1) = 60; (2,1) reads tex (2,1) = 60
+    EXPECT_EQ(p.in[4], (255 * 60) >> 8);
+    EXPECT_EQ(p.in[5], (255 * 60) >> 8);
+    memset(p.in.data(), 255, 6);
+    p.Apply(MIX_BUMP, 5);  // u = 6 is outside: 0
+    EXPECT_EQ(p.in[4], 0);
+    EXPECT_EQ(p.in[3], 0);  // copy of column 1
+}
+
+// Every operation against the reference on random content, including sizes of a single
+// pixel, odd widths, widths around the 16-pixel lanes and strengths beyond 16 bits.
+TEST(MixerOps, MatchTheReferenceByteForByte) {
+    const int ops[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 21};
+    const int sizes[][2] = {{1, 1}, {3, 7}, {5, 5}, {6, 9}, {15, 4}, {16, 6}, {17, 9}, {33, 20}, {64, 48}, {70, 31}};
+    const int strengths[] = {-70000, -32768, -300, -1, 0, 1, 2, 3, 5, 64, 128, 255, 256, 1000, 32767, 40000, INT_MAX};
+    std::mt19937 random(11);
+    for (int op : ops)
+        for (auto &size : sizes)
+            for (int k : strengths) {
+                bool smoothing = op == 10 || op == 11 || op == 21;
+                if (smoothing && (k < 0 || k > 5)) continue;
+                int w = size[0], h = size[1];
+                Planes p(w, h);
+                for (int i = 0; i < w * h; i++) {
+                    p.in[i] = (uint8_t)random();
+                    p.tex[i] = random() % 4 == 0 ? 0 : (uint8_t)random();
+                    // Mostly smooth bump with flat stretches, so both bump paths run.
+                    p.bump[i] = (uint8_t)((i / 23) % 3 == 0 ? random() % 3 : 40);
+                }
+                std::vector<uint8_t> expect = p.in;
+                ref_Mix(op, expect.data(), p.tex.data(), p.bump.data(), w, h, k);
+                ASSERT_EQ(p.Apply(op, k), 1);
+                ASSERT_EQ(p.in, expect) << "op " << op << " size " << w << "x" << h << " k " << k;
+            }
+}
+
+// A rectangle of a larger block: only the rectangle changes, each plane with its own stride.
+TEST(MixerOps, RectanglesOfLargerBlocksStayInside) {
+    for (int op : {2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 17, 21}) {
+        const int w = 20, h = 8, stride = 29;
+        std::vector<uint8_t> in(stride * 12 + SLACK), tex(stride * 12 + SLACK), bump(stride * 12 + SLACK);
+        std::mt19937 random(op);
+        for (auto &b : in) b = (uint8_t)random();
+        for (auto &b : tex) b = (uint8_t)random();
+        for (auto &b : bump) b = (uint8_t)(random() % 2);
+        std::vector<uint8_t> before = in;
+        // The compact reference of the same rectangle.
+        std::vector<uint8_t> ci(w * h + SLACK), ct(w * h + SLACK), cb(w * h + SLACK);
+        for (int y = 0; y < h; y++) {
+            memcpy(&ci[y * w], &in[y * stride], w);
+            memcpy(&ct[y * w], &tex[y * stride], w);
+            memcpy(&cb[y * w], &bump[y * stride], w);
+        }
+        ASSERT_EQ(mix_Apply(op, {in.data(), stride}, {tex.data(), stride}, {bump.data(), stride}, w, h, 2), 1);
+        for (int y = 0; y < 12; y++)
+            for (int x = w + 2; x < stride; x++) ASSERT_EQ(in[x + y * stride], before[x + y * stride]) << op;
+        for (int y = h; y < 12; y++)
+            for (int x = 0; x < stride; x++) ASSERT_EQ(in[x + y * stride], before[x + y * stride]) << op;
+        if (op == 10 || op == 11 || op == 21) continue;  // they read past the rectangle's rows
+        ref_Mix(op, ci.data(), ct.data(), cb.data(), w, h, 2);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) ASSERT_EQ(in[x + y * stride], ci[x + y * w]) << op << " " << x << "," << y;
+    }
+}
+
+}  // namespace

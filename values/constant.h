@@ -1,0 +1,16 @@
+// A fixed number: the "constant" statement, and every inline number or default of a numeric
+// parameter.
+#pragma once
+
+#include "graph/plugin.h"
+
+class Constant : public Value {
+public:
+    float k;
+
+    // From a "constant" statement: k from " k=", 0 when absent.
+    Constant(PlugInEntry *entry, PlugIn *next);
+    // Anonymous, put in front of a statement's inputs chain.
+    Constant(float k, PlugIn *next);
+    float GetValue() override;
+};

@@ -1,0 +1,12 @@
+#include "values/expr/calculator.h"
+
+#include "values/expr/parser.h"
+
+Calculator::Calculator(PlugInEntry *entry, PlugIn *next, const char *parameterText)
+    : Value(entry, next), root(nullptr) {
+    root = exp_Parse(parameterText, entry);
+}
+
+Calculator::~Calculator() { delete root; }
+
+float Calculator::GetValue() { return root->Evaluate(); }

@@ -1,0 +1,46 @@
+#include "values/oscilator.h"
+
+#include <cmath>
+
+#include "driver/state.h"
+#include "graph/number.h"
+#include "graph/params.h"
+
+static const double OSC_TWO_PI = 6.28318530718;
+
+Oscilator::Oscilator(PlugInEntry *entry, PlugIn *next)
+    : Value(entry, next),
+      fce(lst_Value(entry, " fce=", 1.0f)),
+      amp(lst_Value(entry, " amp=", 1.0f)),
+      add(lst_Value(entry, " add=", 0.0f)),
+      freq(lst_Value(entry, " freq=", 1.0f)),
+      phase(lst_Value(entry, " phase=", 0.0f)),
+      time(lst_Value(entry, " time=", 0.0f)) {}
+
+float Oscilator::GetValue() {
+    // Inputs may be stateful, so every one is requested on every call, used or not.
+    int code = num_Trunc(fce->GetValue());
+    double a = amp->GetValue();
+    double d = add->GetValue();
+    float timeValue = time->GetValue();
+    double f = freq->GetValue();
+    double p = phase->GetValue();
+    double t = timeValue > 0.0f ? timeValue : (float)tim_SceneTime();
+
+    switch (code) {
+    case OSC_SAWTOOTH: {
+        int q = num_Trunc(t * f);
+        return (float)(a * f * (t - q / f) + p);
+    }
+    case OSC_SINE:
+        return (float)(a * sin(OSC_TWO_PI * f * t + p) + d);
+    case OSC_SQUARE:
+        return (float)(sin(OSC_TWO_PI * f * t + p) > 0.0 ? d + a : d - a);
+    case OSC_STEP:
+        return t > a ? 1.0f : 0.0f;
+    case OSC_LINEAR:
+        return (float)(t * f + p);
+    default:
+        plg_Fail(this, "unsupported function");
+    }
+}
