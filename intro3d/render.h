@@ -12,3 +12,5 @@ int r3d_Load(int slot, const char *name, uint8_t *texture0, uint8_t *texture1,
 // Draws the slot's scene at time (in keyframes).
 void r3d_Render(int slot, float time);
 void r3d_Free(int slot);
+// Why the last r3d_Load failed (for the caller's message), "" after a success.
+const char *r3d_Failure(void);

@@ -1,0 +1,51 @@
+// The polygon filler of the 3D intro: clips a polygon in object space against the four side
+// planes of the view, projects it, and fills it into the 640 x 480 target with a perspective-
+// correct texture mapper that divides once per 16 pixels and steps 16.16 fixed-point texture
+// coordinates in between. Texel 0 is transparent; other texels are darkened by the shade byte.
+//
+// Nothing is allocated: the clipper takes its nodes and vertices from a fixed pool reset per
+// polygon, the edge chains and gradients are static.
+#pragma once
+#include <cstdint>
+
+#include "intro3d/matrix.h"
+#include "intro3d/scene.h"
+
+enum {
+    FIL_WIDTH = 640,
+    FIL_HEIGHT = 480,
+    FIL_FOCAL = 576,           // 0.9 x the width, for both directions
+    FIL_SPAN = 16,             // pixels per perspective divide
+    FIL_POOL_NODES = 22,       // a triangle clipped by four planes needs at most this many
+    FIL_POOL_VERTICES = 8,     // ... and at most this many new vertices
+    FIL_MAX_SEGMENTS = 10,     // per edge chain
+    FIL_DRAWN = 1,
+    FIL_REJECTED = 0,
+};
+
+struct ClipVertex {
+    float x, y, z;        // object space
+    float u, v;           // mapping coordinates
+    float sx, sy;         // screen position in pixels
+    float X, Y, Z;        // camera space, X and Y multiplied by the focal length
+    float d[4];           // signed distances to the four object-space clip planes
+};
+
+// A polygon: vertices in order, the last one connecting back to the first (next == nullptr).
+struct PolyNode {
+    ClipVertex *vertex;
+    PolyNode *next;
+};
+
+// The four side planes of the view through the eye, in camera space: together they admit the
+// points in front of the eye whose projection lands in 0.1 ... 638.9 by 0.1 ... 478.9.
+void fil_CameraPlanes(ClipPlane planes[4]);
+// The 640 x 480 pixel block drawn into.
+void fil_SetTarget(uint8_t *pixels);
+// The screen matrix and the four object-space clip planes of the mesh being drawn; both are
+// read through the pointers at every fill.
+void fil_SetView(const Mat4 *screen, const ClipPlane *planes);
+
+// Clips, projects and fills the polygon; FIL_DRAWN, or FIL_REJECTED when it lies outside a
+// plane, clips to fewer than 3 vertices, has no area or covers no scanline.
+int r3d_FillPolygon(PolyNode *polygon, const uint8_t *texture, uint8_t shade);

@@ -1,0 +1,264 @@
+// The intro's render pipeline: camera from its keys, object transforms through the tree,
+// back-face culling, a shade per face, painter's order by a binary depth tree, and the
+// filler. Nothing is allocated per frame: the draw buffer and its traversal stack grow only
+// when a larger scene is loaded.
+#include "intro3d/render.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "graph/number.h"
+#include "intro3d/filler.h"
+#include "intro3d/keyframe.h"
+#include "intro3d/scene.h"
+#include "intro3d/tds_reader.h"
+
+struct DrawItem {
+    float depth;
+    float shade;
+    const MeshFace *face;
+    const SceneMesh *mesh;
+    const uint8_t *texture;
+    DrawItem *farther;  // items deeper than this one
+    DrawItem *nearer;   // items at this depth or nearer
+};
+
+namespace {
+
+enum { R3D_TEXTURES = 3 };
+
+
+Scene3D *slots[R3D_SLOTS];
+const char *failure = "";
+ClipPlane cameraPlanes[4];  // camera space; offsets are -0.0
+DrawItem *drawBuffer;
+DrawItem **drawStack;  // in-order traversal of the depth tree
+int drawCapacity;
+int itemsUsed;
+ClipVertex polygonVertices[3];
+PolyNode polygonNodes[3];
+
+bool GrowDrawBuffer(int faces) {
+    if (faces <= drawCapacity) return true;
+    DrawItem *items = (DrawItem *)realloc(drawBuffer, (size_t)faces * sizeof(DrawItem));
+    if (items) drawBuffer = items;
+    DrawItem **stack = (DrawItem **)realloc(drawStack, (size_t)faces * sizeof(DrawItem *));
+    if (stack) drawStack = stack;
+    if (!items || !stack) return false;
+    drawCapacity = faces;
+    return true;
+}
+
+// Camera matrix from its position and target; a camera looking straight up or down (or at
+// its own position) takes a fixed up vector instead of dividing by zero.
+void SetCamera(SceneCamera *camera, float time) {
+    float pos[3], tgt[3];
+    trk_Eval(&camera->position, time, pos, nullptr);
+    trk_Eval(&camera->target, time, tgt, nullptr);
+    float f[3] = {tgt[0] - pos[0], tgt[1] - pos[1], tgt[2] - pos[2]};
+    float length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    if (length > 0.0f) {
+        for (float &c : f) c /= length;
+    } else {
+        f[0] = 0.0f, f[1] = 0.0f, f[2] = 1.0f;
+    }
+    float g = std::sqrt(f[2] * f[2] + f[0] * f[0]);
+    float right[3], up[3];
+    float a[3] = {f[0] * f[1], -(f[0] * f[0] + f[2] * f[2]), f[1] * f[2]};
+    float aLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    if (g > 0.0f && aLength > 0.0f) {
+        right[0] = -f[2] / g, right[1] = 0.0f, right[2] = f[0] / g;
+        for (int j = 0; j < 3; j++) up[j] = a[j] / aLength;
+    } else {
+        // The limit of the general case as the view tilts from +z to straight up or down.
+        right[0] = -1.0f, right[1] = 0.0f, right[2] = 0.0f;
+        up[0] = 0.0f, up[1] = 0.0f, up[2] = f[1] < 0.0f ? -1.0f : 1.0f;
+    }
+    Mat4 &m = camera->camera;
+    for (int j = 0; j < 3; j++) {
+        m.m[0][j] = right[j];
+        m.m[1][j] = up[j];
+        m.m[2][j] = f[j];
+        m.m[3][j] = pos[j];
+    }
+    m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
+    m.m[3][3] = 1.0f;
+    mat_AffineInverse(&camera->camera, &camera->view);
+}
+
+void PlaceMeshes(Scene3D *scene, float time) {
+    float t = time < 0.0f ? 0.0f : time;
+    static const Mat4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    for (int i = 0; i < scene->meshCount; i++) scene->meshes[i].placed = 0;
+    if (!scene->hierarchy) return;
+    int top = 0;
+    scene->walk[top++] = Scene3D::WalkEntry{scene->hierarchy, &identity};
+    while (top > 0) {
+        Scene3D::WalkEntry e = scene->walk[--top];
+        SceneMesh *mesh = e.node->mesh;
+        if (e.node->nextSibling) scene->walk[top++] = Scene3D::WalkEntry{e.node->nextSibling, e.parent};
+        float p[3], r[3][3];
+        trk_Eval(&mesh->position, t, p, nullptr);
+        trk_Eval(&mesh->rotation, t, nullptr, r);
+        Mat4 local, baseLocal;
+        for (int i = 0; i < 3; i++) {
+            for (int j = 0; j < 3; j++) local.m[i][j] = r[j][i];
+            local.m[i][3] = 0.0f;
+            local.m[3][i] = p[i];
+        }
+        local.m[3][3] = 1.0f;
+        mat_Multiply(&mesh->base, &local, &baseLocal);
+        mat_Multiply(&baseLocal, e.parent, &mesh->world);
+        mesh->placed = 1;
+        if (e.node->firstChild) scene->walk[top++] = Scene3D::WalkEntry{e.node->firstChild, &mesh->world};
+    }
+}
+
+void Insert(Scene3D *scene, DrawItem *item) {
+    if (!scene->drawRoot) {
+        scene->drawRoot = item;
+        return;
+    }
+    DrawItem *node = scene->drawRoot;
+    for (;;) {
+        DrawItem **next = item->depth > node->depth ? &node->farther : &node->nearer;
+        if (!*next) {
+            *next = item;
+            return;
+        }
+        node = *next;
+    }
+}
+
+void CollectFaces(Scene3D *scene, SceneMesh *mesh, const Mat4 *view) {
+    Mat4 t, &k = mesh->cameraToObject;
+    mat_Multiply(&mesh->world, view, &t);
+    mat_AffineInverse(&t, &k);
+    mesh->screen = t;
+    for (int i = 0; i < 4; i++) {
+        mesh->screen.m[i][0] *= FIL_FOCAL;
+        mesh->screen.m[i][1] *= FIL_FOCAL;
+    }
+    for (int p = 0; p < 4; p++) {
+        const float *c = cameraPlanes[p].normal;
+        ClipPlane &o = mesh->planes[p];
+        for (int j = 0; j < 3; j++) o.normal[j] = c[0] * k.m[0][j] + c[1] * k.m[1][j] + c[2] * k.m[2][j];
+        o.offset = -(o.normal[0] * k.m[3][0] + o.normal[1] * k.m[3][1] + o.normal[2] * k.m[3][2]);
+    }
+    const uint8_t *firstTexture = scene->materials[0].texture;
+    for (int i = 0; i < mesh->faceCount; i++) {
+        const MeshFace &f = mesh->faces[i];
+        float side = f.normal[0] * k.m[3][0] + f.normal[1] * k.m[3][1] + f.normal[2] * k.m[3][2] + f.offset;
+        if (side >= 0.0f) continue;  // a NaN plane value counts as visible
+        if (itemsUsed >= drawCapacity) return;
+        DrawItem *item = &drawBuffer[itemsUsed++];
+        float depth = 0.0f;
+        for (int v = 0; v < 3; v++) {
+            const MeshVertex &p = mesh->vertices[f.vertex[v]];
+            depth += p.x * t.m[0][2] + p.y * t.m[1][2] + p.z * t.m[2][2];
+        }
+        item->depth = depth + 3.0f * t.m[3][2];
+        item->shade = f.normal[0] * k.m[2][0] + f.normal[1] * k.m[2][1] + f.normal[2] * k.m[2][2];
+        item->face = &f;
+        item->mesh = mesh;
+        item->texture = f.material >= 0 && f.material < R3D_TEXTURES ? scene->materials[f.material].texture
+                                                                     : firstTexture;
+        item->farther = item->nearer = nullptr;
+        Insert(scene, item);
+    }
+}
+
+void DrawItemPolygon(const DrawItem *item) {
+    const SceneMesh *mesh = item->mesh;
+    for (int v = 0; v < 3; v++) {
+        const MeshVertex &p = mesh->vertices[item->face->vertex[v]];
+        ClipVertex &c = polygonVertices[v];
+        c.x = p.x, c.y = p.y, c.z = p.z, c.u = p.u, c.v = p.v;
+    }
+    fil_SetView(&mesh->screen, mesh->planes);
+    int k = num_Trunc(255.0f * item->shade * item->shade);
+    if (k > 255) k = 255;  // a shade a rounding step beyond 1 stays black, not wrapped
+    if (k < 0) k = 0;
+    r3d_FillPolygon(polygonNodes, item->texture, (uint8_t)(255 - k));
+}
+
+// Farther subtree, the item, nearer subtree: the deepest first, ties in insertion order.
+void DrawTree(DrawItem *root) {
+    int top = 0;
+    DrawItem *node = root;
+    while (node || top > 0) {
+        while (node) {
+            drawStack[top++] = node;
+            node = node->farther;
+        }
+        node = drawStack[--top];
+        DrawItemPolygon(node);
+        node = node->nearer;
+    }
+}
+
+}  // namespace
+
+const char *r3d_Failure(void) { return failure; }
+
+int r3d_Load(int slot, const char *name, uint8_t *texture0, uint8_t *texture1,
+             uint8_t *texture2, uint8_t *frame) {
+    fil_SetTarget(frame);
+    fil_CameraPlanes(cameraPlanes);
+    if (slot < 0 || slot >= R3D_SLOTS) {
+        failure = "no such scene slot";
+        return 0;
+    }
+    Scene3D *scene = tds_Read(name);
+    if (!scene) {
+        failure = "the scene cannot be read";
+        return 0;
+    }
+    if (scene->cameraCount < 1 || scene->materialCount < R3D_TEXTURES) {
+        failure = scene->cameraCount < 1 ? "the scene has no camera" : "the scene has fewer than three materials";
+        scn_Free(scene);
+        return 0;
+    }
+    if (!GrowDrawBuffer(scene->faceTotal)) {
+        failure = "out of memory for the draw buffer";
+        scn_Free(scene);
+        return 0;
+    }
+    scene->materials[0].texture = texture0;
+    scene->materials[1].texture = texture1;
+    scene->materials[2].texture = texture2;
+    scn_Free(slots[slot]);
+    slots[slot] = scene;
+    failure = "";
+    return 1;
+}
+
+void r3d_Render(int slot, float time) {
+    if (slot < 0 || slot >= R3D_SLOTS || !slots[slot]) return;
+    Scene3D *scene = slots[slot];
+    for (int i = 0; i < 3; i++) {
+        polygonNodes[i].vertex = &polygonVertices[i];
+        polygonNodes[i].next = i < 2 ? &polygonNodes[i + 1] : nullptr;
+    }
+    itemsUsed = 0;
+    scene->drawRoot = nullptr;
+    SceneCamera *camera = &scene->cameras[0];
+    SetCamera(camera, time);
+    PlaceMeshes(scene, time);
+    for (int i = 0; i < scene->meshCount; i++)
+        if (scene->meshes[i].placed) CollectFaces(scene, &scene->meshes[i], &camera->view);
+    if (scene->drawRoot) DrawTree(scene->drawRoot);
+}
+
+void r3d_Free(int slot) {
+    if (slot < 0 || slot >= R3D_SLOTS) return;
+    scn_Free(slots[slot]);
+    slots[slot] = nullptr;
+    for (Scene3D *s : slots)
+        if (s) return;  // other scenes still draw through the buffer
+    free(drawBuffer);
+    free(drawStack);
+    drawBuffer = nullptr;
+    drawStack = nullptr;
+    drawCapacity = 0;
+}
