@@ -16,7 +16,8 @@ END_PAL = ramp([(0, (0, 0, 0)), (70, (2, 12, 14)), (140, (6, 30, 30)),
 
 def intro_textures(rng):
     """Three 256 x 256 textures: brick wall, metal panels, floor tiles. No texel is 0 (the
-    renderer treats 0 as transparent) and most sit high so shading has room to darken."""
+    renderer treats 0 as transparent) and all sit high: the renderer darkens a face by
+    subtracting up to 255 as it turns away from the camera."""
     x, y = grid(256, 256)
     n = tile_noise(rng, 256, 32)
     # Bricks: 8 rows of 32 px, staggered, mortar dark.
@@ -26,7 +27,7 @@ def intro_textures(rng):
     mortar = (bx < 3) | (by < 3)
     shade = 0.65 + 0.25 * tile_noise(rng, 256, 64, 2) + 0.1 * n
     tb = np.where(mortar, 0.30 + 0.1 * n, shade)
-    tb = to_index(tb, 40, 215)
+    tb = to_index(tb, 110, 250)
     # Metal: 4 x 4 plates with rivets and a brushed grain.
     px, py = x % 64, y % 64
     grain = 0.5 + 0.5 * np.sin(y * 1.7 + 6 * n)
@@ -35,14 +36,14 @@ def intro_textures(rng):
     plate = np.where(edge < 2, 0.35, np.where(edge < 4, 0.95, plate))
     rivet = ((px - 8) ** 2 + (py - 8) ** 2 < 9) | ((px - 55) ** 2 + (py - 55) ** 2 < 9)
     plate = np.where(rivet, 1.0, plate)
-    tm = to_index(plate, 40, 230)
+    tm = to_index(plate, 110, 255)
     # Floor: checker of glowing tiles with a soft border.
     tx, ty = x % 32, y % 32
     checker = ((x // 32 + y // 32) % 2).astype(np.float64)
     d = np.minimum(np.minimum(tx, 31 - tx), np.minimum(ty, 31 - ty))
     tile = 0.55 + 0.25 * checker + 0.1 * n
     tile = np.where(d < 2, 0.95, tile)
-    tf = to_index(tile, 30, 220)
+    tf = to_index(tile, 130, 255)
     return tb, tm, tf
 
 

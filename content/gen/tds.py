@@ -145,24 +145,22 @@ def intro_scene(rng):
     BRICK, FLOOR, METAL = 0, 1, 2   # the renderer gives materials tb, tf, tm in file order
     meshes = []
     floor = Mesh('floor')
-    floor.grid_quad((-400, -400, 0), (800, 0, 0), (0, 800, 0), 32, 32, FLOOR, (32, 32))
+    floor.grid_quad((-480, -480, 0), (960, 0, 0), (0, 960, 0), 36, 36, FLOOR, (12, 12))
     floor.pos_keys = [(0, (0, 0, 0))]
     floor.rot_keys = [(0, 0.0, (0, 0, 1))]
     meshes.append(floor)
-    # Towers on a ring of blocks, leaving avenues for the camera.
+    # Towers in three rings around a plaza, lower inside, taller outside.
     towers = 0
-    for gx in range(-3, 4):
-        for gy in range(-3, 4):
-            if abs(gx) <= 1 and abs(gy) <= 1:
-                continue
-            if gx == 0 or gy == 0:
-                continue
-            cx, cy = gx * 100 + rng.uniform(-10, 10), gy * 100 + rng.uniform(-10, 10)
-            w = rng.uniform(22, 34)
-            h = rng.uniform(50, 160)
+    for ring_r, count, lo, hi in ((260, 14, 40, 80), (340, 18, 70, 130), (420, 22, 110, 200)):
+        for k in range(count):
+            a = 2 * math.pi * (k + 0.5 * (ring_r == 340)) / count + rng.uniform(-0.05, 0.05)
+            cx, cy = ring_r * math.cos(a), ring_r * math.sin(a)
+            w = rng.uniform(14, 22) * ring_r / 300
+            h = rng.uniform(lo, hi)
             t = Mesh('tower%02d' % towers)
+            levels = max(2, int(h / 30))
             t.box((cx - w, cy - w, 0), (cx + w, cy + w, h), BRICK, METAL,
-                  sub=(2, 2, max(2, int(h / 30))), uv=(2, 2, max(2, int(h / 30))))
+                  sub=(2, 2, levels), uv=(1, 1, levels))
             t.pivot = (cx, cy, 0)
             t.pos_keys = [(0, (cx, cy, 0))]
             t.rot_keys = [(0, 0.0, (0, 0, 1))]
@@ -203,14 +201,16 @@ def intro_scene(rng):
         b.pos_keys = [(0, (cx, cy, 16))]
         b.rot_keys = spin_keys(2, (1, 0, 0) if k % 2 == 0 else (0, 1, 0))
         meshes.append(b)
-    # Camera: one closed loop through the avenues, looking a little ahead toward the centre.
+    # Camera: one closed loop above the plaza, swooping low and high, looking down at the
+    # sculpture with the far towers behind it. The renderer darkens faces seen at a slant,
+    # so the floor only shows when looked down on.
     cam_keys, tgt_keys = [], []
     n = 20
     for i in range(n + 1):
         a = 2 * math.pi * i / n
-        r = 125 + 20 * math.sin(2 * a)
-        cam = (r * math.cos(a), r * math.sin(a), 75 + 30 * math.sin(3 * a + 0.5))
-        tgt = (40 * math.cos(a + 1.2), 40 * math.sin(a + 1.2), 55 + 15 * math.sin(a))
+        r = 185 + 30 * math.sin(2 * a)
+        cam = (r * math.cos(a), r * math.sin(a), 150 + 45 * math.sin(3 * a + 0.5))
+        tgt = (30 * math.cos(a + 1.2), 30 * math.sin(a + 1.2), 45 + 15 * math.sin(a))
         f = i * FRAMES // n
         cam_keys.append((f, cam))
         tgt_keys.append((f, tgt))
