@@ -113,22 +113,22 @@ def scene07(root, rng):
     write_pal(root + '/07/pal.pal', pal)
     x, y = grid(W, H)
     n = value_noise(rng, W, H, 64, 5)
-    save_png(root + '/07/stone.png', to_index(0.72 + 0.28 * n, 0, 255), pal)
+    save_png(root + '/07/stone.png', to_index(0.85 + 0.15 * n, 0, 255), pal)
     # Height maps: engraved lettering, tiles, ripples.
     words = np.zeros((H, W))
     paste(words, text_mask('BRUMTOLIN', 10), 320, 170)
     paste(words, text_mask('relief', 8), 320, 330)
-    hw = 0.6 * smooth_mask(words, 3) + 0.15 * n
-    save_png(root + '/07/bump1.png', to_index(hw, 0, 60), pal)
+    hw = 0.8 * smooth_mask(words, 2) + 0.1 * n
+    save_png(root + '/07/bump1.png', to_index(hw, 0, 80), pal)
     tx, ty = x % 80, y % 80
     tiles = np.minimum(np.minimum(tx, 79 - tx), np.minimum(ty, 79 - ty))
-    ht = np.clip(tiles / 10, 0, 1) * 0.7 + 0.1 * n
-    save_png(root + '/07/bump2.png', to_index(ht, 0, 60), pal)
+    ht = np.clip(tiles / 6, 0, 1) * 0.8 + 0.1 * n
+    save_png(root + '/07/bump2.png', to_index(ht, 0, 80), pal)
     r = np.hypot(x - 320, y - 240)
-    hr = 0.5 + 0.5 * np.sin(r / 9.0) * np.exp(-r / 500)
-    save_png(root + '/07/bump3.png', to_index(hr, 0, 40), pal)
-    lamp = np.exp(-((x - 320) ** 2 + (y - 240) ** 2) / (2 * 150.0 ** 2))
-    save_png(root + '/07/light.png', to_index(0.12 + 0.88 * lamp, 0, 255), pal)
+    hr = 0.5 + 0.5 * np.sin(r / 7.0) * np.exp(-r / 500)
+    save_png(root + '/07/bump3.png', to_index(hr, 0, 60), pal)
+    lamp = np.exp(-((x - 320) ** 2 + (y - 240) ** 2) / (2 * 75.0 ** 2))
+    save_png(root + '/07/light.png', to_index(0.1 + 0.9 * lamp, 0, 255), pal)
 
 
 def scene08(root, rng):
@@ -212,18 +212,27 @@ def scene11(root, rng):
     ripple = 0.35 + 0.2 * np.sin(y / 3.0 + 2 * np.sin(x / 40.0))
     water = np.where(y >= 240, to_index(ripple, 20, 160), 0).astype(np.uint8)
     save_png(root + '/11/water.png', water, pal)
-    specs = [('gear1', 120, 12, 190, 120, 1.0), ('gear2', 72, 8, 300, 84, -1.5),
-             ('gear3', 96, 10, 392, 150, 1.2), ('gear4', 60, 6, 480, 100, -2.0),
-             ('gear5', 84, 9, 100, 170, -1.3)]
+    # A chain of meshing gears: big ones (12 teeth) turn once per cycle, small ones (6 teeth)
+    # twice the other way, so the loop closes.
+    specs = [(140, 12), (70, 6), (140, 12), (70, 6), (140, 12)]
     frames = 49
     f = np.arange(frames) / (frames - 1)
     layers = []
-    for name, size, teeth, cx, cy, rate in specs:
+    cx, cy = 176.0, 120.0
+    for i, (size, teeth) in enumerate(specs):
+        name = 'gear%d' % (i + 1)
+        if i > 0:
+            prev = specs[i - 1][0]
+            dist = 0.45 * (prev + size) * 0.93
+            a = math.radians(-35 if i % 2 else 35)
+            cx, cy = cx + dist * math.cos(a), cy + dist * math.sin(a)
         sprite(root + '/11/%s.png' % name, gear(size, teeth), pal, 110, 250)
         side = sprite_side(np.zeros((size, size)))
-        xs, ys = centred(np.full(frames, float(cx)), np.full(frames, float(cy)), side)
-        turns = int(round(rate * 2))
-        layers.append({'pic': name, 'xs': xs, 'ys': ys, 'angles': 256 * turns * f})
+        xs, ys = centred(np.full(frames, cx), np.full(frames, cy), side)
+        turns = (12 // teeth) * (1 if i % 2 == 0 else -1)
+        # Half a tooth of offset on every other gear so the teeth fall into the gaps.
+        offset = 256.0 / teeth / 2 if i % 2 else 0.0
+        layers.append({'pic': name, 'xs': xs, 'ys': ys, 'angles': 256 * turns * f + offset})
     write_ani(root + '/11/gears.ani', 'gears', frames, layers)
 
 
@@ -301,12 +310,12 @@ def scene17(root, rng):
     word = 'BRUMTOLIN'
     layers = []
     for k, ch in enumerate(word):
-        m = smooth_mask(text_mask(ch, 5, pad=1), 0.8)
+        m = smooth_mask(text_mask(ch, 8, pad=1), 1.0)
         name = 'l%d' % k
         sprite(root + '/17/%s.png' % name, 0.4 + 0.6 * m, pal, 150, 255, cut=0.45)
         s = sprite_side(m)
         ang = TAU * (f + k / len(word))
-        xs, ys = centred(320 + 180 * np.cos(ang), 240 + 150 * np.sin(ang), s)
+        xs, ys = centred(320 + 200 * np.cos(ang), 240 + 160 * np.sin(ang), s)
         # Letters stand along the wheel, turning once with it.
         layers.append({'pic': name, 'xs': xs, 'ys': ys,
                        'angles': 256 * (f + k / len(word)) + 64})
