@@ -132,29 +132,31 @@ def scene07(root, rng):
 
 
 def scene08(root, rng):
-    """Mosaic: pictures breaking into blocks and back with the beat."""
+    """Mosaic: pictures panning slowly, breaking into blocks and back with the beat. The
+    pictures are larger than the screen so a window can pan over them."""
     pal = ramp([(0, (0, 0, 0)), (50, (10, 4, 12)), (110, (30, 12, 20)), (170, (54, 28, 16)),
                 (220, (63, 48, 24)), (255, (63, 63, 50))])
     write_pal(root + '/08/pal.pal', pal)
-    x, y = grid(W, H)
-    sky = 0.25 + 0.45 * (1 - y / H)
-    sun = np.exp(-(((x - 430) / 70.0) ** 2 + ((y - 170) / 70.0) ** 2))
-    m1 = 250 + 60 * np.sin(x / 70.0) + 25 * np.sin(x / 23.0 + 2)
-    m2 = 330 + 40 * np.sin(x / 53.0 + 1) + 15 * np.sin(x / 17.0)
+    PW, PH = 800, 600
+    x, y = grid(PW, PH)
+    sky = 0.25 + 0.45 * (1 - y / PH)
+    sun = np.exp(-(((x - 520) / 80.0) ** 2 + ((y - 210) / 80.0) ** 2))
+    m1 = 320 + 70 * np.sin(x / 70.0) + 25 * np.sin(x / 23.0 + 2)
+    m2 = 420 + 45 * np.sin(x / 53.0 + 1) + 15 * np.sin(x / 17.0)
     land = np.maximum(sky, sun)
-    land = np.where(y > m1, 0.35 + 0.1 * value_noise(rng, W, H, 32, 3), land)
-    land = np.where(y > m2, 0.15 + 0.1 * value_noise(rng, W, H, 16, 3), land)
+    land = np.where(y > m1, 0.35 + 0.1 * value_noise(rng, PW, PH, 32, 3), land)
+    land = np.where(y > m2, 0.15 + 0.1 * value_noise(rng, PW, PH, 16, 3), land)
     save_png(root + '/08/land.png', to_index(land, 0, 255), pal)
-    city = 0.08 + 0.3 * (y / H) ** 2
-    moon = np.hypot(x - 150, y - 110) < 40
+    city = 0.08 + 0.3 * (y / PH) ** 2
+    moon = np.hypot(x - 190, y - 130) < 45
     city = np.where(moon, 0.95, city)
     bx = 0
-    while bx < W:
+    while bx < PW:
         bw = int(rng.integers(30, 80))
-        top = int(rng.integers(180, 400))
+        top = int(rng.integers(230, 500))
         win = ((x >= bx) & (x < bx + bw) & (y > top))
         lit = (((x - bx) % 10) < 5) & (((y - top) % 14) < 7) & \
-              (value_noise(rng, W, H, 8, 1) > 0.5)
+              (value_noise(rng, PW, PH, 8, 1) > 0.5)
         city = np.where(win, np.where(lit, 0.85, 0.22), city)
         bx += bw + int(rng.integers(2, 12))
     save_png(root + '/08/city.png', to_index(city, 0, 255), pal)
