@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -118,8 +119,9 @@ TEST_F(ContentScenesTest, EverySceneRendersMovesAndDiffersFromTheOthers) {
         SCOPED_TRACE(row.section);
         dat_SetDir(row.dir);
         PlugIn *output = nullptr;
+        PlugInEntry *list = nullptr;
         try {
-            PlugInEntry *list = lst_Load(row.section, nullptr);
+            list = lst_Load(row.section, nullptr);
             ASSERT_NE(list, nullptr);
             list->root = list;
             lst_SetRoot(list->next, list);
@@ -150,6 +152,7 @@ TEST_F(ContentScenesTest, EverySceneRendersMovesAndDiffersFromTheOthers) {
         } catch (const ExitCalled &e) {
             ADD_FAILURE() << "the scene ended the program: " << e.what();
         }
+        if (list) lst_Free(list);
     }
 }
 
@@ -175,6 +178,7 @@ TEST_F(ContentScenesTest, IntroRendersAChangingCity) {
         seen.insert(capture.hash);
     }
     EXPECT_EQ(seen.size(), 5u);
+    r3d_Free(0);
     for (IndexedImage *image : {tb, tm, tf, frame}) img_Destroy(image);
 }
 
@@ -193,7 +197,7 @@ TEST_F(ContentScenesTest, StillPicturesAndPalettesLoad) {
         // Ramps: index 0 black, the last entry the brightest.
         EXPECT_EQ(palette->rgb[0] + palette->rgb[1] + palette->rgb[2], 0) << name;
         EXPECT_GT(palette->rgb[765] + palette->rgb[766] + palette->rgb[767], 150) << name;
-        delete palette;
+        free(palette);  // pal_Load allocates with malloc
     }
 }
 
