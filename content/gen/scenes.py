@@ -60,8 +60,8 @@ def scene03(root, rng):
     save_png(root + '/03/flat.png', np.full((H, W), 255, np.uint8), pal)
     frames = 33
     layers = []
-    shapes = [('shard1', star(56, 3, 0.2), 150, 250), ('shard2', star(48, 4, 0.3), 120, 240),
-              ('shard3', disc(40, 0.6), 140, 255), ('shard4', star(64, 5, 0.45), 110, 230)]
+    shapes = [('shard1', star(84, 3, 0.2), 150, 250), ('shard2', star(72, 4, 0.3), 120, 240),
+              ('shard3', disc(56, 0.6), 140, 255), ('shard4', star(96, 5, 0.45), 110, 230)]
     for k, (name, mask, lo, hi) in enumerate(shapes):
         sprite(root + '/03/%s.png' % name, mask, pal, lo, hi)
     side = {n: sprite_side(m) for n, m, _, _ in shapes}
@@ -128,7 +128,7 @@ def scene07(root, rng):
     hr = 0.5 + 0.5 * np.sin(r / 7.0) * np.exp(-r / 500)
     save_png(root + '/07/bump3.png', to_index(hr, 0, 60), pal)
     lamp = np.exp(-((x - 320) ** 2 + (y - 240) ** 2) / (2 * 75.0 ** 2))
-    save_png(root + '/07/light.png', to_index(0.1 + 0.9 * lamp, 0, 255), pal)
+    save_png(root + '/07/light.png', to_index(0.22 + 0.78 * lamp, 0, 255), pal)
 
 
 def scene08(root, rng):
