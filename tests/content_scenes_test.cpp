@@ -1,7 +1,8 @@
 // The built demo content run through the engine without a display: every scene builds from
 // the script, renders frames at several scene times, moves with the clock, looks different
 // from every other scene and answers its keys; the 3D intro renders a changing picture.
-// Skipped until the content is built and every plug-in type is in the factory.
+// Skipped when the content is not built; the scenes also wait for every plug-in type to be in
+// the factory.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -80,11 +81,6 @@ protected:
     void SetUp() override {
         if (!Exists(binaryDir + "/brumtolin.dat") || !Exists(binaryDir + "/brumtolin.plg"))
             GTEST_SKIP() << "content not built (BRUM_CONTENT=OFF)";
-        for (const char *type : {"loop", "texture", "screen", "mirror", "oscilator", "constant",
-                                 "window", "mixer", "path", "key", "fork", "selector",
-                                 "blender", "shift"}) {
-            if (!fac_Find(type)) GTEST_SKIP() << "plug-in type " << type << " not built yet";
-        }
         gfx_SetSink(&capture);
         ASSERT_EQ(gfx_Start(), 1);
         tim_Start();
@@ -113,6 +109,11 @@ protected:
 };
 
 TEST_F(ContentScenesTest, EverySceneRendersMovesAndDiffersFromTheOthers) {
+    for (const char *type : {"loop", "texture", "screen", "mirror", "oscilator", "constant",
+                             "window", "mixer", "path", "key", "fork", "selector", "blender",
+                             "shift"}) {
+        if (!fac_Find(type)) GTEST_SKIP() << "plug-in type " << type << " not built yet";
+    }
     std::map<uint64_t, char> owner;
     const double times[] = {0.5, 2.0, 4.0};
     for (const SceneRow &row : scenes) {
