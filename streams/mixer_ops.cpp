@@ -333,7 +333,7 @@ void Bump16(uint8_t *row, const uint8_t *bumpRow, const uint8_t *bumpUp, const u
     __m128i b = Load(bumpRow + x), bl = Load(bumpRow + x - 1), bu = Load(bumpUp + x);
     __m128i steps = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     __m128i vLow = _mm_set1_epi16((short)(-y - 1)), vHigh = _mm_set1_epi16((short)(h - y));
-    __m128i ok[2];
+    __m128i ok[2], offsets[4];
     alignas(16) int32_t offset[16];
     for (int half = 0; half < 2; half++) {
         __m128i bh = half ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
@@ -349,13 +349,24 @@ void Bump16(uint8_t *row, const uint8_t *bumpRow, const uint8_t *bumpUp, const u
         ok[half] = inside;
         __m128i o0 = _mm_madd_epi16(_mm_unpacklo_epi16(du, dv), strideMul);
         __m128i o1 = _mm_madd_epi16(_mm_unpackhi_epi16(du, dv), strideMul);
-        Store((uint8_t *)(offset + 8 * half), _mm_and_si128(o0, _mm_unpacklo_epi16(inside, inside)));
-        Store((uint8_t *)(offset + 8 * half + 4), _mm_and_si128(o1, _mm_unpackhi_epi16(inside, inside)));
+        offsets[2 * half] = _mm_and_si128(o0, _mm_unpacklo_epi16(inside, inside));
+        offsets[2 * half + 1] = _mm_and_si128(o1, _mm_unpackhi_epi16(inside, inside));
     }
-    alignas(16) uint8_t t[16];
     const uint8_t *base = texRow + x;
-    for (int i = 0; i < 16; i++) t[i] = base[i + offset[i]];
-    __m128i tv = _mm_and_si128(Load(t), _mm_packs_epi16(ok[0], ok[1]));
+    __m128i okBytes = _mm_packs_epi16(ok[0], ok[1]);
+    __m128i tv;
+    // A smooth bump often moves a whole run by the same step: then tex is read as a run too.
+    __m128i first = _mm_shuffle_epi32(offsets[0], 0);
+    __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(offsets[0], first), _mm_cmpeq_epi32(offsets[1], first)),
+                                 _mm_and_si128(_mm_cmpeq_epi32(offsets[2], first), _mm_cmpeq_epi32(offsets[3], first)));
+    if (_mm_movemask_epi8(same) == 0xFFFF && _mm_movemask_epi8(okBytes) == 0xFFFF) {
+        tv = Load(base + _mm_cvtsi128_si32(first));
+    } else {
+        alignas(16) uint8_t t[16];
+        for (int i = 0; i < 4; i++) Store((uint8_t *)(offset + 4 * i), offsets[i]);
+        for (int i = 0; i < 16; i++) t[i] = base[i + offset[i]];
+        tv = _mm_and_si128(Load(t), okBytes);
+    }
     const __m128i low = _mm_set1_epi16(0x00FF);
     const __m128i high = _mm_set1_epi16((short)0xFF00);
     __m128i iv = Load(row + x);
@@ -401,8 +412,28 @@ void Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
     memcpy(in.pixels, in.pixels + in.stride, (size_t)w);
 }
 
+#if MIX_SSE2
+// MosaicLine for a block size known when compiling: the block sum unrolls, one store a block.
+template <int S>
+int MosaicBlocks(const uint8_t *sums, uint8_t *line, int n) {
+    int bx = 0;
+    for (; bx + S <= n; bx += S) {
+        uint8_t sum = 0;
+        for (int i = 0; i < S; i++) sum = (uint8_t)(sum + sums[bx + i]);
+        Store(line + bx, _mm_set1_epi8((char)sum));
+    }
+    return bx;
+}
+
+typedef int (*MosaicBlocksFn)(const uint8_t *, uint8_t *, int);
+const MosaicBlocksFn mosaicBlocks[17] = {
+    nullptr, nullptr, nullptr, MosaicBlocks<3>, MosaicBlocks<4>, MosaicBlocks<5>, MosaicBlocks<6>,
+    MosaicBlocks<7>, MosaicBlocks<8>, MosaicBlocks<9>, MosaicBlocks<10>, MosaicBlocks<11>,
+    MosaicBlocks<12>, MosaicBlocks<13>, MosaicBlocks<14>, MosaicBlocks<15>, MosaicBlocks<16>};
+#endif
+
 // line gets, for every block of s columns (the last one clipped), the sum of the block's
-// column sums, modulo 256.
+// column sums, modulo 256. line has 16 bytes of room past n.
 void MosaicLine(const uint8_t *sums, uint8_t *line, int n, int s) {
     int bx = 0;
 #if MIX_SSE2
@@ -413,13 +444,23 @@ void MosaicLine(const uint8_t *sums, uint8_t *line, int n, int s) {
             __m128i pair = _mm_and_si128(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), low);
             Store(line + bx, _mm_or_si128(pair, _mm_slli_epi16(pair, 8)));
         }
+    } else if (s <= 16) {
+        bx = mosaicBlocks[s](sums, line, n);
     }
 #endif
     for (; bx < n; bx += s) {
         int bw = s < n - bx ? s : n - bx;
         uint8_t sum = 0;
         for (int i = 0; i < bw; i++) sum = (uint8_t)(sum + sums[bx + i]);
-        for (int i = 0; i < bw; i++) line[bx + i] = sum;
+#if MIX_SSE2
+        // Small blocks: one 16-byte store (line has room past n); the next block overwrites
+        // what spills over.
+        if (bw <= 16) {
+            Store(line + bx, _mm_set1_epi8((char)sum));
+            continue;
+        }
+#endif
+        memset(line + bx, sum, (size_t)bw);
     }
 }
 
@@ -430,7 +471,7 @@ void Mosaic(MixPlane in, MixPlane tex, int w, int h, int k) {
         return;
     }
     uint8_t sums[MOSAIC_SPAN];
-    uint8_t line[MOSAIC_SPAN];
+    uint8_t line[MOSAIC_SPAN + 16];
     for (int by = 0; by < h; by += s) {
         int bh = s < h - by ? s : h - by;
         const uint8_t *t0 = tex.pixels + (size_t)by * tex.stride;
@@ -442,7 +483,11 @@ void Mosaic(MixPlane in, MixPlane tex, int w, int h, int k) {
                 memcpy(sums, t0 + cx, (size_t)cw);
                 for (int y = 1; y < bh; y++) {
                     const uint8_t *t = t0 + (size_t)y * tex.stride + cx;
-                    for (int i = 0; i < cw; i++) sums[i] = (uint8_t)(sums[i] + t[i]);
+                    int i = 0;
+#if MIX_SSE2
+                    for (; i + 16 <= cw; i += 16) Store(sums + i, _mm_add_epi8(Load(sums + i), Load(t + i)));
+#endif
+                    for (; i < cw; i++) sums[i] = (uint8_t)(sums[i] + t[i]);
                 }
                 MosaicLine(sums, line, cw, s);
                 for (int y = 0; y < bh; y++) memcpy(i0 + (size_t)y * in.stride + cx, line, (size_t)cw);
