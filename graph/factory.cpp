@@ -10,6 +10,15 @@
 
 #include "graph/params.h"
 #include "graph/plugin.h"
+#include "streams/blender.h"
+#include "streams/fork.h"
+#include "streams/loop.h"
+#include "streams/mirror.h"
+#include "streams/mixer.h"
+#include "streams/screen.h"
+#include "streams/shift.h"
+#include "streams/texture.h"
+#include "streams/window.h"
 #include "values/constant.h"
 #include "values/key.h"
 #include "values/oscilator.h"
@@ -24,11 +33,20 @@ PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
 }
 
 const PlugInType plugInTypes[] = {
+    {"loop", Build<Loop>},
+    {"texture", Build<Texture>},
+    {"screen", Build<Screen>},
+    {"mirror", Build<Mirror>},
     {"oscilator", Build<Oscilator>},
     {"constant", Build<Constant>},
+    {"window", Build<Window>},
+    {"mixer", Build<Mixer>},
     {"path", Build<Path>},
     {"key", Build<Key>},
+    {"fork", Build<Fork>},
     {"selector", Build<Selector>},
+    {"blender", Build<Blender>},
+    {"shift", Build<Shift>},
 };
 
 // Depth of the statement build under way (0 when none) and depth of the innermost shared

@@ -27,7 +27,7 @@ struct Sprite {
 
 // At angle 0 the box margin comes out at -1 (R cos(pi/4) is just below 48), so the
 // sprite's outer ring is not drawn; the margin every loaded sprite has makes that invisible.
-TEST(Sprite, AngleZeroPlacesTheTopLeftCorner) {
+TEST(BlenderSprite, AngleZeroPlacesTheTopLeftCorner) {
     Sprite s(96);
     for (int y = 0; y < 96; y++)
         for (int x = 0; x < 96; x++) s.pixels[x + y * 96] = (uint8_t)(1 + (x * 7 + y * 3) % 250);
@@ -44,7 +44,7 @@ TEST(Sprite, AngleZeroPlacesTheTopLeftCorner) {
 
 // A half turn about the centre (x + 48, y + 48): sprite pixel (X, Y) lands at
 // (x + 96 - X, y + 96 - Y).
-TEST(Sprite, HalfTurnTurnsAboutTheCentre) {
+TEST(BlenderSprite, HalfTurnTurnsAboutTheCentre) {
     Sprite s(96);
     for (int y = 0; y < 96; y++)
         for (int x = 0; x < 96; x++) s.pixels[x + y * 96] = (uint8_t)(1 + (x * 7 + y * 3) % 250);
@@ -57,7 +57,7 @@ TEST(Sprite, HalfTurnTurnsAboutTheCentre) {
     img_Destroy(image);
 }
 
-TEST(Sprite, ZeroIsTransparent) {
+TEST(BlenderSprite, ZeroIsTransparent) {
     Sprite s(8);
     s.pixels[9] = 5;
     IndexedImage *image = img_Create(10, 10);
@@ -67,7 +67,7 @@ TEST(Sprite, ZeroIsTransparent) {
     img_Destroy(image);
 }
 
-TEST(Sprite, MatchesTheReferenceAtEveryAngleAndClipping) {
+TEST(BlenderSprite, MatchesTheReferenceAtEveryAngleAndClipping) {
     std::mt19937 random(21);
     const int sides[] = {1, 3, 12, 48};
     const float angles[] = {0, 1, 17.5f, 32, 64, 100, 128, 200, 255.9f, -40, 1000};
