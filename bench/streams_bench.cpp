@@ -69,7 +69,7 @@ BENCHMARK(BM_Mixer)
     ->ArgsProduct({{0, 1}, {5, 6, 7, 12}, {0}, {1}})
     ->ArgsProduct({{0, 1}, {10, 11, 21}, {1}, {1}})
     ->ArgsProduct({{0, 1}, {13}, {2}, {0, 1}})
-    ->ArgsProduct({{0, 1}, {14}, {1, 2, 8}, {1}});
+    ->ArgsProduct({{0, 1}, {14}, {1, 2, 3, 8}, {1}});
 
 void BM_Mirror(benchmark::State &state) {
     int w = SIZES[state.range(0)][0], h = SIZES[state.range(0)][1], level = (int)state.range(1);

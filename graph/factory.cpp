@@ -91,6 +91,7 @@ struct BuildMark {
     }
 
     void Finish(PlugIn *plugin) {
+        plugin->constructing = 0;
         if (outermost != this) {
             plugin->next = outermost->innerBuilt ? outermost->innerBuilt : outermost->savedInstance;
             outermost->innerBuilt = plugin;

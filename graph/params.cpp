@@ -102,6 +102,7 @@ PlugIn *lst_Input(PlugInEntry *entry, const char *name) {
         CopyWord(text, word, length);
         // The Calculator registers itself as the statement's instance while it is parsed.
         PlugIn *calculator = new Calculator(entry, entry->inputs, text);
+        calculator->constructing = 0;
         entry->inputs = calculator;
         return calculator;
     }

@@ -10,7 +10,8 @@
 
 int plgValueNesting = 0;
 
-PlugIn::PlugIn(PlugInEntry *entry, PlugIn *next) : entry(entry), next(next) {
+PlugIn::PlugIn(PlugInEntry *entry, PlugIn *next)
+    : entry(entry), next(next), constructing(entry && entry->building ? 1 : 0) {
     if (entry) entry->instance = this;
 }
 

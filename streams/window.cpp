@@ -17,7 +17,7 @@ Window::~Window() {
     if (copy) img_Destroy(copy);
 }
 
-// The rectangle of the evaluation under way, into the copy image.
+// The rectangle of the evaluation under way (once in's image is known), into the copy image.
 IndexedImage *Window::Copy(int width, int height) {
     if (!copy) copy = img_Create(width, height);
     if (copy && lastInput) img_Blit(lastInput, copy, xv, yv, 0, 0, width, height);
@@ -31,17 +31,16 @@ IndexedImage *Window::GetStream(int width, int height) {
         Wv = num_Trunc(W->GetValue());
         Hv = num_Trunc(H->GetValue());
     }
-    if (busy && width == Wv && height == Hv && lastInput) return Copy(width, height);
-    // A request at another size from inside the evaluation starts a nested one; a graph that
-    // does so at every level would never end, so past a few levels it gets the copy.
-    if (busy >= WIN_MAX_NESTING) return Copy(width, height);
-    IndexedImage *outerInput = lastInput;
-    busy++;
-    IndexedImage *target = in->GetStream(width, height);
-    lastInput = target;
+    // Any request from inside the evaluation gets the copy, also one at another size than
+    // the window's: evaluating again would ask in at that size, and an input that remakes its
+    // image on a size change (a blank canvas, a Texture, a Loop) would free the image the
+    // outer evaluation is about to paste into.
+    if (busy) return Copy(width, height);
+    busy = 1;
+    lastInput = nullptr;  // in's own graph, asking for the Window, must not see last frame's
+    lastInput = in->GetStream(width, height);
     IndexedImage *pasted = win->GetStream(Wv, Hv);
-    if (target && pasted) img_Blit(pasted, target, 0, 0, xv, yv, Wv, Hv);
-    busy--;
-    if (busy) lastInput = outerInput;
-    return target;
+    if (lastInput && pasted) img_Blit(pasted, lastInput, 0, 0, xv, yv, Wv, Hv);
+    busy = 0;
+    return lastInput;
 }

@@ -1,11 +1,9 @@
 // Picture-in-picture: pastes win's image into a rectangle of in's. When win's own graph asks
-// for this Window again at the window's size, it receives a copy of that rectangle as it was
-// before the paste, which makes recursive pictures.
+// for this Window again, it receives a copy of that rectangle as it was before the paste,
+// which makes recursive pictures. The copy is made once, at the size first asked.
 #pragma once
 
 #include "graph/plugin.h"
-
-enum { WIN_MAX_NESTING = 8 };  // evaluations inside evaluations (requests at another size)
 
 class Window : public Stream {
 public:
@@ -14,7 +12,7 @@ public:
     PlugIn *W, *H;          // rectangle size, 320 x 240 when absent
     IndexedImage *lastInput;  // in's image of the evaluation under way, not owned
     IndexedImage *copy;       // owned; made once, at the size of the first request for it
-    int busy;                 // evaluations under way (0 when idle)
+    int busy;                 // 1 while the Window asks its inputs
     int xv, yv, Wv, Hv;       // the values the evaluation under way uses
 
     // Looks up win, in, x, y, W, H in that order.

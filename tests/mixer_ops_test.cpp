@@ -142,7 +142,7 @@ TEST(MixerOps, BumpDisplacesAndDropsOutsideTex) {
 TEST(MixerOps, MatchTheReferenceByteForByte) {
     const int ops[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 21};
     const int sizes[][2] = {{1, 1}, {3, 7}, {5, 5}, {6, 9}, {15, 4}, {16, 6}, {17, 9}, {33, 20}, {64, 48}, {70, 31}};
-    const int strengths[] = {-70000, -32768, -300, -1, 0, 1, 2, 3, 5, 64, 128, 255, 256, 1000, 32767, 40000, INT_MAX};
+    const int strengths[] = {-70000, -32768, -300, -1, 0, 1, 2, 3, 5, 7, 16, 17, 64, 128, 255, 256, 1000, 32767, 40000, INT_MAX};
     std::mt19937 random(11);
     for (int op : ops)
         for (auto &size : sizes)
@@ -154,8 +154,10 @@ TEST(MixerOps, MatchTheReferenceByteForByte) {
                 for (int i = 0; i < w * h; i++) {
                     p.in[i] = (uint8_t)random();
                     p.tex[i] = random() % 4 == 0 ? 0 : (uint8_t)random();
-                    // Mostly smooth bump with flat stretches, so both bump paths run.
-                    p.bump[i] = (uint8_t)((i / 23) % 3 == 0 ? random() % 3 : 40);
+                    // Flat stretches, ramps (every pixel moved by the same step) and noise,
+                    // so that every bump path runs.
+                    int x = i % w, y = i / w;
+                    p.bump[i] = (uint8_t)((i / 23) % 3 == 0 ? random() % 3 : (i / 23) % 3 == 1 ? 40 : x + 2 * y);
                 }
                 std::vector<uint8_t> expect = p.in;
                 ref_Mix(op, expect.data(), p.tex.data(), p.bump.data(), w, h, k);

@@ -166,3 +166,24 @@ TEST(ScriptFactory, ScriptErrorsNameTheLabelOrType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptFactory, ValueAskedWhileItIsBuiltFails) {
+    struct Case { const char *why, *scene, *label; } cases[] = {
+        {"a key's start reaches the shared path that builds it",
+         "s\np = path(type=2,num=2,time=k,y=1,2);\nk: key(start=p);\n}\n", "p"},
+        {"through the Calculator registered as the instance",
+         "s\nsh = oscilator(amp=[k]);\nk: key(start=sh);\n}\n", "sh"},
+        {"a selector's type", "s\nsh = oscilator(amp=q);\nq: selector(num=2,type=sh);\n}\n", "sh"},
+    };
+    for (const auto &c : cases) {
+        ScriptFile script(c.scene);
+        PlugInEntry *list = script.Load("s");
+        ChildResult r = sc_InChild([&] { plg_Get(list, c.label); });
+        EXPECT_EQ(r.code, 1) << c.why;
+        EXPECT_EQ(r.out, "\n\n-> Error: value request on a plugin under construction !\n") << c.why;
+    }
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // and requests at another size from inside it, which must end.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/stream_scene.h"
 
 namespace {
@@ -50,16 +52,36 @@ TEST_F(WindowStream, InnerRequestGetsACopyOfTheRectangle) {
         }
 }
 
-// A Mirror as win asks the Window at half the window's height: a nested evaluation, again at
-// every level. It must end, and the outer picture still gets its paste.
-TEST_F(WindowStream, RequestsAtAnotherSizeFromInsideEnd) {
-    Build({"in = constant();", "out = window(in=in,win=m,x=0,y=0,w=4,h=4);", "m = mirror(tex=out,level=0);"});
-    Stand("in", new ProbeStream(&log, "in", 7));
-    Entry("out")->binding = 2;
-    IndexedImage *image = Get("out")->GetStream(8, 8);
+// A Mirror as win asks the Window at half the window's height. Asking in again at that size
+// would remake in's canvas under the outer evaluation; the inner request gets the copy instead.
+TEST_F(WindowStream, RequestsAtAnotherSizeFromInsideGetTheCopy) {
+    Build({"out = window(win=m,x=0,y=0,w=4,h=4);", "m = mirror(tex=out,level=0);"});
+    PlugIn *window = Get("out");
+    IndexedImage *image = window->GetStream(8, 8);
+    for (int i = 0; i < 64; i++) image->pixels[i] = (uint8_t)(i + 1);
+    image = window->GetStream(8, 8);
     ASSERT_NE(image, nullptr);
-    EXPECT_LE(log.size(), 20u);
-    EXPECT_EQ(log.front(), "in 8x8");
+    // Rows 0 and 1 of the rectangle, then the same rows mirrored below them.
+    const int rows[4] = {0, 1, 1, 0};
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) EXPECT_EQ(image->pixels[x + y * 8], 1 + x + rows[y] * 8) << x << "," << y;
+    for (int y = 4; y < 8; y++)
+        for (int x = 0; x < 8; x++) EXPECT_EQ(image->pixels[x + y * 8], 1 + x + y * 8);
+}
+
+// in's own graph asks for the Window before in's image is known: it gets the copy as it
+// stands, never last frame's image of in.
+TEST_F(WindowStream, RequestFromInsideInGetsTheCopy) {
+    Build({"out = window(in=m,win=w,x=1,y=1,w=2,h=2);", "m = mixer(tex=out,op=2);", "w = constant();"});
+    Stand("w", new ProbeStream(nullptr, "w", 9));
+    PlugIn *window = Get("out");
+    IndexedImage *first = window->GetStream(2, 2);
+    EXPECT_EQ(std::vector<uint8_t>(first->pixels, first->pixels + 4), (std::vector<uint8_t>{0, 0, 0, 9}));
+    // At 4 x 4 in's canvas is remade (enlarged); the copy keeps its first size and is blank.
+    IndexedImage *second = window->GetStream(4, 4);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(second->pixels, second->pixels + 16),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0, 9, 9, 0, 0, 9, 9, 9, 0, 0, 9, 9}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ float Key::GetValue() {
     float high = max->GetValue();
     float low = min->GetValue();
     float delta = step->GetValue();
-    if (keyHit[' ']) current = start->GetValue();
+    if (keyHit[KEY_RESET]) current = start->GetValue();
     if (keyHit[incKey]) current = current + delta;
     if (keyHit[decKey]) current = current - delta;
     if (current > high) current = high;

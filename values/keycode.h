@@ -4,7 +4,10 @@
 
 #include "graph/plugin.h"
 
-enum { KEY_CODE_COUNT = 256 };
+enum {
+    KEY_CODE_COUNT = 256,
+    KEY_RESET = 32  // the space bar: back to the start value or the first input
+};
 
 // The code of parameter name of entry, for the plug-in being built (named in the failure). A
 // numeric code outside 0 to 255 fails with "scan code out of range".

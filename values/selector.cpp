@@ -54,7 +54,7 @@ Selector::Selector(PlugInEntry *entry, PlugIn *next)
 
 float Selector::GetValue() {
     ValueRequest request(this);
-    if (keyHit[' '] && mode != SEL_TIME_TABLE) current = 0;
+    if (keyHit[KEY_RESET] && mode != SEL_TIME_TABLE) current = 0;
     switch (mode) {
     case SEL_STEP_KEYS:
         if (keyHit[decKey]) current--;
