@@ -187,3 +187,23 @@ TEST(ScriptFactory, ValueAskedWhileItIsBuiltFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptFactory, InputsMadeByAnInnerBuildStayInTheChain) {
+    // Parsing p's expression builds sh, which builds p again; that inner build adds its own
+    // Calculator and defaults to p's inputs chain before the outer Calculator is in it.
+    ScriptFile script("s\nfirst: oscilator(amp=p);\np: oscilator(amp=[sh]);\nsh = oscilator(amp=p);\n}\n");
+    PlugInEntry *list = script.Load("s");
+    auto *outer = static_cast<Oscilator *>(plg_Get(list, "first"))->amp;
+    PlugInEntry *p = sc_Find(list, "p");
+    int count = 0;
+    bool outerCalculator = false;
+    for (PlugIn *q = p->inputs; q; q = q->next, count++) {
+        if (q == static_cast<Oscilator *>(outer)->amp) outerCalculator = true;
+    }
+    EXPECT_TRUE(outerCalculator);
+    EXPECT_EQ(count, 12) << "two Calculators and five defaults for each build";
+}
+
+}  // namespace
