@@ -207,3 +207,24 @@ TEST(ScriptFactory, InputsMadeByAnInnerBuildStayInTheChain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptFactory, DoublingPrivateGraphIsBounded) {
+    // Each statement names the next one twice: 2^20 copies of the last one.
+    std::string scene = "s\n";
+    for (int i = 0; i < 20; i++) {
+        scene += "o" + std::to_string(i) + ": oscilator(amp=o" + std::to_string(i + 1) + ",add=o" +
+                 std::to_string(i + 1) + ");\n";
+    }
+    scene += "o20: constant;\n}\n";
+    ScriptFile script(scene);
+    PlugInEntry *list = script.Load("s");
+    ChildResult r = sc_InChild([&] { plg_Get(list, "o0"); });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.substr(0, 44), "-> Error: plg_Get(): more than 65536 plugins");
+    // Ten levels are 2047 builds, well inside the bound.
+    EXPECT_EQ(plg_Get(list, "o10")->GetValue(), plg_Get(list, "o10")->GetValue());
+}
+
+}  // namespace
