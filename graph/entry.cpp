@@ -17,7 +17,8 @@
 
 enum {
     LST_STATEMENT_SIZE = 256,  // statement buffer, terminating NUL included
-    LST_MAX_NESTING = 64       // sections being read at once (one per open inclusion)
+    LST_MAX_NESTING = 64,      // sections being read at once (one per open inclusion)
+    LST_MAX_INCLUSIONS = 4096  // inclusions read for one section, however deep
 };
 
 static const char *scriptPath = "brumtolin.plg";
@@ -28,6 +29,10 @@ void lst_SetScript(const char *path) { scriptPath = path ? path : "brumtolin.plg
 // that finds one of these again would read forever.
 static long openSections[LST_MAX_NESTING];
 static int openCount = 0;
+// Inclusions read since the outermost section began: a section that includes another twice,
+// which includes another twice, and so on, reads the file an exponential number of times.
+static int inclusionCount = 0;
+static const char *outermostSection = "";
 
 // Removes trailing line feeds, carriage returns and spaces; returns the remaining length.
 static size_t TrimEnd(char *text) {
@@ -151,6 +156,14 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
             fclose(file);
             lst_Fatal(list, "lst_Load(): section '%s' includes itself", sectionName);
         }
+    }
+    if (openCount == 0) {
+        inclusionCount = 0;
+        outermostSection = sectionName;
+    } else if (++inclusionCount > LST_MAX_INCLUSIONS) {
+        fclose(file);
+        lst_Fatal(list, "lst_Load(): more than %d inclusions reading section '%s'",
+                  LST_MAX_INCLUSIONS, outermostSection);
     }
     if (openCount == LST_MAX_NESTING) {
         fclose(file);

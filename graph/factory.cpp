@@ -32,6 +32,7 @@ PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
     return new T(entry, next);
 }
 
+// In the order the names are tested; every type has its row in its place.
 const PlugInType plugInTypes[] = {
     {"loop", Build<Loop>},
     {"texture", Build<Texture>},
@@ -53,6 +54,12 @@ const PlugInType plugInTypes[] = {
 // statement being built; an entry's building field holds the depth at which it is being built.
 int buildDepth = 0;
 int sharedDepth = 0;
+
+// Every reference to a private statement builds a new copy, so statements that each name the
+// next one twice make a graph that doubles with every statement; the graph built by one outer
+// plg_Get is bounded instead.
+enum { PLG_MAX_GRAPH_BUILDS = 1 << 16 };
+int graphBuilds = 0;
 
 // Marks a statement as being built for as long as its constructor runs, also when a script
 // error unwinds through it (a test's exit hook); a build that does not finish leaves the
@@ -139,6 +146,11 @@ PlugIn *plg_Get(PlugInEntry *list, const char *label) {
     if (entry->binding == 2 && entry->instance) return entry->instance;
     if (entry->building > sharedDepth) {
         lst_Fatal(entry, "plg_Get(): statement '%s' refers to itself", entry->label);
+    }
+    if (buildDepth == 0) graphBuilds = 0;
+    if (++graphBuilds > PLG_MAX_GRAPH_BUILDS) {
+        lst_Fatal(entry, "plg_Get(): more than %d plugins built for '%s'", PLG_MAX_GRAPH_BUILDS,
+                  entry->label);
     }
     BuildMark mark(entry);
     PlugIn *plugin = type->build(entry, entry->instance);

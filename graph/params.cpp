@@ -103,6 +103,10 @@ PlugIn *lst_Input(PlugInEntry *entry, const char *name) {
         // The Calculator registers itself as the statement's instance while it is parsed.
         PlugIn *calculator = new Calculator(entry, entry->inputs, text);
         calculator->constructing = 0;
+        // Binding the expression's names may build this statement again (through a shared
+        // statement), which puts inputs in front of the chain meanwhile: the Calculator goes in
+        // front of them all, so that the chain keeps every one.
+        calculator->next = entry->inputs;
         entry->inputs = calculator;
         return calculator;
     }

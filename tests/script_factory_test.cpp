@@ -187,3 +187,44 @@ TEST(ScriptFactory, ValueAskedWhileItIsBuiltFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptFactory, InputsMadeByAnInnerBuildStayInTheChain) {
+    // Parsing p's expression builds sh, which builds p again; that inner build adds its own
+    // Calculator and defaults to p's inputs chain before the outer Calculator is in it.
+    ScriptFile script("s\nfirst: oscilator(amp=p);\np: oscilator(amp=[sh]);\nsh = oscilator(amp=p);\n}\n");
+    PlugInEntry *list = script.Load("s");
+    auto *outer = static_cast<Oscilator *>(plg_Get(list, "first"))->amp;
+    PlugInEntry *p = sc_Find(list, "p");
+    int count = 0;
+    bool outerCalculator = false;
+    for (PlugIn *q = p->inputs; q; q = q->next, count++) {
+        if (q == static_cast<Oscilator *>(outer)->amp) outerCalculator = true;
+    }
+    EXPECT_TRUE(outerCalculator);
+    EXPECT_EQ(count, 12) << "two Calculators and five defaults for each build";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptFactory, DoublingPrivateGraphIsBounded) {
+    // Each statement names the next one twice: 2^20 copies of the last one.
+    std::string scene = "s\n";
+    for (int i = 0; i < 20; i++) {
+        scene += "o" + std::to_string(i) + ": oscilator(amp=o" + std::to_string(i + 1) + ",add=o" +
+                 std::to_string(i + 1) + ");\n";
+    }
+    scene += "o20: constant;\n}\n";
+    ScriptFile script(scene);
+    PlugInEntry *list = script.Load("s");
+    ChildResult r = sc_InChild([&] { plg_Get(list, "o0"); });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.substr(0, 44), "-> Error: plg_Get(): more than 65536 plugins");
+    // Ten levels are 2047 builds, well inside the bound.
+    EXPECT_EQ(plg_Get(list, "o10")->GetValue(), plg_Get(list, "o10")->GetValue());
+}
+
+}  // namespace

@@ -148,3 +148,24 @@ TEST(ScriptLoader, MissingScriptShowsMessageAndEndsWithZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptLoader, DoublingInclusionsAreBounded) {
+    // Each section includes the next one twice: 2^14 inclusions of the last one.
+    std::string text;
+    for (int i = 0; i < 14; i++) {
+        text += "x" + std::to_string(i) + "\n<x" + std::to_string(i + 1) + ">;\n<x" +
+                std::to_string(i + 1) + ">;\n}\n";
+    }
+    text += "x14\na: c();\n}\n";
+    ScriptFile script(text);
+    ChildResult r = sc_InChild([&] { script.Load("x0"); });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "-> Error: lst_Load(): more than 4096 inclusions reading section 'x0' !\n");
+    int count = 0;
+    for (PlugInEntry *e = script.Load("x4"); e; e = e->next) count++;
+    EXPECT_EQ(count, 1024) << "1022 inclusions are read";
+}
+
+}  // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct KeyHits : ::testing::Test {
+struct ValuesKeyHits : ::testing::Test {
     void SetUp() override { memset(keyHit, 0, sizeof keyHit); }
     void TearDown() override { memset(keyHit, 0, sizeof keyHit); }
     // Requests the value once per character of hits: '.' no key, any other character that key.
@@ -29,7 +29,7 @@ struct KeyHits : ::testing::Test {
     }
 };
 
-TEST_F(KeyHits, StepsClampsAndResets) {
+TEST_F(ValuesKeyHits, StepsClampsAndResets) {
     struct Case { const char *why, *params, *hits, *expect; } cases[] = {
         {"no parameters: 0 to 1, no key moves it", "", "..a ", "0 0 0 0"},
         {"quoted inc, no dec", "inc='a,step=0.25", "aaa.b", "0.25 0.5 0.75 0.75 0.75"},
@@ -39,7 +39,7 @@ TEST_F(KeyHits, StepsClampsAndResets) {
         {"lowering stops at min", "dec='-,min=-1,start=0.5,step=1", "---", "-0.5 -1 -1"},
         {"min above max settles on min", "min=1,max=0", "..", "1 1"},
         {"same inc and dec: unchanged", "inc='x,dec='x,start=0.5,step=0.25", "xx", "0.5 0.5"},
-        {"space resets to start before the step", "inc='a,start=0.5,step=0.25", "aa a ", "0.75 1 0.75 0.5"},
+        {"space resets to start before the step", "inc='a,start=0.5,step=0.25", "aa a ", "0.75 1 0.5 0.75 0.5"},
         {"the reset is clamped too", "start=5,max=2", ". ", "2 2"},
     };
     for (const auto &c : cases) {
@@ -49,7 +49,7 @@ TEST_F(KeyHits, StepsClampsAndResets) {
     }
 }
 
-TEST_F(KeyHits, EveryRequestAppliesTheHit) {
+TEST_F(ValuesKeyHits, EveryRequestAppliesTheHit) {
     ScriptFile script("s\nk: key(inc='a,max=10,step=1);\n}\n");
     PlugIn *key = plg_Get(script.Load("s"), "k");
     keyHit['a'] = 1;
@@ -58,7 +58,7 @@ TEST_F(KeyHits, EveryRequestAppliesTheHit) {
     EXPECT_EQ(key->GetValue(), 3.0f);
 }
 
-TEST_F(KeyHits, InputsAreRequestedInTheirOrder) {
+TEST_F(ValuesKeyHits, InputsAreRequestedInTheirOrder) {
     ScriptFile script("s\nk: key(min=L,start=S,max=H,step=D,inc='a);\nL: c;\nS: c;\nH: c;\nD: c;\n}\n");
     PlugInEntry *list = script.Load("s");
     std::string log;

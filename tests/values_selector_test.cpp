@@ -12,7 +12,7 @@
 
 namespace {
 
-struct SelectorKeys : ::testing::Test {
+struct ValuesSelectorKeys : ::testing::Test {
     void SetUp() override { memset(keyHit, 0, sizeof keyHit); }
     void TearDown() override { memset(keyHit, 0, sizeof keyHit); }
 };
@@ -30,10 +30,10 @@ std::string Play(const std::string &params, const char *hits) {
     return out;
 }
 
-TEST_F(SelectorKeys, ModesSwitchAndWrap) {
+TEST_F(ValuesSelectorKeys, ModesSwitchAndWrap) {
     struct Case { const char *why, *params, *hits, *expect; } cases[] = {
         {"mode 0: dec from the first wraps to the last", "type=0,inc='+,dec='-", "-", "3"},
-        {"mode 0: inc from the last wraps to the first", "type=0,inc='+,dec='-", "++++", "2311"},
+        {"mode 0: inc from the last wraps to the first", "type=0,inc='+,dec='-", "++++", "2312"},
         {"mode 0: space goes back to the first", "type=0,inc='+,dec='-", "++ .", "2311"},
         {"mode 0: same key for both leaves it", "type=0,inc='x,dec='x", "xxx", "111"},
         {"mode 0: numeric key codes", "type=0,inc=43,dec=45", "+-", "21"},
@@ -46,18 +46,18 @@ TEST_F(SelectorKeys, ModesSwitchAndWrap) {
     for (const auto &c : cases) EXPECT_EQ(Play(c.params, c.hits), c.expect) << c.why;
 }
 
-TEST_F(SelectorKeys, TimeTableTakesTheLastPassedTime) {
+TEST_F(ValuesSelectorKeys, TimeTableTakesTheLastPassedTime) {
     struct Case { const char *why, *params; const char *hits, *expect; } cases[] = {
         {"between 5 and 10", "type=3,t1=0,t2=5,t3=10,time=7", ".", "2"},
         {"exactly 5 is not passed", "type=3,t1=0,t2=5,t3=10,time=5", ".", "1"},
         {"nothing passed keeps the start", "type=3,t1=0,t2=5,t3=10,time=-1", ".", "1"},
-        {"table order, not time order", "type=3,t1=20,t2=10,t3=5,time=12", ".", "2"},
+        {"table order, not time order", "type=3,t1=10,t2=5,t3=20,time=12", ".", "2"},
         {"space has no effect", "type=3,t1=0,t2=5,t3=10,time=11", ". ", "33"},
     };
     for (const auto &c : cases) EXPECT_EQ(Play(c.params, c.hits), c.expect) << c.why;
 }
 
-TEST_F(SelectorKeys, OnlyTheSelectedInputIsRequested) {
+TEST_F(ValuesSelectorKeys, OnlyTheSelectedInputIsRequested) {
     ScriptFile script("s\nsel: selector(num=3,type=3,t1=-1,t2=5,t3=10,time=T,v1=A,v2=B);\n"
                       "T: c;\nA: c;\nB: c;\n}\n");
     PlugInEntry *list = script.Load("s");
