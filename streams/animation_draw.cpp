@@ -126,7 +126,7 @@ IndexedImage *ani_Draw(const Animation *animation, int ox, int oy, float t, Inde
     double last = F - 0.01;
     if (!(t <= last)) t = (float)last;
     if (t < 0) t = 0;
-    int p = (int)t;
+    int p = num_Trunc(t);
     if (p > F - 1) p = F - 1;
     float r = t - (float)p;
     for (int l = 1; l < animation->layers; l++) {
