@@ -20,7 +20,10 @@
 #include "streams/texture.h"
 #include "streams/window.h"
 #include "values/constant.h"
+#include "values/key.h"
 #include "values/oscilator.h"
+#include "values/path.h"
+#include "values/selector.h"
 
 namespace {
 
@@ -38,7 +41,10 @@ const PlugInType plugInTypes[] = {
     {"constant", Build<Constant>},
     {"window", Build<Window>},
     {"mixer", Build<Mixer>},
+    {"path", Build<Path>},
+    {"key", Build<Key>},
     {"fork", Build<Fork>},
+    {"selector", Build<Selector>},
     {"blender", Build<Blender>},
     {"shift", Build<Shift>},
 };
@@ -49,27 +55,71 @@ int buildDepth = 0;
 int sharedDepth = 0;
 
 // Marks a statement as being built for as long as its constructor runs, also when a script
-// error unwinds through it (a test's exit hook).
-// A build that does not finish leaves the statement's instance as it was.
+// error unwinds through it (a test's exit hook); a build that does not finish leaves the
+// statement's instance as it was.
+//
+// A private statement may be built again inside its own build, through a shared statement that
+// refers back to it. Each such inner plug-in becomes the instance for a moment, with whatever
+// was the instance then as its next: the outer plug-in under construction, or a Calculator that
+// the inputs chain owns. The outermost build of the statement therefore gathers the inner ones
+// into its own chain (outer, inner ones newest first, then the earlier instances), so that the
+// statement owns each plug-in exactly once.
 struct BuildMark {
     PlugInEntry *entry;
     PlugIn *savedInstance;
     int32_t savedBuilding;
     int savedShared;
+    BuildMark *parent;
+    BuildMark *outermost;          // the first build of this entry among the open ones
+    PlugIn *innerBuilt = nullptr;  // outermost only: the inner builds, newest first
     bool finished = false;
+
+    static BuildMark *top;
+
     explicit BuildMark(PlugInEntry *e)
-        : entry(e), savedInstance(e->instance), savedBuilding(e->building), savedShared(sharedDepth) {
+        : entry(e), savedInstance(e->instance), savedBuilding(e->building), savedShared(sharedDepth),
+          parent(top), outermost(this) {
+        if (entry->building) {
+            for (BuildMark *m = parent; m; m = m->parent) {
+                if (m->entry == entry) outermost = m;
+            }
+        }
+        top = this;
         buildDepth++;
         entry->building = buildDepth;
         if (entry->binding == 2) sharedDepth = buildDepth;
     }
+
+    void Finish(PlugIn *plugin) {
+        plugin->constructing = 0;
+        if (outermost != this) {
+            plugin->next = outermost->innerBuilt ? outermost->innerBuilt : outermost->savedInstance;
+            outermost->innerBuilt = plugin;
+        } else if (innerBuilt) {
+            plugin->next = innerBuilt;
+        }
+        entry->instance = plugin;
+        finished = true;
+    }
+
     ~BuildMark() {
-        if (!finished) entry->instance = savedInstance;
-        entry->building = savedBuilding;
-        sharedDepth = savedShared;
+        top = parent;
         buildDepth--;
+        sharedDepth = savedShared;
+        entry->building = savedBuilding;
+        if (finished) return;
+        entry->instance = savedInstance;
+        // Unwinding: the inner builds are finished plug-ins that no chain will hold.
+        for (PlugIn *p = innerBuilt; p && p != savedInstance;) {
+            PlugIn *next = p->next;
+            p->next = nullptr;
+            delete p;
+            p = next;
+        }
     }
 };
+
+BuildMark *BuildMark::top = nullptr;
 
 }  // namespace
 
@@ -92,7 +142,6 @@ PlugIn *plg_Get(PlugInEntry *list, const char *label) {
     }
     BuildMark mark(entry);
     PlugIn *plugin = type->build(entry, entry->instance);
-    entry->instance = plugin;
-    mark.finished = true;
+    mark.Finish(plugin);
     return plugin;
 }

@@ -49,10 +49,7 @@ static void CopyWord(char *buffer, const char *word, size_t length) {
     buffer[length] = '\0';
 }
 
-// Reads a number the way the "%f" input conversion does: optional sign, digits with an optional
-// point, optional exponent; reading stops at the first character that does not fit. A word that
-// does not start with a number reads as 0.
-static float ReadFloat(const char *word, size_t length) {
+float lst_ReadNumber(const char *word, size_t length) {
     char number[LST_WORD_SIZE];
     size_t i = 0;
     if (i < length && (word[i] == '+' || word[i] == '-')) i++;
@@ -93,7 +90,7 @@ const char *lst_Parse(PlugInEntry *entry, const char *name) {
 float lst_Float(PlugInEntry *entry, const char *name, float def) {
     size_t length = 0;
     const char *word = FindValue(entry, name, &length);
-    return word ? ReadFloat(word, length) : def;
+    return word ? lst_ReadNumber(word, length) : def;
 }
 
 PlugIn *lst_Input(PlugInEntry *entry, const char *name) {
@@ -105,11 +102,16 @@ PlugIn *lst_Input(PlugInEntry *entry, const char *name) {
         CopyWord(text, word, length);
         // The Calculator registers itself as the statement's instance while it is parsed.
         PlugIn *calculator = new Calculator(entry, entry->inputs, text);
+        calculator->constructing = 0;
+        // Binding the expression's names may build this statement again (through a shared
+        // statement), which puts inputs in front of the chain meanwhile: the Calculator goes in
+        // front of them all, so that the chain keeps every one.
+        calculator->next = entry->inputs;
         entry->inputs = calculator;
         return calculator;
     }
     if (length > 0 && (word[0] == '+' || word[0] == '-' || (word[0] >= '0' && word[0] <= '9'))) {
-        entry->inputs = new Constant(ReadFloat(word, length), entry->inputs);
+        entry->inputs = new Constant(lst_ReadNumber(word, length), entry->inputs);
         return entry->inputs;
     }
     // The label is copied: building it runs further lookups that reuse the shared buffer.

@@ -2,6 +2,8 @@
 // Names are passed as " name=" (leading space, trailing '=').
 #pragma once
 
+#include <cstddef>
+
 #include "graph/entry.h"
 
 class PlugIn;
@@ -12,6 +14,11 @@ float lst_Float(PlugInEntry *entry, const char *name, float def);
 PlugIn *lst_Input(PlugInEntry *entry, const char *name);
 PlugIn *lst_Value(PlugInEntry *entry, const char *name, float def);
 PlugIn *lst_Stream(PlugInEntry *entry, const char *name);
+
+// Reads a number from the start of text (at most length characters) as the "%f" input conversion
+// does: optional sign, digits with an optional point, optional exponent. 0 when no number starts
+// there.
+float lst_ReadNumber(const char *text, size_t length);
 
 // Prints "-> Error: <message> !" on standard output and ends the program with code 1.
 [[noreturn]] void lst_Fatal(PlugInEntry *entry, const char *format, ...)

@@ -8,7 +8,10 @@
 #include "driver/screen.h"
 #include "platform/process.h"
 
-PlugIn::PlugIn(PlugInEntry *entry, PlugIn *next) : entry(entry), next(next) {
+int plgValueNesting = 0;
+
+PlugIn::PlugIn(PlugInEntry *entry, PlugIn *next)
+    : entry(entry), next(next), constructing(entry && entry->building ? 1 : 0) {
     if (entry) entry->instance = this;
 }
 

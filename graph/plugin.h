@@ -8,6 +8,9 @@ class PlugIn {
 public:
     PlugInEntry *entry;  // statement this plug-in was built for; nullptr when anonymous
     PlugIn *next;        // next plug-in of the chain it was put into (owned)
+    // Non-zero from the start of a build for a statement until the builder has it back: a
+    // feedback loop through a shared statement can reach a plug-in whose inputs are not set yet.
+    int32_t constructing;
 
     // With an entry, registers this plug-in as the statement's instance at once, before the
     // derived constructor looks up any input.
@@ -34,3 +37,25 @@ PlugIn *plg_Get(PlugInEntry *list, const char *label);
 
 // Closes the music and the display, prints "\n\n-> Error: <message> !" and ends with code 1.
 [[noreturn]] void plg_Fail(PlugIn *plugin, const char *message);
+
+// Value requests nest when a value asks its numeric inputs. A value that asks itself, directly
+// or through other values (a shared statement may name itself), would nest until the stack runs
+// out; past PLG_MAX_VALUE_NESTING the request fails instead. Every value class with inputs opens
+// one of these at the start of GetValue.
+enum { PLG_MAX_VALUE_NESTING = 256 };
+extern int plgValueNesting;
+
+// A value that is asked while it is still being built (a constructor that requests a value
+// which leads back to it) fails as well, since its inputs are not all there.
+struct ValueRequest {
+    explicit ValueRequest(PlugIn *plugin) {
+        if (plugin->constructing) plg_Fail(plugin, "value request on a plugin under construction");
+        if (++plgValueNesting > PLG_MAX_VALUE_NESTING) {
+            plgValueNesting--;
+            plg_Fail(plugin, "value requests nested too deep");
+        }
+    }
+    ~ValueRequest() { plgValueNesting--; }
+    ValueRequest(const ValueRequest &) = delete;
+    ValueRequest &operator=(const ValueRequest &) = delete;
+};

@@ -18,6 +18,7 @@ Oscilator::Oscilator(PlugInEntry *entry, PlugIn *next)
       time(lst_Value(entry, " time=", 0.0f)) {}
 
 float Oscilator::GetValue() {
+    ValueRequest request(this);
     // Inputs may be stateful, so every one is requested on every call, used or not.
     int code = num_Trunc(fce->GetValue());
     double a = amp->GetValue();

@@ -9,4 +9,7 @@ Calculator::Calculator(PlugInEntry *entry, PlugIn *next, const char *parameterTe
 
 Calculator::~Calculator() { delete root; }
 
-float Calculator::GetValue() { return root->Evaluate(); }
+float Calculator::GetValue() {
+    ValueRequest request(this);
+    return root->Evaluate();
+}

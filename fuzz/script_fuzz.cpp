@@ -1,0 +1,63 @@
+// Arbitrary text as the body of a scene section: loaded, its "output" built and, when it is a
+// value, asked twice. Script and plug-in errors that end the program are expected outcomes; the
+// exit hook turns them into an exception that ends the run of one input.
+#include <stdint.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "graph/entry.h"
+#include "graph/plugin.h"
+#include "platform/process.h"
+
+namespace {
+
+struct ProgramExit {
+    int code;
+};
+
+[[noreturn]] void ThrowExit(int code) { throw ProgramExit{code}; }
+
+std::string scriptPath;
+
+void Setup() {
+    char pattern[] = "/tmp/script_fuzz.XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    if (!dir) abort();
+    scriptPath = std::string(dir) + "/scene.plg";
+    lst_SetScript(scriptPath.c_str());
+    sys_SetExitHook(ThrowExit);
+    // Error messages go to standard output; keep the fuzzer's log readable.
+    if (!freopen("/dev/null", "w", stdout)) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        Setup();
+        ready = true;
+    }
+    FILE *file = fopen(scriptPath.c_str(), "wb");
+    if (!file) abort();
+    fputs("scene\n", file);
+    fwrite(data, 1, size, file);
+    fclose(file);
+
+    PlugInEntry *list = nullptr;
+    try {
+        list = lst_Load("scene", nullptr);
+        lst_SetRoot(list, list);
+        PlugIn *output = plg_Get(list, "output");
+        if (Value *value = dynamic_cast<Value *>(output)) {
+            value->GetValue();
+            value->GetValue();
+        }
+    } catch (const ProgramExit &) {
+    }
+    lst_Free(list);
+    return 0;
+}
