@@ -35,11 +35,15 @@ struct RowState {
     bool discard;          // a picture without pixels: its data goes nowhere
     bool direct;           // a plain picture: rows go straight to the pixel block
     uint8_t *pixels;       // the pixel block of a plain picture
+    bool borrowed;         // ... supplied by the pixel target
     uint8_t *scratch[2];   // the two row buffers
     size_t outRow;         // bytes a finished row adds to pass buffer 0 (and to the pixels)
     size_t passLength;     // what pass buffer 0 would hold
     uint8_t scale[256];    // expanded value of each sample value at the depth
 } rs;
+
+PixelTarget pixelTarget;
+bool lastBorrowed;
 
 size_t PassColumns(int pass) {
     if (!rs.format.interlace) return rs.format.width;
@@ -139,6 +143,9 @@ int FinishRow() {
 }
 
 }  // namespace
+
+void row_SetPixelTarget(PixelTarget target) { pixelTarget = target; }
+bool row_Borrowed(void) { return lastBorrowed; }
 
 int pass_Open(int index) {
     PassBuffer &pb = passBuffers[index];
@@ -274,7 +281,9 @@ int row_Begin(const RowFormat &format) {
     if (rs.direct) {
         rs.outRow = depth >= 8 ? rs.rowLength : format.width;
         // Bounded by the pass check above: at most two bytes per counted sample.
-        rs.pixels = (uint8_t *)malloc((size_t)format.width * format.height * rs.pixelBytes);
+        if (pixelTarget && rs.pixelBytes == 1) rs.pixels = pixelTarget(format.width, format.height);
+        rs.borrowed = rs.pixels != nullptr;
+        if (!rs.pixels) rs.pixels = (uint8_t *)malloc((size_t)format.width * format.height * rs.pixelBytes);
         if (depth >= 8) rs.current = rs.pixels;
     }
     if (!rs.scratch[0] || !rs.scratch[1] || (rs.direct && !rs.pixels)) {
@@ -318,6 +327,7 @@ int row_Sink(const uint8_t *data, uint32_t n) {
 
 int row_Assemble(uint8_t **pixels) {
     *pixels = nullptr;
+    lastBorrowed = rs.borrowed;
     if (rs.discard) return 0;
     size_t size = (size_t)rs.format.width * rs.format.height * rs.pixelBytes;
     if (rs.direct) {
@@ -327,6 +337,7 @@ int row_Assemble(uint8_t **pixels) {
         memset(rs.pixels + have, 0, size - have);
         *pixels = rs.pixels;
         rs.pixels = nullptr;
+        rs.borrowed = false;
         return 0;
     }
     uint8_t *out = (uint8_t *)malloc(size);
@@ -354,6 +365,7 @@ int row_Assemble(uint8_t **pixels) {
 void row_End(void) {
     free(rs.scratch[0]);
     free(rs.scratch[1]);
-    free(rs.pixels);
+    if (!rs.borrowed) free(rs.pixels);
+    rs.borrowed = false;
     rs.scratch[0] = rs.scratch[1] = rs.current = rs.previous = rs.pixels = nullptr;
 }
