@@ -24,7 +24,7 @@ enum {
     INF_MAX_WINDOW = 32768,
     // Fill bytes a stream may eat after its data ran out before it counts as broken; a real
     // stream needs none, garbage read from fill bytes could otherwise loop for ever.
-    INF_FILL_LIMIT = 65536,
+    INF_FILL_LIMIT = 4096,
 };
 
 struct InfInput {

@@ -1,12 +1,19 @@
 // The PNG row decoder. Decoded bytes arrive in window-sized pieces; each piece is cut at row
 // boundaries and every segment is unfiltered in one loop, which gives the same rows as taking
-// the bytes one at a time. Finished rows are appended to the pass buffer of their pass (low
-// depths expanded to one byte per sample); the assembly then lays the passes out as pixels.
+// the bytes one at a time. Finished rows of an Adam7 picture are appended to the pass buffer
+// of their pass (low depths expanded to one byte per sample) and the assembly lays the passes
+// out as pixels. A plain picture's single pass would be copied unchanged, so its rows are
+// decoded straight into the pixel block instead; the pass buffer's fill is only counted, so
+// that data beyond its capacity still fails the read.
 #include "png/row_decoder.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "png/adam7.h"
 #include "png/png.h"
@@ -30,8 +37,17 @@ struct RowState {
     int pass;              // 0..6 when interlaced, else 0
     uint32_t rowCounter;
     bool discard;          // a picture without pixels: its data goes nowhere
+    bool direct;           // a plain picture: rows go straight to the pixel block
+    uint8_t *pixels;       // the pixel block of a plain picture
+    bool borrowed;         // ... supplied by the pixel target
+    uint8_t *scratch[2];   // the two row buffers
+    size_t outRow;         // bytes a finished row adds to pass buffer 0 (and to the pixels)
+    size_t passLength;     // what pass buffer 0 would hold
     uint8_t scale[256];    // expanded value of each sample value at the depth
 } rs;
+
+PixelTarget pixelTarget;
+bool lastBorrowed;
 
 size_t PassColumns(int pass) {
     if (!rs.format.interlace) return rs.format.width;
@@ -57,14 +73,43 @@ uint64_t PassBytes(int pass) {
     return row * rows;
 }
 
-inline uint8_t Paeth(int a, int b, int c) {
+// Written as selects, not branches: on noisy rows the choice is unpredictable.
+inline int Paeth(int a, int b, int c) {
     int p = b - c, q = a - c;
     int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
-    if (pa <= pb && pa <= pc) return (uint8_t)a;
-    return (uint8_t)(pb <= pc ? b : c);
+    int bc = pb <= pc ? b : c;
+    return (pa <= pb && pa <= pc) ? a : bc;
+}
+
+// A plain picture's row: counted against pass buffer 0, expanded into place at low depths,
+// then the next row's place (within the pixel block or, past the image, a row buffer).
+int FinishDirectRow() {
+    if (rs.outRow > PNG_PASS_CAPACITY - rs.passLength) return PNG_TOO_LARGE;
+    rs.passLength += rs.outRow;
+    uint32_t y = rs.rowCounter++;
+    rs.filter = FILTER_NEXT;
+    rs.position = 0;
+    if (rs.format.depth < 8) {
+        if (y < rs.format.height) {
+            uint8_t *out = rs.pixels + (size_t)y * rs.outRow;
+            const unsigned depth = rs.format.depth, mask = (1u << depth) - 1;
+            size_t bit = 0;
+            for (size_t i = 0; i < rs.outRow; i++, bit += depth)
+                out[i] = rs.scale[(rs.current[bit >> 3] >> (8 - depth - (bit & 7))) & mask];
+        }
+        std::swap(rs.current, rs.previous);
+        return 0;
+    }
+    rs.previous = rs.current;
+    if (y + 1 < rs.format.height)
+        rs.current = rs.pixels + (size_t)(y + 1) * rs.rowLength;
+    else
+        rs.current = rs.previous == rs.scratch[0] ? rs.scratch[1] : rs.scratch[0];
+    return 0;
 }
 
 int FinishRow() {
+    if (rs.direct) return FinishDirectRow();
     int target = rs.format.interlace ? rs.pass : 0;
     int result;
     if (rs.format.depth >= 8) {
@@ -103,6 +148,9 @@ int FinishRow() {
 
 }  // namespace
 
+void row_SetPixelTarget(PixelTarget target) { pixelTarget = target; }
+bool row_Borrowed(void) { return lastBorrowed; }
+
 int pass_Open(int index) {
     PassBuffer &pb = passBuffers[index];
     if (!pb.data) {
@@ -131,32 +179,127 @@ void png_FreeBuffers(void) {
     }
 }
 
+namespace {
+
+// Whole pixels of a row with a filter that looks left: each channel's left neighbour stays in
+// a register instead of being read back from the row just written. x is a multiple of BPP, at
+// least BPP; returns where it stopped.
+template <int BPP>
+size_t UnfilterPixels(int filter, uint8_t *__restrict row, const uint8_t *__restrict previous,
+                      const uint8_t *__restrict data, size_t x, size_t end) {
+    int a[BPP], c[BPP];
+    for (int k = 0; k < BPP; k++) {
+        a[k] = row[x - BPP + k];
+        c[k] = previous[x - BPP + k];
+    }
+    data -= x;
+    if (filter == 1) {
+        for (; x + BPP <= end; x += BPP)
+            for (int k = 0; k < BPP; k++) row[x + k] = (uint8_t)(a[k] = (uint8_t)(data[x + k] + a[k]));
+    } else if (filter == 3) {
+        for (; x + BPP <= end; x += BPP)
+            for (int k = 0; k < BPP; k++)
+                row[x + k] = (uint8_t)(a[k] = (uint8_t)(data[x + k] + ((a[k] + previous[x + k]) >> 1)));
+    } else {
+        for (; x + BPP <= end; x += BPP)
+            for (int k = 0; k < BPP; k++) {
+                int b = previous[x + k];
+                row[x + k] = (uint8_t)(a[k] = (uint8_t)(data[x + k] + Paeth(a[k], b, c[k])));
+                c[k] = b;
+            }
+    }
+    return x;
+}
+
+#if defined(__SSE2__)
+// Built from single bytes: a 3-byte memcpy would go through the stack and stall on it.
+template <int BPP>
+inline __m128i LoadPixel(const uint8_t *p) {
+    uint32_t v = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (BPP == 4 ? (uint32_t)p[3] << 24 : 0);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)v), _mm_setzero_si128());
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+// Paeth over whole pixels of 3 or 4 bytes, all channels at once in 16-bit lanes: the choice
+// is the same as the scalar one (a on ties with both, then b).
+template <int BPP>
+size_t PaethPixels(uint8_t *row, const uint8_t *previous, const uint8_t *data, size_t x, size_t end) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    __m128i a = LoadPixel<BPP>(row + x - BPP), c = LoadPixel<BPP>(previous + x - BPP);
+    data -= x;
+    for (; x + BPP <= end; x += BPP) {
+        __m128i b = LoadPixel<BPP>(previous + x);
+        __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+        __m128i pa = Abs16(p), pb = Abs16(q), pc = Abs16(_mm_add_epi16(p, q));
+        __m128i takeB = _mm_cmplt_epi16(pb, pa);
+        __m128i pick = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a));
+        __m128i best = _mm_min_epi16(pa, pb);
+        __m128i takeC = _mm_cmplt_epi16(pc, best);
+        pick = _mm_or_si128(_mm_and_si128(takeC, c), _mm_andnot_si128(takeC, pick));
+        a = _mm_and_si128(_mm_add_epi16(LoadPixel<BPP>(data + x), pick), low);
+        uint32_t out = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(a, a));
+        row[x] = (uint8_t)out;
+        row[x + 1] = (uint8_t)(out >> 8);
+        row[x + 2] = (uint8_t)(out >> 16);
+        if (BPP == 4) row[x + 3] = (uint8_t)(out >> 24);
+        c = b;
+    }
+    return x;
+}
+#endif
+
+inline uint8_t Predict(int filter, int a, int b, int c) {
+    switch (filter) {
+    case 1: return (uint8_t)a;
+    case 2: return (uint8_t)b;
+    case 3: return (uint8_t)((a + b) >> 1);
+    default: return (uint8_t)Paeth(a, b, c);
+    }
+}
+
+}  // namespace
+
 void row_Unfilter(int filter, uint8_t *row, const uint8_t *previous, const uint8_t *data, size_t from,
                   size_t n, size_t bpp) {
     size_t end = from + n, x = from;
-    // The first bpp bytes of a row have no left neighbour (a = c = 0).
-    size_t edge = bpp < end ? bpp : end;
-    switch (filter) {
-    case 1:
-        for (; x < edge; x++) row[x] = data[x - from];
-        for (; x < end; x++) row[x] = (uint8_t)(data[x - from] + row[x - bpp]);
-        break;
-    case 2:
-        for (; x < end; x++) row[x] = (uint8_t)(data[x - from] + previous[x]);
-        break;
-    case 3:
-        for (; x < edge; x++) row[x] = (uint8_t)(data[x - from] + (previous[x] >> 1));
-        for (; x < end; x++) row[x] = (uint8_t)(data[x - from] + ((row[x - bpp] + previous[x]) >> 1));
-        break;
-    case 4:
-        for (; x < edge; x++) row[x] = (uint8_t)(data[x - from] + previous[x]);  // Paeth(0, b, 0) = b
-        for (; x < end; x++)
-            row[x] = (uint8_t)(data[x - from] + Paeth(row[x - bpp], previous[x], previous[x - bpp]));
-        break;
-    default:
+    if (filter == 0 || filter > 4) {
         memcpy(row + from, data, n);
-        break;
+        return;
     }
+    if (filter == 2) {
+        uint8_t *__restrict out = row;
+        const uint8_t *__restrict up = previous;
+        const uint8_t *__restrict in = data - from;
+        for (; x < end; x++) out[x] = (uint8_t)(in[x] + up[x]);
+        return;
+    }
+    // The first bpp bytes of a row have no left neighbour (a = c = 0); then byte by byte up
+    // to a pixel boundary, whole pixels, and the rest.
+    for (; x < end && (x < bpp || x % bpp != 0); x++) {
+        int a = x >= bpp ? row[x - bpp] : 0, c = x >= bpp ? previous[x - bpp] : 0;
+        row[x] = (uint8_t)(data[x - from] + Predict(filter, a, previous[x], c));
+    }
+    if (x < end) {
+        const uint8_t *in = data + (x - from);
+        size_t pixels = bpp;
+#if defined(__SSE2__)
+        if (filter == 4 && (bpp == 3 || bpp == 4)) {
+            x = bpp == 3 ? PaethPixels<3>(row, previous, in, x, end) : PaethPixels<4>(row, previous, in, x, end);
+            pixels = 0;  // done: no scalar loop
+        }
+#endif
+        switch (pixels) {
+        case 1: x = UnfilterPixels<1>(filter, row, previous, in, x, end); break;
+        case 2: x = UnfilterPixels<2>(filter, row, previous, in, x, end); break;
+        case 3: x = UnfilterPixels<3>(filter, row, previous, in, x, end); break;
+        case 4: x = UnfilterPixels<4>(filter, row, previous, in, x, end); break;
+        case 6: x = UnfilterPixels<6>(filter, row, previous, in, x, end); break;
+        case 8: x = UnfilterPixels<8>(filter, row, previous, in, x, end); break;
+        default: break;
+        }
+    }
+    for (; x < end; x++) row[x] = (uint8_t)(data[x - from] + Predict(filter, row[x - bpp], previous[x], previous[x - bpp]));
 }
 
 int row_Begin(const RowFormat &format) {
@@ -167,29 +310,41 @@ int row_Begin(const RowFormat &format) {
     int depth = format.depth;
     rs.bpp = (size_t)(depth / 8 > 1 ? depth / 8 : 1) * format.channels;
     rs.pixelBytes = (size_t)format.channels * (depth == 16 ? 2 : 1);
-    uint32_t maxValue = (1u << (depth < 8 ? depth : 8)) - 1;
-    for (uint32_t v = 0; v < 256; v++) rs.scale[v] = (uint8_t)((v & maxValue) * 255 / maxValue);
-    // A picture without pixels or channels has nothing to decode into; the check after IEND
-    // turns it down.
-    if (format.width == 0 || format.height == 0 || format.channels <= 0) {
+    // A picture without pixels or channels (image data before IHDR) has nothing to decode
+    // into; the check after IEND turns it down.
+    if (format.width == 0 || format.height == 0 || format.channels <= 0 || depth <= 0) {
         rs.discard = true;
         return 0;
     }
+    uint32_t maxValue = (1u << (depth < 8 ? depth : 8)) - 1;
+    for (uint32_t v = 0; v < 256; v++) rs.scale[v] = (uint8_t)((v & maxValue) * 255 / maxValue);
     for (int pass = 0; pass < (format.interlace ? 7 : 1); pass++)
         if (PassBytes(pass) > PNG_PASS_CAPACITY) return PNG_TOO_LARGE;
     rs.fullLength = RowLength(format.width);
-    rs.current = (uint8_t *)calloc(rs.fullLength, 1);
-    rs.previous = (uint8_t *)calloc(rs.fullLength, 1);
-    if (!rs.current || !rs.previous) {
+    rs.scratch[0] = (uint8_t *)calloc(rs.fullLength, 1);
+    rs.scratch[1] = (uint8_t *)calloc(rs.fullLength, 1);
+    rs.current = rs.scratch[0];
+    rs.previous = rs.scratch[1];
+    rs.rowLength = RowLength(PassColumns(0));
+    rs.direct = !format.interlace;
+    if (rs.direct) {
+        rs.outRow = depth >= 8 ? rs.rowLength : format.width;
+        // Bounded by the pass check above: at most two bytes per counted sample.
+        if (pixelTarget && rs.pixelBytes == 1) rs.pixels = pixelTarget(format.width, format.height);
+        rs.borrowed = rs.pixels != nullptr;
+        if (!rs.pixels) rs.pixels = (uint8_t *)malloc((size_t)format.width * format.height * rs.pixelBytes);
+        if (depth >= 8) rs.current = rs.pixels;
+    }
+    if (!rs.scratch[0] || !rs.scratch[1] || (rs.direct && !rs.pixels)) {
         row_End();
         return PNG_NO_MEMORY;
     }
-    rs.rowLength = RowLength(PassColumns(0));
     return 0;
 }
 
 int row_OpenPasses(void) {
-    for (int i = 0; i < (rs.format.interlace ? 7 : 1); i++) {
+    if (rs.direct || rs.discard) return 0;  // nothing is kept in them
+    for (int i = 0; i < 7; i++) {
         int result = pass_Open(i);
         if (result) return result;
     }
@@ -221,30 +376,34 @@ int row_Sink(const uint8_t *data, uint32_t n) {
 
 int row_Assemble(uint8_t **pixels) {
     *pixels = nullptr;
+    lastBorrowed = rs.borrowed;
     if (rs.discard) return 0;
     size_t size = (size_t)rs.format.width * rs.format.height * rs.pixelBytes;
+    if (rs.direct) {
+        // Rows that never came whole stay zero.
+        size_t rows = rs.rowCounter < rs.format.height ? rs.rowCounter : rs.format.height;
+        size_t have = rows * rs.outRow;
+        memset(rs.pixels + have, 0, size - have);
+        *pixels = rs.pixels;
+        rs.pixels = nullptr;
+        rs.borrowed = false;
+        return 0;
+    }
     uint8_t *out = (uint8_t *)malloc(size);
     if (!out) return PNG_NO_MEMORY;
-    if (!rs.format.interlace) {
-        // Only the image's share of the buffer; missing data stays zero.
-        size_t have = passBuffers[0].length < size ? passBuffers[0].length : size;
-        memcpy(out, passBuffers[0].data, have);
-        memset(out + have, 0, size - have);
-    } else {
-        size_t taken[7] = {};
-        const size_t bytes = rs.pixelBytes;
-        uint8_t *p = out;
-        for (uint32_t y = 0; y < rs.format.height; y++) {
-            const uint8_t *block = adam7Block[y & 7];
-            for (uint32_t x = 0; x < rs.format.width; x++, p += bytes) {
-                int pass = block[x & 7];
-                const PassBuffer &pb = passBuffers[pass];
-                if (taken[pass] + bytes <= pb.length) {
-                    memcpy(p, pb.data + taken[pass], bytes);
-                    taken[pass] += bytes;
-                } else {
-                    memset(p, 0, bytes);
-                }
+    size_t taken[7] = {};
+    const size_t bytes = rs.pixelBytes;
+    uint8_t *p = out;
+    for (uint32_t y = 0; y < rs.format.height; y++) {
+        const uint8_t *block = adam7Block[y & 7];
+        for (uint32_t x = 0; x < rs.format.width; x++, p += bytes) {
+            int pass = block[x & 7];
+            const PassBuffer &pb = passBuffers[pass];
+            if (taken[pass] + bytes <= pb.length) {
+                memcpy(p, pb.data + taken[pass], bytes);
+                taken[pass] += bytes;
+            } else {
+                memset(p, 0, bytes);
             }
         }
     }
@@ -253,7 +412,9 @@ int row_Assemble(uint8_t **pixels) {
 }
 
 void row_End(void) {
-    free(rs.current);
-    free(rs.previous);
-    rs.current = rs.previous = nullptr;
+    free(rs.scratch[0]);
+    free(rs.scratch[1]);
+    if (!rs.borrowed) free(rs.pixels);
+    rs.borrowed = false;
+    rs.scratch[0] = rs.scratch[1] = rs.current = rs.previous = rs.pixels = nullptr;
 }

@@ -1,0 +1,488 @@
+// Tiny hand-made streams and the code each must give: one case per rule of the format and per
+// failure, built bit by bit so the intent of each stream stays readable.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "png/inflate.h"
+#include "support/png_support.h"
+
+namespace {
+
+// Bits least significant first, Huffman codes most significant first, as RFC 1951 packs them.
+struct BitWriter {
+    Bytes bytes;
+    int used = 8;
+    void Put(uint32_t value, int n) {
+        for (int i = 0; i < n; i++) {
+            if (used == 8) {
+                bytes.push_back(0);
+                used = 0;
+            }
+            bytes.back() |= (uint8_t)(((value >> i) & 1) << used++);
+        }
+    }
+    void Code(uint32_t code, int len) {
+        for (int i = len - 1; i >= 0; i--) Put((code >> i) & 1, 1);
+    }
+    void Align() { used = 8; }
+    void Byte(uint8_t b) {
+        Align();
+        bytes.push_back(b);
+    }
+};
+
+// Canonical codes of a set of lengths.
+std::vector<uint32_t> Canonical(const std::vector<int> &lengths) {
+    int count[16] = {}, next[17] = {};
+    for (int l : lengths) count[l]++;
+    count[0] = 0;
+    for (int len = 1; len <= 15; len++) next[len + 1] = (next[len] + count[len]) << 1;
+    next[1] = 0;
+    std::vector<uint32_t> codes(lengths.size());
+    int code = 0;
+    for (int len = 1; len <= 15; len++) {
+        code = (code + count[len - 1]) << 1;
+        next[len] = code;
+    }
+    for (size_t i = 0; i < lengths.size(); i++)
+        if (lengths[i]) codes[i] = (uint32_t)next[lengths[i]]++;
+    return codes;
+}
+
+void FixedSymbol(BitWriter &w, int s) {
+    if (s < 144) w.Code(0x30 + s, 8);
+    else if (s < 256) w.Code(0x190 + s - 144, 9);
+    else if (s < 280) w.Code(s - 256, 7);
+    else w.Code(0xC0 + s - 280, 8);
+}
+
+// A dynamic block header whose code-length code gives each of 0..15 a 4-bit code.
+struct Dynamic {
+    std::vector<int> lit, dist;
+    std::vector<uint32_t> litCodes, distCodes;
+    Dynamic(BitWriter &w, bool final, std::vector<int> litLengths, std::vector<int> distLengths)
+        : lit(std::move(litLengths)), dist(std::move(distLengths)) {
+        w.Put(final, 1);
+        w.Put(2, 2);
+        w.Put((uint32_t)lit.size() - 257, 5);
+        w.Put((uint32_t)dist.size() - 1, 5);
+        w.Put(15, 4);
+        const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        for (int s : order) w.Put(s >= 16 ? 0 : 4, 3);
+        for (int l : lit) w.Code((uint32_t)l, 4);
+        for (int l : dist) w.Code((uint32_t)l, 4);
+        litCodes = Canonical(lit);
+        distCodes = Canonical(dist);
+    }
+    void Lit(BitWriter &w, int s) { w.Code(litCodes[s], lit[s]); }
+    void Dist(BitWriter &w, int s) { w.Code(distCodes[s], dist[s]); }
+};
+
+Bytes Zlib(const Bytes &deflate, uint32_t adler = 0) {
+    Bytes out;
+    out.reserve(deflate.size() + 6);
+    out.push_back(0x78);
+    out.push_back(0x01);
+    for (uint8_t b : deflate) out.push_back(b);
+    for (int i = 3; i >= 0; i--) out.push_back((uint8_t)(adler >> (8 * i)));
+    return out;
+}
+
+std::vector<int> Lengths(int n, std::initializer_list<std::pair<int, int>> set) {
+    std::vector<int> out(n, 0);
+    for (auto [s, l] : set) out[s] = l;
+    return out;
+}
+
+// Literal/length code of 288 symbols (256 of 9 bits, 32 of 6 bits) and 32 distances of 5 bits.
+Dynamic Full(BitWriter &w) {
+    std::vector<int> lit(288, 9);
+    for (int s = 256; s < 288; s++) lit[s] = 6;
+    return Dynamic(w, true, lit, std::vector<int>(32, 5));
+}
+
+struct Case {
+    const char *name;
+    std::function<Bytes()> stream;  // the whole zlib stream
+    int result;
+    std::string out;  // expected output when the result is 0
+};
+
+Bytes Raw(std::initializer_list<uint8_t> bytes) { return Bytes(bytes); }
+
+Bytes Deflate(const std::function<void(BitWriter &)> &write) {
+    BitWriter w;
+    write(w);
+    return Zlib(w.bytes);
+}
+
+const Case cases[] = {
+    // header
+    {"headerNotMultipleOf31", [] { return Raw({0x78, 0x00, 0x03, 0x00}); }, ZLIB_BAD_HEADER, ""},
+    {"headerWindowAbove32K", [] { return Raw({0x88, 0x1C, 0x03, 0x00}); }, ZLIB_BAD_HEADER, ""},
+    {"headerMethodNot8", [] { return Raw({0x77, 0x09, 0x03, 0x00}); }, ZLIB_BAD_HEADER, ""},
+    {"headerPresetDictionary", [] { return Raw({0x78, 0x20, 0, 0, 0, 0, 0x03, 0x00}); }, ZLIB_BAD_HEADER, ""},
+    {"header256ByteWindow", [] { return Raw({0x08, 0x1D, 0x03, 0x00, 0, 0, 0, 1}); }, 0, ""},
+    // block types
+    {"blockType3", [] { return Zlib({0x07}); }, INF_BAD_BLOCK, ""},
+    {"fixedEmpty", [] { return Zlib({0x03, 0x00}); }, 0, ""},
+    {"storedEmptyFinal", [] { return Zlib({0x01, 0x00, 0x00, 0xFF, 0xFF}); }, 0, ""},
+    {"storedZeroThenBytes", [] { return Zlib({0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i'}); },
+     0, "hi"},
+    {"storedLengthCheck", [] { return Zlib({0x01, 0x02, 0x00, 0xFD, 0xFE, 'h', 'i'}); }, INF_BAD_DATA, ""},
+    {"storedAfterFixedAligns",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(0, 1);
+             w.Put(1, 2);
+             FixedSymbol(w, 'a');
+             FixedSymbol(w, 256);
+             w.Put(1, 1);
+             w.Put(0, 2);
+             w.Byte(1);
+             w.Byte(0);
+             w.Byte(0xFE);
+             w.Byte(0xFF);
+             w.Byte('b');
+         });
+     },
+     0, "ab"},
+    // fixed code: matches and distances
+    {"overlappingCopyRepeatsPattern",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(1, 2);
+             for (char c : std::string("abcdefghijklmnopqr")) FixedSymbol(w, c);
+             FixedSymbol(w, 273);  // length 35 + 3 extra bits
+             w.Put(5, 3);          // 40
+             w.Code(8, 5);         // distance 17 + 3 extra bits
+             w.Put(1, 3);          // 18
+             FixedSymbol(w, 256);
+         });
+     },
+     0,
+     "abcdefghijklmnopqr"
+     "abcdefghijklmnopqrabcdefghijklmnopqrabcd"},
+    {"distanceOneRun",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(1, 2);
+             FixedSymbol(w, 'z');
+             FixedSymbol(w, 285);  // 258
+             w.Code(0, 5);
+             FixedSymbol(w, 256);
+         });
+     },
+     0, std::string(259, 'z')},
+    {"distanceBeforeFirstByte",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(1, 2);
+             FixedSymbol(w, 'a');
+             FixedSymbol(w, 257);
+             w.Code(1, 5);  // distance 2, one byte produced
+             FixedSymbol(w, 256);
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"fixedDistanceSymbol30",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(1, 2);
+             FixedSymbol(w, 'a');
+             FixedSymbol(w, 257);
+             w.Code(30, 5);
+             FixedSymbol(w, 256);
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"fixedLengthSymbol286",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(1, 2);
+             FixedSymbol(w, 'a');
+             FixedSymbol(w, 286);
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"nonFinalThenFinalBlocks",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(0, 1);
+             w.Put(1, 2);
+             FixedSymbol(w, 'x');
+             FixedSymbol(w, 256);
+             w.Put(1, 1);
+             w.Put(1, 2);
+             FixedSymbol(w, 'y');
+             FixedSymbol(w, 256);
+         });
+     },
+     0, "xy"},
+    // dynamic code
+    {"dynamic288And32Codes",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d = Full(w);
+             d.Lit(w, 'x');
+             d.Lit(w, 257);
+             d.Dist(w, 0);
+             d.Lit(w, 256);
+         });
+     },
+     0, "xxxx"},
+    {"dynamicLengthSymbol287",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d = Full(w);
+             d.Lit(w, 'x');
+             d.Lit(w, 287);
+             d.Dist(w, 0);
+             d.Lit(w, 256);
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"dynamicDistanceSymbol31",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d = Full(w);
+             d.Lit(w, 'x');
+             d.Lit(w, 257);
+             d.Dist(w, 31);
+             d.Lit(w, 256);
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"singleDistanceCodeOfOneBit",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}}), {1});
+             d.Lit(w, 'a');
+             d.Lit(w, 257);
+             d.Dist(w, 0);
+             d.Lit(w, 'b');
+             d.Lit(w, 256);
+         });
+     },
+     0, "aaaab"},
+    {"singleLiteralCodeOfOneBit",  // incomplete, but its longest code is 1 bit
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(257, {{256, 1}}), {0});
+             d.Lit(w, 256);
+         });
+     },
+     0, ""},
+    {"missingCodeOfOneBitCode",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(257, {{256, 1}}), {0});
+             w.Put(1, 1);  // the code that is not there
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"incompleteLiteralCode",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(257, {{'a', 2}, {256, 2}}), {0});
+             d.Lit(w, 256);
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"overSubscribedLiteralCode",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(257, {{'a', 1}, {'b', 1}, {256, 1}}), {0});
+         });
+     },
+     INF_BAD_BLOCK, ""},
+    {"overSubscribedDistanceCode",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(257, {{'a', 1}, {256, 1}}), {1, 1, 1});
+             d.Lit(w, 'a');
+             d.Lit(w, 256);
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"incompleteDistanceCodeUsedWhereItExists",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}}), {2, 2});
+             d.Lit(w, 'a');
+             d.Lit(w, 257);
+             d.Dist(w, 0);
+             d.Lit(w, 256);
+         });
+     },
+     0, "aaaa"},
+    {"incompleteDistanceCodeMissingCode",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}}), {2, 2});
+             d.Lit(w, 'a');
+             d.Lit(w, 257);
+             w.Code(3, 2);  // no distance has this code
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"noDistanceCodesButAMatch",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}}), {0});
+             d.Lit(w, 'a');
+             d.Lit(w, 257);
+             w.Put(0, 15);
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"noDistanceCodesLiteralsOnly",
+     [] {
+         return Deflate([](BitWriter &w) {
+             Dynamic d(w, true, Lengths(257, {{'a', 1}, {256, 1}}), {0});
+             d.Lit(w, 'a');
+             d.Lit(w, 'a');
+             d.Lit(w, 256);
+         });
+     },
+     0, "aa"},
+    {"repeatPastDeclaredLengths",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(2, 2);
+             w.Put(0, 5);   // 257 literal/length codes
+             w.Put(0, 5);   // 1 distance code
+             w.Put(0, 4);   // 4 code-length codes: 16, 17, 18, 0
+             w.Put(0, 3);   // 16
+             w.Put(0, 3);   // 17
+             w.Put(1, 3);   // 18: code 1
+             w.Put(1, 3);   // 0: code 0
+             w.Code(1, 1);  // 18: 11 + 127 zeros
+             w.Put(127, 7);
+             w.Code(1, 1);
+             w.Put(127, 7);  // 276 > 258
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"allLiteralLengthsZero",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(2, 2);
+             w.Put(0, 5);
+             w.Put(0, 5);
+             w.Put(0, 4);
+             w.Put(0, 3);
+             w.Put(0, 3);
+             w.Put(1, 3);
+             w.Put(1, 3);
+             w.Code(1, 1);
+             w.Put(127, 7);  // 138
+             w.Code(1, 1);
+             w.Put(109, 7);  // 120: all 258 lengths are zero
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"allCodeLengthCodesZero",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(2, 2);
+             w.Put(0, 5);
+             w.Put(0, 5);
+             w.Put(0, 4);
+             w.Put(0, 12);
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"overSubscribedCodeLengthCode",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(2, 2);
+             w.Put(0, 5);
+             w.Put(0, 5);
+             w.Put(0, 4);
+             w.Put(1, 3);
+             w.Put(1, 3);
+             w.Put(1, 3);
+             w.Put(0, 3);
+         });
+     },
+     INF_BAD_BLOCK, ""},
+    {"incompleteCodeLengthCode",
+     [] {
+         return Deflate([](BitWriter &w) {
+             w.Put(1, 1);
+             w.Put(2, 2);
+             w.Put(0, 5);
+             w.Put(0, 5);
+             w.Put(0, 4);
+             w.Put(2, 3);
+             w.Put(0, 3);
+             w.Put(0, 3);
+             w.Put(2, 3);  // two codes of 2 bits
+         });
+     },
+     INF_BAD_DATA, ""},
+    {"repeatAtStartRepeatsZero",
+     [] {
+         return Deflate([](BitWriter &w) {
+             // 16 first repeats length 0; then 'a' and 256 get length 1 through the code for 1.
+             w.Put(1, 1);
+             w.Put(2, 2);
+             w.Put(0, 5);   // 257
+             w.Put(0, 5);   // 1
+             w.Put(14, 4);  // 18 code-length codes: up to symbol 1
+             const int order[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+             for (int s : order) w.Put(s == 16 || s == 18 || s == 0 || s == 1 ? 2 : 0, 3);
+             // codes: 0 -> 00, 1 -> 01, 16 -> 10, 18 -> 11
+             w.Code(2, 2);
+             w.Put(0, 2);  // 16 at the start: three zeros ('\0'..'\2')
+             w.Code(3, 2);
+             w.Put('a' - 3 - 11, 7);  // zeros up to 'a'
+             w.Code(1, 2);            // 'a': 1
+             w.Code(3, 2);
+             w.Put(127, 7);  // 138 zeros
+             w.Code(3, 2);
+             w.Put(256 - 'a' - 1 - 138 - 11, 7);
+             w.Code(1, 2);  // 256: 1
+             w.Code(0, 2);  // the one distance: 0
+             w.Code(0, 1);  // 'a'
+             w.Code(1, 1);  // end
+         });
+     },
+     0, "a"},
+    // the source running dry: fill bytes of 0 end in a stored block whose check fails
+    {"truncatedStream", [] { return Raw({0x78, 0x01, 0x00}); }, INF_BAD_DATA, ""},
+};
+
+TEST(InflateStreams, EachStreamGivesItsCode) {
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InflateRun run = pt_Inflate(c.stream());
+        EXPECT_EQ(run.result, c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(std::string(run.out.begin(), run.out.end()), c.out);
+        }
+    }
+}
+
+TEST(InflateStreams, FixedTablesSurviveADynamicBlockInBetween) {
+    // The fixed tables are built once; a dynamic block in between must not disturb them.
+    for (const Case &c : cases) {
+        if (std::string(c.name) != "overlappingCopyRepeatsPattern" && std::string(c.name) != "dynamic288And32Codes")
+            continue;
+        InflateRun run = pt_Inflate(c.stream());
+        EXPECT_EQ(std::string(run.out.begin(), run.out.end()), c.out) << c.name;
+    }
+}
+
+}  // namespace

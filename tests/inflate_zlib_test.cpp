@@ -1,0 +1,123 @@
+// The decompressor against zlib: every level, strategy and window size must come back byte
+// for byte, in window-sized flushes, with the trailer found exactly where the stream ends.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+#include "png/inflate.h"
+#include "support/png_support.h"
+
+namespace {
+
+// Filtered rows of a picture with smooth areas, edges and noise: what PNG image data looks like.
+Bytes ImageLike(size_t width, size_t height) {
+    PngPicture p;
+    p.width = (uint32_t)width;
+    p.height = (uint32_t)height;
+    p.sample = [](uint32_t x, uint32_t y, int) {
+        uint32_t h = (x * 2654435761u) ^ (y * 40503u);
+        return (int)(((x / 16 + y / 16) * 9 + ((h >> 13) % 5 == 0 ? h % 7 : 0)) & 255);
+    };
+    p.filter = [](int, uint32_t row) { return (int)(row % 5); };
+    return pt_ImageData(p);
+}
+
+Bytes Random(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto &b : out) b = (uint8_t)rng();
+    return out;
+}
+
+Bytes Text(size_t n) {
+    const std::string words = "the quick brown fox jumps over the lazy dog; pack my box with five dozen jugs. ";
+    Bytes out;
+    for (size_t i = 0; out.size() < n; i++) out.push_back((uint8_t)words[(i * 7 + i / 13) % words.size()]);
+    return out;
+}
+
+struct Data {
+    const char *name;
+    Bytes bytes;
+};
+
+const std::vector<Data> &Inputs() {
+    static const std::vector<Data> inputs = {
+        {"image", ImageLike(300, 220)},
+        {"random", Random(70000, 1)},
+        {"text", Text(100000)},
+        {"zeros", Bytes(200000, 0)},
+        {"oneByte", Bytes(1, 42)},
+        {"empty", Bytes()},
+        {"twoWindows", Text(65536)},  // an exact multiple of the window: last flush passes nothing
+    };
+    return inputs;
+}
+
+void Check(const Data &d, int level, int strategy, int windowBits) {
+    SCOPED_TRACE(std::string(d.name) + " level " + std::to_string(level) + " strategy " +
+                 std::to_string(strategy) + " window " + std::to_string(windowBits));
+    Bytes stream = pt_Compress(d.bytes, level, strategy, windowBits);
+    ASSERT_FALSE(stream.empty());
+    InflateRun run = pt_Inflate(stream);
+    ASSERT_EQ(run.result, 0);
+    ASSERT_EQ(run.out, d.bytes);
+    EXPECT_EQ(run.windowSize, 1u << (windowBits < 9 ? 9 : windowBits));  // zlib writes 8 as 9
+    for (size_t i = 0; i + 1 < run.flushes.size(); i++) ASSERT_EQ(run.flushes[i], run.windowSize) << i;
+    if (!run.flushes.empty()) {
+        EXPECT_GT(run.flushes.back(), 0u);
+    }
+    EXPECT_EQ(run.adler, (uint32_t)adler32(1, d.bytes.data(), (uInt)d.bytes.size()));
+    EXPECT_EQ(run.trailer, run.adler);
+    EXPECT_EQ(run.left, 0u);  // neither short of nor past the trailer
+}
+
+TEST(InflateZlib, LevelsAndStrategiesRoundTrip) {
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    for (const Data &d : Inputs())
+        for (int level : {0, 1, 6, 9})
+            for (int strategy : strategies) Check(d, level, strategy, 15);
+}
+
+TEST(InflateZlib, EveryWindowSizeRoundTrips) {
+    for (const Data &d : Inputs())
+        for (int bits = 8; bits <= 15; bits++)
+            for (int level : {1, 9}) Check(d, level, Z_DEFAULT_STRATEGY, bits);
+}
+
+TEST(InflateZlib, EightBitWindowHeaderFlushesEvery256Bytes) {
+    // zlib never writes CINFO 0; rewrite the header of a stream whose distances stay below 256.
+    Bytes data = Text(5000);
+    Bytes stream = pt_Compress(data, 9, Z_RLE, 9);  // RLE: every distance is 1
+    stream[0] = 0x08;
+    stream[1] = 0x1D;  // 0x081D is a multiple of 31
+    InflateRun run = pt_Inflate(stream);
+    ASSERT_EQ(run.result, 0);
+    EXPECT_EQ(run.out, data);
+    EXPECT_EQ(run.windowSize, 256u);
+    ASSERT_EQ(run.flushes.size(), (data.size() + 255) / 256);
+    EXPECT_EQ(run.flushes[0], 256u);
+}
+
+TEST(InflateZlib, DamagedAdlerTrailerChangesNothing) {
+    Bytes data = ImageLike(64, 64);
+    Bytes stream = pt_Compress(data);
+    stream.back() ^= 0x55;
+    InflateRun run = pt_Inflate(stream);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.out, data);
+    EXPECT_NE(run.trailer, run.adler);
+}
+
+TEST(InflateZlib, TrailerCutShortStillDecodes) {
+    // The source hands out fill bytes for the missing trailer; the data is whole.
+    Bytes data = Text(3000);
+    Bytes stream = pt_Compress(data);
+    stream.resize(stream.size() - 4);
+    InflateRun run = pt_Inflate(stream);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.out, data);
+}
+
+}  // namespace
