@@ -224,26 +224,29 @@ void ReadFromMemory(png_structp png, png_bytep data, png_size_t n) {
     r->at += n;
 }
 
+void ReadWithLibpng(const Picture &p, png_bytep *rows) {
+    MemoryReader reader{&p.file, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) abort();
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    png_read_info(png, info);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+}
+
+// Like a loader, libpng hands back a new block per picture (stb_image and png_LoadImage do).
 void BM_LoadLibpng(benchmark::State &state) {
     const Picture &p = Pictures()[state.range(0)];
-    int channels = p.colourType == 2 ? 3 : 1;
-    Bytes pixels((size_t)p.width * p.height * channels);
+    const size_t stride = (size_t)p.width * (p.colourType == 2 ? 3 : 1);
     std::vector<png_bytep> rows(p.height);
-    for (int y = 0; y < p.height; y++) rows[y] = pixels.data() + (size_t)y * p.width * channels;
     for (auto _ : state) {
-        MemoryReader reader{&p.file, 0};
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png))) {
-            state.SkipWithError("libpng");
-            break;
-        }
-        png_set_read_fn(png, &reader, ReadFromMemory);
-        png_read_info(png, info);
-        png_read_image(png, rows.data());
-        png_read_end(png, nullptr);
-        png_destroy_read_struct(&png, &info, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
+        uint8_t *pixels = (uint8_t *)malloc(stride * p.height);
+        for (int y = 0; y < p.height; y++) rows[y] = pixels + (size_t)y * stride;
+        ReadWithLibpng(p, rows.data());
+        benchmark::DoNotOptimize(pixels);
+        free(pixels);
     }
     state.SetItemsProcessed((int64_t)state.iterations() * p.width * p.height);
     state.SetLabel(p.name);

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 enum { ADLER_BASE = 65521, ADLER_PIECE = 5552 };  // largest piece whose sums fit 32 bits
@@ -41,23 +45,55 @@ uint32_t crc_Update(uint32_t crc, const uint8_t *data, size_t n) {
     return crc;
 }
 
-void adler_Update(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
+namespace {
+
+#if defined(__SSE2__)
+// 32 bytes per step: s1 gains their sum (psadbw), s2 gains 32 * s1 before the step plus the
+// bytes weighted 32 down to 1 (pmaddwd); sums are reduced once per ADLER_PIECE bytes.
+void AdlerBlocks(uint32_t *s1p, uint32_t *s2p, const uint8_t *data, size_t blocks) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w1 = _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25);
+    const __m128i w2 = _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17);
+    const __m128i w3 = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i w4 = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    uint64_t s1 = *s1p, s2 = *s2p;
+    while (blocks > 0) {
+        size_t n = blocks < ADLER_PIECE / 32 ? blocks : ADLER_PIECE / 32;
+        blocks -= n;
+        __m128i sum = zero, prefix = zero, weighted = zero;
+        s2 += 32 * s1 * n;
+        for (size_t i = 0; i < n; i++, data += 32) {
+            __m128i a = _mm_loadu_si128((const __m128i *)data);
+            __m128i b = _mm_loadu_si128((const __m128i *)(data + 16));
+            prefix = _mm_add_epi32(prefix, sum);
+            sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(a, zero), w1));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(a, zero), w2));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(b, zero), w3));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), w4));
+        }
+        uint32_t lanes[3][4];
+        _mm_storeu_si128((__m128i *)lanes[0], sum);
+        _mm_storeu_si128((__m128i *)lanes[1], prefix);
+        _mm_storeu_si128((__m128i *)lanes[2], weighted);
+        uint64_t sumAll = (uint64_t)lanes[0][0] + lanes[0][2];
+        uint64_t prefixAll = (uint64_t)lanes[1][0] + lanes[1][2];
+        uint64_t weightedAll = (uint64_t)lanes[2][0] + lanes[2][1] + lanes[2][2] + lanes[2][3];
+        s2 += 32 * prefixAll + weightedAll;
+        s1 += sumAll;
+        s1 %= ADLER_BASE;
+        s2 %= ADLER_BASE;
+    }
+    *s1p = (uint32_t)s1;
+    *s2p = (uint32_t)s2;
+}
+#endif
+
+void AdlerBytes(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
     uint32_t a = *s1, b = *s2;
     while (n > 0) {
         size_t piece = n < (size_t)ADLER_PIECE ? n : (size_t)ADLER_PIECE;
         n -= piece;
-        while (piece >= 8) {
-            a += data[0]; b += a;
-            a += data[1]; b += a;
-            a += data[2]; b += a;
-            a += data[3]; b += a;
-            a += data[4]; b += a;
-            a += data[5]; b += a;
-            a += data[6]; b += a;
-            a += data[7]; b += a;
-            data += 8;
-            piece -= 8;
-        }
         while (piece--) {
             a += *data++;
             b += a;
@@ -67,4 +103,15 @@ void adler_Update(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
     }
     *s1 = a;
     *s2 = b;
+}
+
+}  // namespace
+
+void adler_Update(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
+#if defined(__SSE2__)
+    AdlerBlocks(s1, s2, data, n / 32);
+    data += n & ~(size_t)31;
+    n &= 31;
+#endif
+    AdlerBytes(s1, s2, data, n);
 }

@@ -290,10 +290,116 @@ inline bool FixDistance(uint32_t *dist, uint32_t out) {
     return true;
 }
 
+// The fast path: runs while at least 8 input bytes are at hand and the output has not reached
+// the flush point; returns 0 at the end of the block, INF_BAD_DATA, or -1 when it stopped for
+// input or output. Everything lives in locals (the table widths are constants) so that the
+// loop keeps its state in registers. A refill leaves at least 56 bits: enough for a length,
+// a distance and their extra bits (48), or three literals. The entry for the next bits is
+// looked up before it is needed; a refill only adds bits above it.
+template <unsigned LBITS, unsigned DBITS>
+int FastSymbols(const uint32_t *lt, const uint32_t *dt) {
+    constexpr uint32_t lmask = (1u << LBITS) - 1, dmask = (1u << DBITS) - 1;
+    const uint8_t *in = infInput.next;
+    const uint8_t *const inLast = in + infInput.avail - FAST_IN;  // last place a word load may start
+    uint64_t bb = st.bitBuf;
+    unsigned bc = st.bitCount;
+    uint8_t *const window = st.window;
+    uint8_t *out = window + st.out;
+    uint8_t *const limit = window + st.flushStart + st.windowSize;
+    int result = -1;
+#define INF_REFILL()                         \
+    do {                                     \
+        uint64_t word;                       \
+        memcpy(&word, in, 8);                \
+        bb |= word << bc;                    \
+        in += (63 - bc) >> 3;                \
+        bc |= 56;                            \
+    } while (0)
+#define INF_DROP(n) \
+    do {            \
+        bb >>= (n); \
+        bc -= (n);  \
+    } while (0)
+    INF_REFILL();
+    uint32_t e = lt[bb & lmask];
+    for (;;) {
+        if (IsLiteral(e)) {
+            INF_DROP(e & 0xFF);
+            *out++ = (uint8_t)(e >> 16);
+            e = lt[bb & lmask];
+            if (IsLiteral(e)) {
+                INF_DROP(e & 0xFF);
+                *out++ = (uint8_t)(e >> 16);
+                e = lt[bb & lmask];
+                if (IsLiteral(e)) {
+                    INF_DROP(e & 0xFF);
+                    *out++ = (uint8_t)(e >> 16);
+                    e = lt[bb & lmask];
+                }
+            }
+            if (in > inLast || out >= limit) break;
+            INF_REFILL();
+            continue;
+        }
+        if ((e & E_KIND) == E_SUB) {
+            INF_DROP(e & 0xFF);
+            e = lt[(e >> 16) + (bb & ((1u << ((e >> 8) & 0xF)) - 1))];
+            if (IsLiteral(e)) {
+                INF_DROP(e & 0xFF);
+                *out++ = (uint8_t)(e >> 16);
+                e = lt[bb & lmask];
+                if (in > inLast || out >= limit) break;
+                INF_REFILL();
+                continue;
+            }
+        }
+        if ((e & E_KIND) != E_BASE) {
+            INF_DROP(e & 0xFF);
+            result = (e & E_KIND) == E_END ? 0 : INF_BAD_DATA;
+            break;
+        }
+        INF_DROP(e & 0xFF);
+        unsigned extra = (e >> 8) & 0xF;
+        uint32_t len = (e >> 16) + (uint32_t)(bb & ((1u << extra) - 1));
+        INF_DROP(extra);
+
+        e = dt[bb & dmask];
+        if ((e & E_KIND) == E_SUB) {
+            INF_DROP(e & 0xFF);
+            e = dt[(e >> 16) + (bb & ((1u << ((e >> 8) & 0xF)) - 1))];
+        }
+        if ((e & E_KIND) != E_BASE) {
+            result = INF_BAD_DATA;
+            break;
+        }
+        INF_DROP(e & 0xFF);
+        extra = (e >> 8) & 0xF;
+        uint32_t dist = (e >> 16) + (uint32_t)(bb & ((1u << extra) - 1));
+        INF_DROP(extra);
+        e = lt[bb & lmask];
+        if (!FixDistance(&dist, (uint32_t)(out - window))) {
+            result = INF_BAD_DATA;
+            break;
+        }
+        CopyMatch(out, dist, len);
+        out += len;
+        if (in > inLast || out >= limit) break;
+        INF_REFILL();
+    }
+#undef INF_REFILL
+#undef INF_DROP
+    bc &= 63;
+    infInput.avail -= (uint32_t)(in - infInput.next);
+    infInput.next = in;
+    st.bitBuf = bb;
+    st.bitCount = bc;
+    st.out = (uint32_t)(out - window);
+    return result;
+}
+
 // Decodes literal/length and distance symbols up to the end of the block.
 int DecodeSymbols(const HuffCode &lc, const HuffCode &dc) {
-    const uint32_t *lt = lc.table, *dt = dc.table;
-    const uint32_t lmask = lc.mask, dmask = dc.mask;
+    const bool fixed = lc.mask == (1u << FIX_LEN_BITS) - 1;
     uint8_t *window = st.window;
     for (;;) {
         if (st.out >= st.flushStart + st.windowSize) {
@@ -301,104 +407,8 @@ int DecodeSymbols(const HuffCode &lc, const HuffCode &dc) {
             if (r) return r;
         }
         if (infInput.avail >= FAST_IN) {
-            // Fast path on locals. A refill leaves at least 56 bits: enough for a length, a
-            // distance and their extra bits (48), or three literals. The entry for the next
-            // bits is looked up before it is needed; a refill only adds bits above it.
-            const uint8_t *in = infInput.next;
-            uint32_t avail = infInput.avail;
-            uint64_t bb = st.bitBuf;
-            unsigned bc = st.bitCount;
-            uint32_t out = st.out;
-            const uint32_t limit = st.flushStart + st.windowSize;
-            int result = -1;
-#define INF_REFILL()                                   \
-    do {                                               \
-        uint64_t word;                                 \
-        memcpy(&word, in, 8);                          \
-        bb |= word << bc;                              \
-        unsigned bytes = (63 - bc) >> 3;               \
-        in += bytes;                                   \
-        avail -= bytes;                                \
-        bc += bytes << 3;                              \
-    } while (0)
-#define INF_DROP(n)     \
-    do {                \
-        bb >>= (n);     \
-        bc -= (n);      \
-    } while (0)
-            INF_REFILL();
-            uint32_t e = lt[bb & lmask];
-            for (;;) {
-                if (IsLiteral(e)) {
-                    INF_DROP(e & 0xFF);
-                    window[out++] = (uint8_t)(e >> 16);
-                    e = lt[bb & lmask];
-                    if (IsLiteral(e)) {
-                        INF_DROP(e & 0xFF);
-                        window[out++] = (uint8_t)(e >> 16);
-                        e = lt[bb & lmask];
-                        if (IsLiteral(e)) {
-                            INF_DROP(e & 0xFF);
-                            window[out++] = (uint8_t)(e >> 16);
-                            e = lt[bb & lmask];
-                        }
-                    }
-                    if (avail < FAST_IN || out >= limit) break;
-                    INF_REFILL();
-                    continue;
-                }
-                if ((e & E_KIND) == E_SUB) {
-                    INF_DROP(e & 0xFF);
-                    e = lt[(e >> 16) + (bb & ((1u << ((e >> 8) & 0xF)) - 1))];
-                    if (IsLiteral(e)) {
-                        INF_DROP(e & 0xFF);
-                        window[out++] = (uint8_t)(e >> 16);
-                        e = lt[bb & lmask];
-                        if (avail < FAST_IN || out >= limit) break;
-                        INF_REFILL();
-                        continue;
-                    }
-                }
-                if ((e & E_KIND) != E_BASE) {
-                    INF_DROP(e & 0xFF);
-                    result = (e & E_KIND) == E_END ? 0 : INF_BAD_DATA;
-                    break;
-                }
-                INF_DROP(e & 0xFF);
-                unsigned extra = (e >> 8) & 0xF;
-                uint32_t len = (e >> 16) + (uint32_t)(bb & ((1u << extra) - 1));
-                INF_DROP(extra);
-
-                e = dt[bb & dmask];
-                if ((e & E_KIND) == E_SUB) {
-                    INF_DROP(e & 0xFF);
-                    e = dt[(e >> 16) + (bb & ((1u << ((e >> 8) & 0xF)) - 1))];
-                }
-                if ((e & E_KIND) != E_BASE) {
-                    result = INF_BAD_DATA;
-                    break;
-                }
-                INF_DROP(e & 0xFF);
-                extra = (e >> 8) & 0xF;
-                uint32_t dist = (e >> 16) + (uint32_t)(bb & ((1u << extra) - 1));
-                INF_DROP(extra);
-                if (!FixDistance(&dist, out)) {
-                    result = INF_BAD_DATA;
-                    break;
-                }
-                e = lt[bb & lmask];
-                CopyMatch(window + out, dist, len);
-                out += len;
-                if (avail < FAST_IN || out >= limit) break;
-                INF_REFILL();
-            }
-#undef INF_REFILL
-#undef INF_DROP
-            infInput.next = in;
-            infInput.avail = avail;
-            st.bitBuf = bb;
-            st.bitCount = bc;
-            st.out = out;
+            int result = fixed ? FastSymbols<FIX_LEN_BITS, FIX_DIST_BITS>(lc.table, dc.table)
+                               : FastSymbols<LEN_BITS, DIST_BITS>(lc.table, dc.table);
             if (result >= 0) return result;
             continue;
         }

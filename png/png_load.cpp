@@ -8,6 +8,7 @@
 
 #include "driver/archive.h"
 #include "png/png.h"
+#include "png/row_decoder.h"
 
 namespace {
 
@@ -37,11 +38,37 @@ void Release(PngInfo *info) {
     png_FreeBuffers();
 }
 
+// The image png_LoadImage will return, made as soon as the size of a plain one-byte-per-pixel
+// picture is known, so that its rows are decoded straight into the image.
+IndexedImage *earlyImage;
+
+uint8_t *EarlyImage(uint32_t width, uint32_t height) {
+    if (earlyImage && (uint32_t)earlyImage->width == width && (uint32_t)earlyImage->height == height)
+        return earlyImage->pixels;  // the image data decoded a second time
+    if (earlyImage || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return nullptr;
+    earlyImage = img_Create((int)width, (int)height);
+    return earlyImage ? earlyImage->pixels : nullptr;
+}
+
 }  // namespace
 
 IndexedImage *png_LoadImage(const char *name) {
+    earlyImage = nullptr;
+    row_SetPixelTarget(EarlyImage);
     PngInfo *info = ReadEntry(name);
-    if (!info) return nullptr;
+    row_SetPixelTarget(nullptr);
+    IndexedImage *early = earlyImage;
+    earlyImage = nullptr;
+    if (!info) {
+        if (early) img_Destroy(early);
+        return nullptr;
+    }
+    if (early && info->pixels == early->pixels) {
+        info->pixels = nullptr;  // already in place: one channel, copied as it was decoded
+        Release(info);
+        return early;
+    }
+    if (early) img_Destroy(early);
     IndexedImage *image = img_Create((int)info->width, (int)info->height);
     if (image) {
         size_t count = (size_t)info->width * info->height;

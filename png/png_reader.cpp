@@ -46,6 +46,7 @@ struct Reader {
     uint32_t crc;
     bool imageSeen;
     bool paletteSeen;
+    bool pixelsBorrowed;  // info->pixels belongs to the loader's image (row_SetPixelTarget)
 } rd;
 
 uint32_t BE32(const uint8_t *p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
@@ -288,8 +289,9 @@ int ImageData() {
         uint8_t *pixels;
         result = row_Assemble(&pixels);
         if (result == 0) {
-            free(info->pixels);  // a later IDAT decodes the image again
+            if (!rd.pixelsBorrowed) free(info->pixels);  // a later IDAT decodes the image again
             info->pixels = pixels;
+            rd.pixelsBorrowed = row_Borrowed();
         }
     }
     row_End();
@@ -374,7 +376,10 @@ int png_Read(FILE *file, PngInfo *info) {
     free(rd.input);
     rd.input = nullptr;
     infInput = InfInput{};
-    if (result) png_FreeInfo(info);
+    if (result) {
+        if (rd.pixelsBorrowed) info->pixels = nullptr;
+        png_FreeInfo(info);
+    }
     return result;
 }
 

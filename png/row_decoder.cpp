@@ -11,6 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "png/adam7.h"
 #include "png/png.h"
 
@@ -35,11 +39,15 @@ struct RowState {
     bool discard;          // a picture without pixels: its data goes nowhere
     bool direct;           // a plain picture: rows go straight to the pixel block
     uint8_t *pixels;       // the pixel block of a plain picture
+    bool borrowed;         // ... supplied by the pixel target
     uint8_t *scratch[2];   // the two row buffers
     size_t outRow;         // bytes a finished row adds to pass buffer 0 (and to the pixels)
     size_t passLength;     // what pass buffer 0 would hold
     uint8_t scale[256];    // expanded value of each sample value at the depth
 } rs;
+
+PixelTarget pixelTarget;
+bool lastBorrowed;
 
 size_t PassColumns(int pass) {
     if (!rs.format.interlace) return rs.format.width;
@@ -140,6 +148,9 @@ int FinishRow() {
 
 }  // namespace
 
+void row_SetPixelTarget(PixelTarget target) { pixelTarget = target; }
+bool row_Borrowed(void) { return lastBorrowed; }
+
 int pass_Open(int index) {
     PassBuffer &pb = passBuffers[index];
     if (!pb.data) {
@@ -200,6 +211,44 @@ size_t UnfilterPixels(int filter, uint8_t *__restrict row, const uint8_t *__rest
     return x;
 }
 
+#if defined(__SSE2__)
+// Built from single bytes: a 3-byte memcpy would go through the stack and stall on it.
+template <int BPP>
+inline __m128i LoadPixel(const uint8_t *p) {
+    uint32_t v = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (BPP == 4 ? (uint32_t)p[3] << 24 : 0);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)v), _mm_setzero_si128());
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+// Paeth over whole pixels of 3 or 4 bytes, all channels at once in 16-bit lanes: the choice
+// is the same as the scalar one (a on ties with both, then b).
+template <int BPP>
+size_t PaethPixels(uint8_t *row, const uint8_t *previous, const uint8_t *data, size_t x, size_t end) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    __m128i a = LoadPixel<BPP>(row + x - BPP), c = LoadPixel<BPP>(previous + x - BPP);
+    data -= x;
+    for (; x + BPP <= end; x += BPP) {
+        __m128i b = LoadPixel<BPP>(previous + x);
+        __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+        __m128i pa = Abs16(p), pb = Abs16(q), pc = Abs16(_mm_add_epi16(p, q));
+        __m128i takeB = _mm_cmplt_epi16(pb, pa);
+        __m128i pick = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a));
+        __m128i best = _mm_min_epi16(pa, pb);
+        __m128i takeC = _mm_cmplt_epi16(pc, best);
+        pick = _mm_or_si128(_mm_and_si128(takeC, c), _mm_andnot_si128(takeC, pick));
+        a = _mm_and_si128(_mm_add_epi16(LoadPixel<BPP>(data + x), pick), low);
+        uint32_t out = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(a, a));
+        row[x] = (uint8_t)out;
+        row[x + 1] = (uint8_t)(out >> 8);
+        row[x + 2] = (uint8_t)(out >> 16);
+        if (BPP == 4) row[x + 3] = (uint8_t)(out >> 24);
+        c = b;
+    }
+    return x;
+}
+#endif
+
 inline uint8_t Predict(int filter, int a, int b, int c) {
     switch (filter) {
     case 1: return (uint8_t)a;
@@ -233,7 +282,14 @@ void row_Unfilter(int filter, uint8_t *row, const uint8_t *previous, const uint8
     }
     if (x < end) {
         const uint8_t *in = data + (x - from);
-        switch (bpp) {
+        size_t pixels = bpp;
+#if defined(__SSE2__)
+        if (filter == 4 && (bpp == 3 || bpp == 4)) {
+            x = bpp == 3 ? PaethPixels<3>(row, previous, in, x, end) : PaethPixels<4>(row, previous, in, x, end);
+            pixels = 0;  // done: no scalar loop
+        }
+#endif
+        switch (pixels) {
         case 1: x = UnfilterPixels<1>(filter, row, previous, in, x, end); break;
         case 2: x = UnfilterPixels<2>(filter, row, previous, in, x, end); break;
         case 3: x = UnfilterPixels<3>(filter, row, previous, in, x, end); break;
@@ -274,7 +330,9 @@ int row_Begin(const RowFormat &format) {
     if (rs.direct) {
         rs.outRow = depth >= 8 ? rs.rowLength : format.width;
         // Bounded by the pass check above: at most two bytes per counted sample.
-        rs.pixels = (uint8_t *)malloc((size_t)format.width * format.height * rs.pixelBytes);
+        if (pixelTarget && rs.pixelBytes == 1) rs.pixels = pixelTarget(format.width, format.height);
+        rs.borrowed = rs.pixels != nullptr;
+        if (!rs.pixels) rs.pixels = (uint8_t *)malloc((size_t)format.width * format.height * rs.pixelBytes);
         if (depth >= 8) rs.current = rs.pixels;
     }
     if (!rs.scratch[0] || !rs.scratch[1] || (rs.direct && !rs.pixels)) {
@@ -318,6 +376,7 @@ int row_Sink(const uint8_t *data, uint32_t n) {
 
 int row_Assemble(uint8_t **pixels) {
     *pixels = nullptr;
+    lastBorrowed = rs.borrowed;
     if (rs.discard) return 0;
     size_t size = (size_t)rs.format.width * rs.format.height * rs.pixelBytes;
     if (rs.direct) {
@@ -327,6 +386,7 @@ int row_Assemble(uint8_t **pixels) {
         memset(rs.pixels + have, 0, size - have);
         *pixels = rs.pixels;
         rs.pixels = nullptr;
+        rs.borrowed = false;
         return 0;
     }
     uint8_t *out = (uint8_t *)malloc(size);
@@ -354,6 +414,7 @@ int row_Assemble(uint8_t **pixels) {
 void row_End(void) {
     free(rs.scratch[0]);
     free(rs.scratch[1]);
-    free(rs.pixels);
+    if (!rs.borrowed) free(rs.pixels);
+    rs.borrowed = false;
     rs.scratch[0] = rs.scratch[1] = rs.current = rs.previous = rs.pixels = nullptr;
 }

@@ -24,6 +24,14 @@ int pass_Open(int index);
 // Appends n bytes; PNG_TOO_LARGE when they do not fit.
 int pass_Append(int index, const uint8_t *data, size_t n);
 
+// A plain picture of one byte per pixel may be decoded straight into a block its reader
+// supplies (a loader's image): the function gets the size and returns width * height bytes,
+// or nullptr for a block of the decoder's own.
+typedef uint8_t *(*PixelTarget)(uint32_t width, uint32_t height);
+void row_SetPixelTarget(PixelTarget target);
+// Whether the block row_Assemble handed out last came from the target (not to be freed).
+bool row_Borrowed(void);
+
 // Checks the picture's size and makes the row buffers; 0, PNG_NO_MEMORY or PNG_TOO_LARGE.
 int row_Begin(const RowFormat &format);
 // Opens the pass buffers the picture needs; 0 or PNG_NO_MEMORY.

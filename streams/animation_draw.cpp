@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "graph/number.h"
@@ -15,6 +16,55 @@ const double HALF_DIAGONAL = 0.7071067811865476;
 const double QUARTER_TURN = 1.570796326795;
 const double EIGHTH_TURN = 0.7853981633975;
 const double FIXED_ONE = 65536.0;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Narrows the columns [*from, *to) to those where 0 <= start + c * step < limit.
+void Narrow(int64_t start, int64_t step, int64_t limit, int64_t *from, int64_t *to) {
+    int64_t lo, hi;
+    if (step == 0) {
+        if (start < 0 || start >= limit) *to = *from;
+        return;
+    }
+    if (step > 0) {
+        lo = CeilDiv(-start, step), hi = FloorDiv(limit - 1 - start, step);
+    } else {
+        lo = CeilDiv(limit - 1 - start, step), hi = FloorDiv(-start, step);
+    }
+    if (lo > *from) *from = lo;
+    if (hi + 1 < *to) *to = hi + 1;
+    if (*to < *from) *to = *from;
+}
+
+// One row of the box: n pixels from texture position (u, v), stepping (du, dv). The columns
+// whose position falls inside the sprite are found first, so the walk needs no bounds test.
+void DrawRow(const RowImage *sprite, uint8_t *out, int32_t u, int32_t v, int du, int dv, long long n) {
+    const int64_t W = sprite->width, H = sprite->height;
+    int64_t lastU = u + (n - 1) * (int64_t)du, lastV = v + (n - 1) * (int64_t)dv;
+    if (lastU < INT32_MIN || lastU > INT32_MAX || lastV < INT32_MIN || lastV > INT32_MAX) {
+        // The 16.16 positions would wrap along this row: walk it as 32-bit values do.
+        uint32_t pu = (uint32_t)u, pv = (uint32_t)v;
+        for (long long c = 0; c < n; c++, pu += (uint32_t)du, pv += (uint32_t)dv) {
+            uint32_t U = (uint32_t)((int32_t)pu >> 16), V = (uint32_t)((int32_t)pv >> 16);
+            if (U < (uint32_t)W && V < (uint32_t)H && sprite->row[V][U]) out[c] = sprite->row[V][U];
+        }
+        return;
+    }
+    int64_t from = 0, to = n;
+    Narrow(u, du, W << 16, &from, &to);
+    Narrow(v, dv, H << 16, &from, &to);
+    int32_t pu = (int32_t)(u + from * du), pv = (int32_t)(v + from * dv);
+    for (int64_t c = from; c < to; c++, pu += du, pv += dv) {
+        // A select rather than a branch: transparent pixels come in no predictable order.
+        uint8_t p = sprite->row[pv >> 16][pu >> 16];
+        out[c] = p ? p : out[c];
+    }
+}
 
 }  // namespace
 
@@ -59,14 +109,7 @@ void ani_DrawSprite(const RowImage *sprite, float angle, int x, int y, IndexedIm
     uint8_t *out = image->pixels + (size_t)top * image->width + left;
     uint32_t rowU = u, rowV = v;
     for (long long r = 0; r < height; r++, out += image->width) {
-        uint32_t pu = rowU, pv = rowV;
-        for (long long c = 0; c < width; c++, pu += (uint32_t)du, pv += (uint32_t)dv) {
-            uint32_t U = (uint32_t)((int32_t)pu >> 16), V = (uint32_t)((int32_t)pv >> 16);
-            if (U < (uint32_t)W && V < (uint32_t)H) {
-                uint8_t p = sprite->row[V][U];
-                if (p) out[c] = p;
-            }
-        }
+        DrawRow(sprite, out, (int32_t)rowU, (int32_t)rowV, du, dv, width);
         rowU += (uint32_t)su, rowV += (uint32_t)sv;
     }
 }
@@ -83,7 +126,7 @@ IndexedImage *ani_Draw(const Animation *animation, int ox, int oy, float t, Inde
     double last = F - 0.01;
     if (!(t <= last)) t = (float)last;
     if (t < 0) t = 0;
-    int p = (int)t;
+    int p = num_Trunc(t);
     if (p > F - 1) p = F - 1;
     float r = t - (float)p;
     for (int l = 1; l < animation->layers; l++) {

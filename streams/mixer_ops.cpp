@@ -250,27 +250,46 @@ void SmoothV(uint8_t *p, int s, int w, int h, int k) {
 }
 
 // Operation 11. Each row is one chain of updates 2, 3, 4, 3, 4, 5, 4, 5, 6, ... kept in
-// registers: the step at x updates x, x + 1, x + 2 from values the steps before left.
+// registers: the step at x updates x, x + 1, x + 2 from values the steps before left. Rows
+// never read what another row writes (columns w and w + 1 are the next row's first two
+// pixels, which this operation never changes), so ROWS chains run side by side.
+template <int ROWS>
+void SmoothHRows(uint8_t *const *r, int w, int k) {
+    for (int pass = 0; pass < k; pass++) {
+        int m2[ROWS], m1[ROWS], c1[ROWS], c2[ROWS], c3[ROWS], c4[ROWS];
+        for (int i = 0; i < ROWS; i++)
+            m2[i] = r[i][0], m1[i] = r[i][1], c1[i] = r[i][3], c2[i] = r[i][4], c3[i] = r[i][5], c4[i] = r[i][6];
+        for (int x = 2;; x++) {
+            bool last = x == w - 3;
+            for (int i = 0; i < ROWS; i++) {
+                int n0 = (m2[i] + m1[i] + c1[i] + c2[i]) >> 2;
+                int n1 = (m1[i] + n0 + c2[i] + c3[i]) >> 2;
+                int n2 = (n0 + n1 + c3[i] + c4[i]) >> 2;
+                r[i][x] = (uint8_t)n0;
+                if (last) {
+                    r[i][x + 1] = (uint8_t)n1;
+                    r[i][x + 2] = (uint8_t)n2;
+                } else {
+                    // n1 is P(x + 1) now, but the next step never reads its own centre.
+                    m2[i] = m1[i], m1[i] = n0, c1[i] = n2, c2[i] = c3[i], c3[i] = c4[i], c4[i] = r[i][x + 5];
+                }
+            }
+            if (last) break;
+        }
+    }
+}
+
 void SmoothH(uint8_t *p, int s, int w, int h, int k) {
     if (w < 5 || k <= 0) return;
-    for (int y = 0; y < h; y++) {
-        uint8_t *r = p + (ptrdiff_t)y * s;
-        for (int pass = 0; pass < k; pass++) {
-            int m2 = r[0], m1 = r[1], c1 = r[3], c2 = r[4], c3 = r[5], c4 = r[6];
-            for (int x = 2;; x++) {
-                int n0 = (m2 + m1 + c1 + c2) >> 2;
-                int n1 = (m1 + n0 + c2 + c3) >> 2;
-                int n2 = (n0 + n1 + c3 + c4) >> 2;
-                r[x] = (uint8_t)n0;
-                if (x == w - 3) {
-                    r[x + 1] = (uint8_t)n1;
-                    r[x + 2] = (uint8_t)n2;
-                    break;
-                }
-                m2 = m1, m1 = n0, c1 = n2, c2 = c3, c3 = c4, c4 = r[x + 5];
-                // n1 is P(x + 1) now, but the next step never reads its own centre.
-            }
-        }
+    int y = 0;
+    for (; y + 4 <= h; y += 4) {
+        uint8_t *rows[4] = {p + (ptrdiff_t)y * s, p + (ptrdiff_t)(y + 1) * s, p + (ptrdiff_t)(y + 2) * s,
+                            p + (ptrdiff_t)(y + 3) * s};
+        SmoothHRows<4>(rows, w, k);
+    }
+    for (; y < h; y++) {
+        uint8_t *row = p + (ptrdiff_t)y * s;
+        SmoothHRows<1>(&row, w, k);
     }
 }
 

@@ -4,6 +4,10 @@
 //                                     relative path, sorted by name
 //   datpack list IN.dat               one line per entry: name offset size
 //   datpack extract IN.dat DIR        write every entry below DIR
+//   datpack view IN.dat NAME OUT.pgm [--pal PALNAME]
+//                                     what the engine makes of a picture entry: a binary PGM
+//                                     of its palette indices, or a colour PPM through a
+//                                     palette entry of the same archive
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +20,8 @@
 #include <vector>
 
 #include "driver/archive.h"
+#include "driver/image.h"
+#include "png/png.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +29,7 @@ static const char *usage =
     "usage: datpack create OUT.dat DIR\n"
     "       datpack list IN.dat\n"
     "       datpack extract IN.dat DIR\n"
+    "       datpack view IN.dat NAME OUT.pgm [--pal PALNAME]\n"
     "Run 'datpack COMMAND --help' for one command.\n";
 
 static int Fail(const std::string &message) {
@@ -151,6 +158,67 @@ static int Extract(const std::string &path, const std::string &dir) {
     return result;
 }
 
+
+// Why png_LoadImage gave nothing: the entry is read once more to get the reader's code.
+static std::string LoadFailure(const std::string &name) {
+    FILE *f = dat_Open(name.c_str());
+    if (!f) return "no entry '" + name + "' in the archive";
+    PngInfo info;
+    int code = png_Read(f, &info);
+    fclose(f);
+    if (code == 0) png_FreeInfo(&info);
+    png_FreeBuffers();
+    const char *why;
+    switch (code) {
+    case 0: why = "the picture could not be made (out of memory?)"; break;
+    case PNG_NO_MEMORY: why = "out of memory"; break;
+    case PNG_SHORT_READ: why = "the file ends too early"; break;
+    case PNG_BAD_FORMAT: why = "not a PNG file, or a chunk with bad values"; break;
+    case PNG_BAD_RECORD: why = "no usable picture (size 0 or no pixels)"; break;
+    case PNG_TOO_LARGE: why = "decoded data larger than 1 MiB per pass"; break;
+    case PNG_NO_IMAGE: why = "no image data before IEND"; break;
+    case PNG_BAD_ZLIB: why = "image data with a bad zlib header"; break;
+    default: why = "damaged image data"; break;
+    }
+    return "'" + name + "': " + why + " (code " + std::to_string(code) + ")";
+}
+
+static int View(const std::string &path, const std::string &name, const std::string &outPath,
+                const std::string &paletteName) {
+    if (Open(path)) return 1;
+    uint8_t palette[768];
+    if (!paletteName.empty()) {
+        FILE *f = dat_Open(paletteName.c_str());
+        if (!f) return Fail("no palette entry '" + paletteName + "' in the archive");
+        bool whole = fread(palette, 1, sizeof palette, f) == sizeof palette;
+        fclose(f);
+        if (!whole) return Fail("palette '" + paletteName + "' is shorter than 768 bytes");
+    }
+    IndexedImage *image = png_LoadImage(name.c_str());
+    if (!image) return Fail(LoadFailure(name));
+    std::string header = (paletteName.empty() ? "P5\n" : "P6\n") + std::to_string(image->width) + " " +
+                         std::to_string(image->height) + "\n255\n";
+    std::vector<uint8_t> out(header.begin(), header.end());
+    size_t count = (size_t)image->width * image->height;
+    for (size_t i = 0; i < count; i++) {
+        uint8_t index = image->pixels[i];
+        if (paletteName.empty()) {
+            out.push_back(index);
+            continue;
+        }
+        for (int c = 0; c < 3; c++) {
+            int v = palette[index * 3 + c];
+            out.push_back((uint8_t)(v > 63 ? 255 : v * 255 / 63));
+        }
+    }
+    img_Destroy(image);
+    FILE *f = fopen(outPath.c_str(), "wb");
+    if (!f) return Fail("cannot write '" + outPath + "': " + strerror(errno));
+    bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (fclose(f) != 0 || !ok) return Fail("cannot write '" + outPath + "'");
+    return 0;
+}
+
 static bool WantsHelp(int argc, char **argv) {
     for (int i = 1; i < argc; i++)
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return true;
@@ -185,6 +253,24 @@ int main(int argc, char **argv) {
         }
         if (argc != 4) return Fail("extract takes IN.dat and DIR");
         return Extract(argv[2], argv[3]);
+    }
+    if (command == "view") {
+        if (WantsHelp(argc, argv)) {
+            printf("usage: datpack view IN.dat NAME OUT.pgm [--pal PALNAME]\n"
+                   "Writes what the engine's PNG loader makes of the picture entry NAME: a binary\n"
+                   "PGM of its palette indices, or with --pal a binary PPM through the palette\n"
+                   "entry PALNAME (768 bytes, components 0..63 scaled to 0..255). Exits non-zero\n"
+                   "naming the failure when the picture cannot be loaded.\n");
+            return 0;
+        }
+        std::string paletteName;
+        if (argc == 7 && strcmp(argv[5], "--pal") == 0) {
+            paletteName = argv[6];
+            if (paletteName.empty()) return Fail("--pal takes a palette entry name");
+        } else if (argc != 5) {
+            return Fail("view takes IN.dat, NAME and OUT.pgm, and optionally --pal PALNAME");
+        }
+        return View(argv[2], argv[3], argv[4], paletteName);
     }
     if (command == "--help" || command == "-h") {
         fputs(usage, stdout);
