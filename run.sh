@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and plays the demo.
+# Sets up what is missing, builds, and plays the demo. Without a display (no DISPLAY), it
+# renders the whole demo to a video with the music instead, and says where it is.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)"
-if [[ -z "${DISPLAY:-}" ]]; then
-  echo "run.sh: no X display (DISPLAY is not set); the demo needs a desktop to play." >&2
-  exit 1
-fi
 cd build
+if [[ -z "${DISPLAY:-}" ]]; then
+  video="$PWD/brumtolin.mp4"
+  echo "run.sh: no display here; rendering the whole demo to $video" >&2
+  ./capture --video "$video"
+  echo "run.sh: the demo is in $video" >&2
+  exit 0
+fi
 exec ./brumtolin
