@@ -12,6 +12,11 @@ namespace {
 
 const std::string build = BRUM_BINARY_DIR;
 
+// The sanitizer build makes no content; the optimised build always does.
+#define SKIP_WITHOUT_CONTENT()                                                    \
+    if (!fs::exists(build + "/brumtolin.dat") || !fs::exists(build + "/capture")) \
+    GTEST_SKIP() << "no default content in " << build
+
 std::vector<Bytes> Frames(const std::string &dir) {
     std::vector<std::string> names;
     for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().string());
@@ -22,6 +27,7 @@ std::vector<Bytes> Frames(const std::string &dir) {
 }
 
 TEST(Capture, SameRangeTwiceGivesIdenticalFrames) {
+    SKIP_WITHOUT_CONTENT();
     TempDir dir;
     struct Case { const char *range; size_t frames; } cases[] = {
         {"--from 20 --to 21 --fps 30", 30},    // the 3D intro
@@ -43,6 +49,7 @@ TEST(Capture, SameRangeTwiceGivesIdenticalFrames) {
 }
 
 TEST(Capture, OneSceneByItsKey) {
+    SKIP_WITHOUT_CONTENT();
     TempDir dir;
     ASSERT_EQ(fx_Run(build + "/capture --dir " + build + " --scene 5 --seconds 0.5 --fps 20 --out " +
                      (dir / "s") + " 2>/dev/null"), 0);
