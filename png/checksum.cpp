@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CRC_FOLDING 1
+#endif
 
 namespace {
 
@@ -28,8 +32,57 @@ void BuildCrcTables() {
 
 }  // namespace
 
+#if CRC_FOLDING
+// Carry-less multiplication folds 64 bytes per step (the constants are powers of x modulo the
+// reflected polynomial), then a Barrett reduction gives the 32-bit remainder. n is at least 64
+// and a multiple of 16.
+#define CRC_TARGET __attribute__((target("pclmul,sse4.1")))
+CRC_TARGET static inline __m128i Load128(const uint8_t *at) { return _mm_loadu_si128((const __m128i *)at); }
+CRC_TARGET static inline __m128i Fold128(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+CRC_TARGET static uint32_t CrcFold(uint32_t crc, const uint8_t *p, size_t n) {
+    __m128i x1 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128((int)crc));
+    __m128i x2 = Load128(p + 16), x3 = Load128(p + 32), x4 = Load128(p + 48);
+    p += 64;
+    n -= 64;
+    const __m128i k64 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = Fold128(x1, k64, Load128(p));
+        x2 = Fold128(x2, k64, Load128(p + 16));
+        x3 = Fold128(x3, k64, Load128(p + 32));
+        x4 = Fold128(x4, k64, Load128(p + 48));
+    }
+    const __m128i k16 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    x1 = Fold128(x1, k16, x2);
+    x1 = Fold128(x1, k16, x3);
+    x1 = Fold128(x1, k16, x4);
+    for (; n >= 16; p += 16, n -= 16) x1 = Fold128(x1, k16, Load128(p));
+    // 128 bits to 64, then to 32, then the reduction.
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(k16, x1, 0x01));
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    __m128i high = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), _mm_set_epi64x(0, 0x163cd6124), 0x00), high);
+    const __m128i poly = _mm_set_epi64x(0x1F7011641, 0x1DB710641);
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly, 0x00);
+    return (uint32_t)_mm_extract_epi32(_mm_xor_si128(t, x1), 1);
+}
+
+static const bool crcFolding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
+
 uint32_t crc_Update(uint32_t crc, const uint8_t *data, size_t n) {
     if (!crcReady) BuildCrcTables();
+#if CRC_FOLDING
+    if (crcFolding && n >= 64) {
+        size_t whole = n & ~(size_t)15;
+        crc = CrcFold(crc, data, whole);
+        data += whole;
+        n -= whole;
+    }
+#endif
     while (n >= 8) {
         uint32_t lo, hi;
         memcpy(&lo, data, 4);

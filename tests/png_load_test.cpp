@@ -20,6 +20,29 @@ PngPicture Picture(int colourType, int depth, uint32_t w, uint32_t h,
     return p;
 }
 
+Bytes operator+(Bytes a, const Bytes &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+PngPicture Grey4x3() {
+    return Picture(0, 8, 4, 3, [](uint32_t x, uint32_t y, int) { return (int)(x * 7 + y + 1); });
+}
+
+// Grey 4 x 3 with its image data cut after one row, or given twice (IDAT, tEXt, IDAT).
+Bytes ShortData() {
+    Bytes data = pt_ImageData(Grey4x3());
+    data.resize(5);
+    return pt_PngFromData(Grey4x3(), pt_Compress(data));
+}
+Bytes TwiceData() {
+    Bytes once = pt_Png(Grey4x3());
+    Bytes idat = pt_Chunk("IDAT", pt_Compress(pt_ImageData(Grey4x3())));
+    Bytes iend(once.end() - 12, once.end());
+    once.resize(once.size() - 12);
+    return once + pt_Chunk("tEXt", {'x', 0}) + idat + iend;
+}
+
 const int rgb[4][3] = {{255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
 class PngLoad : public ::testing::Test {
@@ -35,6 +58,8 @@ protected:
                            {"01/g16.png", pt_Png(Picture(0, 16, 2, 2, [](uint32_t x, uint32_t y, int) { return (int)(x * 0x1010 + y * 0x0101); }))},
                            {"01/g1.png", pt_Png(Picture(0, 1, 9, 1, [](uint32_t x, uint32_t, int) { return (int)(x & 1); }))},
                            {"01/bad.png", fx_Text("not a picture")},
+                           {"01/short.png", ShortData()},
+                           {"01/twice.png", TwiceData()},
                        });
     }
 };
@@ -51,6 +76,8 @@ TEST_F(PngLoad, ImagesHoldIndicesOrGreyLevels) {
         {"01/rgba.png", 3, 2, Bytes(6, 0)},
         {"01/g16.png", 2, 2, {0x00, 0x00, 0x10, 0x10}},  // first bytes taken as one-byte samples
         {"01/G1.PNG", 9, 1, {0, 255, 0, 255, 0, 255, 0, 255, 0}},
+        {"01/short.png", 4, 3, {1, 8, 15, 22, 0, 0, 0, 0, 0, 0, 0, 0}},  // rows never whole stay 0
+        {"01/twice.png", 4, 3, {1, 8, 15, 22, 2, 9, 16, 23, 3, 10, 17, 24}},
     };
     for (const Case &c : cases) {
         IndexedImage *image = png_LoadImage(c.name);
