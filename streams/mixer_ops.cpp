@@ -249,71 +249,139 @@ void SmoothV(uint8_t *p, int s, int w, int h, int k) {
     for (long long i = 0; i < k; i++) ColumnPass(p + 1, s, 3, h - 2);
 }
 
-// Operation 11. Each row is one chain of updates 2, 3, 4, 3, 4, 5, 4, 5, 6, ... kept in
-// registers: the step at x updates x, x + 1, x + 2 from values the steps before left. Rows
-// never read what another row writes (columns w and w + 1 are the next row's first two
-// pixels, which this operation never changes), so ROWS chains run side by side.
-template <int ROWS>
-void SmoothHRows(uint8_t *const *r, int w, int k) {
-    for (int pass = 0; pass < k; pass++) {
-        int m2[ROWS], m1[ROWS], c1[ROWS], c2[ROWS], c3[ROWS], c4[ROWS];
-        for (int i = 0; i < ROWS; i++)
-            m2[i] = r[i][0], m1[i] = r[i][1], c1[i] = r[i][3], c2[i] = r[i][4], c3[i] = r[i][5], c4[i] = r[i][6];
-        for (int x = 2;; x++) {
-            bool last = x == w - 3;
-            for (int i = 0; i < ROWS; i++) {
-                int n0 = (m2[i] + m1[i] + c1[i] + c2[i]) >> 2;
-                int n1 = (m1[i] + n0 + c2[i] + c3[i]) >> 2;
-                int n2 = (n0 + n1 + c3[i] + c4[i]) >> 2;
-                r[i][x] = (uint8_t)n0;
-                if (last) {
-                    r[i][x + 1] = (uint8_t)n1;
-                    r[i][x + 2] = (uint8_t)n2;
-                } else {
-                    // n1 is P(x + 1) now, but the next step never reads its own centre.
-                    m2[i] = m1[i], m1[i] = n0, c1[i] = n2, c2[i] = c3[i], c3[i] = c4[i], c4[i] = r[i][x + 5];
-                }
-            }
-            if (last) break;
-        }
+// Operations 11 and 21 in closed form. Within a step, n1 and n2 are floors of quarter sums of
+// n0 and pass-start pixels, and the next step's n0 is a quarter sum of them again. Since
+// floor((floor(a / 4) + b) / 4) = floor((a + 4b) / 16) for integers, the nested floors fold
+// into one, and each row becomes a recurrence on the finished pixels alone, with the
+// pass-start pixels (and the neighbour rows) gathered into one term K per column that does
+// not depend on the chain. K is computed SMOOTH_CHUNK columns ahead with vector lanes; the
+// chain only reads it back, so its critical path is one multiply-add and a shift per pixel.
+// All sums stay below 2^14 (64 times 255), which 16-bit lanes hold.
+//
+// Operation 11, with a(x) the finished P(x) and O the pass-start row (a(1) = O(1)):
+//   a(2)     = (O(0) + O(1) + O(3) + O(4)) >> 2
+//   a(x + 1) = (21 a(x) + 17 a(x - 1) + O(x + 2) + 21 O(x + 3) + 4 O(x + 4)) >> 6
+// Operation 21, with S(c) = P(c, y - 1) + P(c, y + 1) (both fixed while row y runs):
+//   a(1)     = (P(0) + O(2) + S(1)) >> 2
+//   a(x + 1) = (17 a(x) + 17 S(x + 1) + 4 S(x + 2) + O(x + 2) + 4 O(x + 3)) >> 6
+// The last step writes its n1 and n2 as stated.
+
+enum { SMOOTH_CHUNK = 256 };  // columns of K computed ahead of the chain (stack buffer)
+
+// K of operation 11 for columns x0 .. x0 + n - 1: O(x + 2) + 21 O(x + 3) + 4 O(x + 4).
+void SmoothHTerms(uint16_t *K, const uint8_t *r, int x0, int n) {
+    int i = 0;
+#if MIX_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const uint8_t *q = r + x0 + i;
+        __m128i o2 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(q + 2)), zero);
+        __m128i o3 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(q + 3)), zero);
+        __m128i o4 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(q + 4)), zero);
+        __m128i k = _mm_add_epi16(_mm_add_epi16(o2, _mm_mullo_epi16(o3, _mm_set1_epi16(21))),
+                                  _mm_slli_epi16(o4, 2));
+        _mm_storeu_si128((__m128i *)(K + i), k);
+    }
+#endif
+    for (; i < n; i++) {
+        const uint8_t *q = r + x0 + i;
+        K[i] = (uint16_t)(q[2] + 21 * q[3] + 4 * q[4]);
     }
 }
 
+// K of operation 21 for columns x0 .. x0 + n - 1: 17 S(x + 1) + 4 S(x + 2) + O(x + 2) + 4 O(x + 3).
+void Smooth4Terms(uint16_t *K, const uint8_t *r, const uint8_t *up, const uint8_t *dn, int x0, int n) {
+    int i = 0;
+#if MIX_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        int x = x0 + i;
+        auto at = [&](const uint8_t *q) { return _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)q), zero); };
+        __m128i s1 = _mm_add_epi16(at(up + x + 1), at(dn + x + 1));
+        __m128i s2 = _mm_add_epi16(at(up + x + 2), at(dn + x + 2));
+        __m128i k = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(s1, 4), s1),
+                                  _mm_add_epi16(at(r + x + 2), _mm_slli_epi16(_mm_add_epi16(s2, at(r + x + 3)), 2)));
+        _mm_storeu_si128((__m128i *)(K + i), k);
+    }
+#endif
+    for (; i < n; i++) {
+        int x = x0 + i;
+        K[i] = (uint16_t)(17 * (up[x + 1] + dn[x + 1]) + 4 * (up[x + 2] + dn[x + 2]) + r[x + 2] + 4 * r[x + 3]);
+    }
+}
+
+// One pass of operation 11 over ROWS independent rows (w >= 5), their chains interleaved.
+template <int ROWS>
+void SmoothHPass(uint8_t *const *r, int w) {
+    uint16_t K[ROWS][SMOOTH_CHUNK];
+    int a[ROWS], b[ROWS];  // a(x), a(x - 1)
+    for (int i = 0; i < ROWS; i++) {
+        b[i] = r[i][1];
+        a[i] = (r[i][0] + r[i][1] + r[i][3] + r[i][4]) >> 2;
+        r[i][2] = (uint8_t)a[i];
+    }
+    // Transitions x -> x + 1 for x = 2 .. w - 4; K for x reads up to O(x + 4), which the chain
+    // (finished up to column x) has not reached.
+    for (int x0 = 2; x0 <= w - 4; x0 += SMOOTH_CHUNK) {
+        int n = w - 3 - x0 < SMOOTH_CHUNK ? w - 3 - x0 : SMOOTH_CHUNK;
+        for (int i = 0; i < ROWS; i++) SmoothHTerms(K[i], r[i], x0, n);
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i < ROWS; i++) {
+                int v = (21 * a[i] + 17 * b[i] + K[i][j]) >> 6;
+                b[i] = a[i];
+                a[i] = v;
+                r[i][x0 + j + 1] = (uint8_t)v;
+            }
+    }
+    for (int i = 0; i < ROWS; i++) {
+        uint8_t *q = r[i];
+        int n1 = (b[i] + a[i] + q[w - 1] + q[w]) >> 2;
+        int n2 = (a[i] + n1 + q[w] + q[w + 1]) >> 2;
+        q[w - 2] = (uint8_t)n1;
+        q[w - 1] = (uint8_t)n2;
+    }
+}
+
+// Operation 11. Rows never read what another row writes (columns w and w + 1 are the next
+// row's first two pixels, which this operation never changes), so four chains run side by side.
 void SmoothH(uint8_t *p, int s, int w, int h, int k) {
     if (w < 5 || k <= 0) return;
     int y = 0;
     for (; y + 4 <= h; y += 4) {
         uint8_t *rows[4] = {p + (ptrdiff_t)y * s, p + (ptrdiff_t)(y + 1) * s, p + (ptrdiff_t)(y + 2) * s,
                             p + (ptrdiff_t)(y + 3) * s};
-        SmoothHRows<4>(rows, w, k);
+        for (int pass = 0; pass < k; pass++) SmoothHPass<4>(rows, w);
     }
     for (; y < h; y++) {
         uint8_t *row = p + (ptrdiff_t)y * s;
-        SmoothHRows<1>(&row, w, k);
+        for (int pass = 0; pass < k; pass++) SmoothHPass<1>(&row, w);
     }
 }
 
-// Operation 21. Row by row (each row reads the finished row above); within a row the rows
-// above and below do not change, so their sums are read once per column.
+// Operation 21. Row by row: each row reads the finished row above, and its last step writes
+// P(w, y), the next row's first pixel, which that row's first step reads.
 void Smooth4(uint8_t *p, int s, int w, int h, int k) {
     if (w < 3 || k <= 0) return;
+    uint16_t K[SMOOTH_CHUNK];
     for (int y = 1; y <= h - 2; y++) {
         uint8_t *r = p + (ptrdiff_t)y * s;
         const uint8_t *up = r - s, *dn = r + s;
         for (int pass = 0; pass < k; pass++) {
-            int m1 = r[0], c1 = r[2], c2 = r[3], c3 = r[4];
-            for (int x = 1;; x++) {
-                int n0 = (m1 + c1 + up[x] + dn[x]) >> 2;
-                int n1 = (n0 + c2 + up[x + 1] + dn[x + 1]) >> 2;
-                int n2 = (n1 + c3 + up[x + 2] + dn[x + 2]) >> 2;
-                r[x] = (uint8_t)n0;
-                if (x == w - 2) {
-                    r[x + 1] = (uint8_t)n1;
-                    r[x + 2] = (uint8_t)n2;
-                    break;
+            int a = (r[0] + r[2] + up[1] + dn[1]) >> 2;
+            r[1] = (uint8_t)a;
+            // Transitions x -> x + 1 for x = 1 .. w - 3; K for x reads up to O(x + 3).
+            for (int x0 = 1; x0 <= w - 3; x0 += SMOOTH_CHUNK) {
+                int n = w - 2 - x0 < SMOOTH_CHUNK ? w - 2 - x0 : SMOOTH_CHUNK;
+                Smooth4Terms(K, r, up, dn, x0, n);
+                for (int j = 0; j < n; j++) {
+                    a = (17 * a + K[j]) >> 6;
+                    r[x0 + j + 1] = (uint8_t)a;
                 }
-                m1 = n0, c1 = n2, c2 = c3, c3 = r[x + 4];
             }
+            int n1 = (a + r[w] + up[w - 1] + dn[w - 1]) >> 2;
+            int n2 = (n1 + r[w + 1] + up[w] + dn[w]) >> 2;
+            r[w - 1] = (uint8_t)n1;
+            r[w] = (uint8_t)n2;
         }
     }
 }
