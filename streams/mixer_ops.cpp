@@ -342,11 +342,96 @@ void SmoothHPass(uint8_t *const *r, int w) {
     }
 }
 
+#if MIX_SSE2
+enum { SMOOTH_TILE_WIDTH = 1024 };  // widest row the 16-row transposed path holds (stack buffer)
+
+// Transposes a 16 x 16 byte tile: four rounds of the same interleave, each rotating the
+// register and byte index bits by one.
+inline void Transpose16(__m128i m[16]) {
+    for (int round = 0; round < 4; round++) {
+        __m128i t[16];
+        for (int i = 0; i < 8; i++) {
+            t[2 * i] = _mm_unpacklo_epi8(m[i], m[i + 8]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(m[i], m[i + 8]);
+        }
+        for (int i = 0; i < 16; i++) m[i] = t[i];
+    }
+}
+
+// 21 a, 17 b and 4 c with shifts, which are quicker on the chain than a multiply.
+inline __m128i Times21(__m128i a) { return _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(a, 4), _mm_slli_epi16(a, 2)), a); }
+inline __m128i Times17(__m128i a) { return _mm_add_epi16(_mm_slli_epi16(a, 4), a); }
+
+// One pass of operation 11 over a column-major block: col[c] holds column c of 16 rows.
+// The two halves of the rows are two independent chains in 16-bit lanes.
+void SmoothHColumns(__m128i *col, int w) {
+    const __m128i zero = _mm_setzero_si128();
+    auto lo = [&](int c) { return _mm_unpacklo_epi8(col[c], zero); };
+    auto hi = [&](int c) { return _mm_unpackhi_epi8(col[c], zero); };
+    __m128i bL = lo(1), bH = hi(1);
+    __m128i aL = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo(0), bL), _mm_add_epi16(lo(3), lo(4))), 2);
+    __m128i aH = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi(0), bH), _mm_add_epi16(hi(3), hi(4))), 2);
+    col[2] = _mm_packus_epi16(aL, aH);
+    __m128i o3L = lo(4), o3H = hi(4), o2L = lo(3), o2H = hi(3);  // O(x + 3), O(x + 2) for x = 1
+    for (int x = 2; x <= w - 4; x++) {
+        __m128i o4L = lo(x + 4), o4H = hi(x + 4);
+        o2L = o3L, o2H = o3H, o3L = _mm_unpacklo_epi8(col[x + 3], zero), o3H = _mm_unpackhi_epi8(col[x + 3], zero);
+        __m128i kL = _mm_add_epi16(_mm_add_epi16(o2L, Times21(o3L)), _mm_add_epi16(_mm_slli_epi16(o4L, 2), Times17(bL)));
+        __m128i kH = _mm_add_epi16(_mm_add_epi16(o2H, Times21(o3H)), _mm_add_epi16(_mm_slli_epi16(o4H, 2), Times17(bH)));
+        __m128i vL = _mm_srli_epi16(_mm_add_epi16(Times21(aL), kL), 6);
+        __m128i vH = _mm_srli_epi16(_mm_add_epi16(Times21(aH), kH), 6);
+        bL = aL, bH = aH, aL = vL, aH = vH;
+        col[x + 1] = _mm_packus_epi16(vL, vH);
+    }
+    __m128i n1L = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bL, aL), _mm_add_epi16(lo(w - 1), lo(w))), 2);
+    __m128i n1H = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bH, aH), _mm_add_epi16(hi(w - 1), hi(w))), 2);
+    __m128i n2L = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aL, n1L), _mm_add_epi16(lo(w), lo(w + 1))), 2);
+    __m128i n2H = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aH, n1H), _mm_add_epi16(hi(w), hi(w + 1))), 2);
+    col[w - 2] = _mm_packus_epi16(n1L, n1H);
+    col[w - 1] = _mm_packus_epi16(n2L, n2H);
+}
+
+// Operation 11 on 16 rows (5 <= w <= SMOOTH_TILE_WIDTH): the rows go into a column-major
+// buffer a tile at a time, take all k passes there and come back. Columns w and w + 1 are
+// read, never written; columns past w + 1 are neither.
+void SmoothH16(uint8_t *p, int s, int w, int k) {
+    __m128i col[SMOOTH_TILE_WIDTH + 2];
+    __m128i m[16];
+    int x = 0;
+    for (; x + 16 <= w + 2; x += 16) {
+        for (int i = 0; i < 16; i++) m[i] = Load(p + (ptrdiff_t)i * s + x);
+        Transpose16(m);
+        for (int i = 0; i < 16; i++) col[x + i] = m[i];
+    }
+    for (; x < w + 2; x++) {
+        alignas(16) uint8_t c[16];
+        for (int i = 0; i < 16; i++) c[i] = p[(ptrdiff_t)i * s + x];
+        col[x] = _mm_load_si128((const __m128i *)c);
+    }
+    for (int pass = 0; pass < k; pass++) SmoothHColumns(col, w);
+    x = 2;
+    for (; x + 16 <= w; x += 16) {
+        for (int i = 0; i < 16; i++) m[i] = col[x + i];
+        Transpose16(m);
+        for (int i = 0; i < 16; i++) Store(p + (ptrdiff_t)i * s + x, m[i]);
+    }
+    for (; x < w; x++) {
+        alignas(16) uint8_t c[16];
+        _mm_store_si128((__m128i *)c, col[x]);
+        for (int i = 0; i < 16; i++) p[(ptrdiff_t)i * s + x] = c[i];
+    }
+}
+#endif
+
 // Operation 11. Rows never read what another row writes (columns w and w + 1 are the next
 // row's first two pixels, which this operation never changes), so four chains run side by side.
 void SmoothH(uint8_t *p, int s, int w, int h, int k) {
     if (w < 5 || k <= 0) return;
     int y = 0;
+#if MIX_SSE2
+    if (w <= SMOOTH_TILE_WIDTH)
+        for (; y + 16 <= h; y += 16) SmoothH16(p + (ptrdiff_t)y * s, s, w, k);
+#endif
     for (; y + 4 <= h; y += 4) {
         uint8_t *rows[4] = {p + (ptrdiff_t)y * s, p + (ptrdiff_t)(y + 1) * s, p + (ptrdiff_t)(y + 2) * s,
                             p + (ptrdiff_t)(y + 3) * s};
@@ -374,7 +459,8 @@ void Smooth4(uint8_t *p, int s, int w, int h, int k) {
                 int n = w - 2 - x0 < SMOOTH_CHUNK ? w - 2 - x0 : SMOOTH_CHUNK;
                 Smooth4Terms(K, r, up, dn, x0, n);
                 for (int j = 0; j < n; j++) {
-                    a = (17 * a + K[j]) >> 6;
+                    // a + K beside a << 4: three dependent instructions a pixel, not four.
+                    a = ((a << 4) + (a + K[j])) >> 6;
                     r[x0 + j + 1] = (uint8_t)a;
                 }
             }

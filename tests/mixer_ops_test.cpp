@@ -167,22 +167,24 @@ TEST(MixerOps, MatchTheReferenceByteForByte) {
 }
 
 // The smoothing operations against their stated in-place loops: widths and heights below,
-// at and around the edges of every fast path (four-row groups, vector blocks of K, chunks of
-// 256 columns), several passes, packed and with rows further apart than the width. Flat
-// 255 images carry the largest sums; stripes of 0 and 255 the largest steps.
+// at and around the edges of every fast path (groups of four and sixteen rows, vector blocks,
+// chunks of 256 columns, the widest transposed row), none to many passes, packed and with rows
+// further apart than the width. Flat 255 images carry the largest sums; stripes of 0 and 255
+// the largest steps.
 TEST(MixerOps, SmoothingMatchesTheStatedLoops) {
     const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 24, 31, 33, 64,
-                          255, 257, 258, 259, 260, 261, 262, 263, 266, 300, 515, 520};
-    const int heights[] = {1, 2, 3, 4, 5, 6, 7, 9, 17};
+                          255, 257, 258, 259, 260, 261, 262, 263, 266, 300, 515, 520, 1023, 1024, 1025};
+    const int heights[] = {1, 2, 3, 4, 5, 6, 7, 9, 16, 17, 35};
     const char *contents[] = {"noise", "flat 255", "stripes", "ramp"};
     std::mt19937 random(21);
     for (int op : {MIX_SMOOTH_V, MIX_SMOOTH_H, MIX_SMOOTH_4})
         for (int w : widths)
             for (int h : heights)
-                for (int k : {1, 2, 3})
+                for (int k : {0, 1, 2, 3, 40})
                     for (int content = 0; content < 4; content++)
                         for (int pad : {0, 7}) {
-                            if (pad && (k != 2 || content != 0)) continue;
+                            if ((pad || k == 0 || k == 40) && content != 0) continue;
+                            if (pad && k != 2) continue;
                             const int stride = w + pad;
                             std::vector<uint8_t> got((size_t)stride * h + SLACK);
                             for (size_t i = 0; i < got.size(); i++) {
