@@ -266,7 +266,10 @@ void SmoothV(uint8_t *p, int s, int w, int h, int k) {
 //   a(x + 1) = (17 a(x) + 17 S(x + 1) + 4 S(x + 2) + O(x + 2) + 4 O(x + 3)) >> 6
 // The last step writes its n1 and n2 as stated.
 
-enum { SMOOTH_CHUNK = 256 };  // columns of K computed ahead of the chain (stack buffer)
+enum {
+    SMOOTH_CHUNK = 256,  // columns of K computed ahead of the chain (stack buffer)
+    SMOOTH_PAIR_WIDTH = 2048,  // widest row operation 21 runs two rows at a time (stack buffers)
+};
 
 // K of operation 11 for columns x0 .. x0 + n - 1: O(x + 2) + 21 O(x + 3) + 4 O(x + 4).
 void SmoothHTerms(uint16_t *K, const uint8_t *r, int x0, int n) {
@@ -289,7 +292,9 @@ void SmoothHTerms(uint16_t *K, const uint8_t *r, int x0, int n) {
     }
 }
 
-// K of operation 21 for columns x0 .. x0 + n - 1: 17 S(x + 1) + 4 S(x + 2) + O(x + 2) + 4 O(x + 3).
+// K of operation 21 for columns x0 .. x0 + n - 1: 17 S(x + 1) + 4 S(x + 2) + O(x + 2) + 4 O(x + 3);
+// without UP, S is the row below alone (the row above is added later).
+template <bool UP>
 void Smooth4Terms(uint16_t *K, const uint8_t *r, const uint8_t *up, const uint8_t *dn, int x0, int n) {
     int i = 0;
 #if MIX_SSE2
@@ -297,8 +302,8 @@ void Smooth4Terms(uint16_t *K, const uint8_t *r, const uint8_t *up, const uint8_
     for (; i + 8 <= n; i += 8) {
         int x = x0 + i;
         auto at = [&](const uint8_t *q) { return _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)q), zero); };
-        __m128i s1 = _mm_add_epi16(at(up + x + 1), at(dn + x + 1));
-        __m128i s2 = _mm_add_epi16(at(up + x + 2), at(dn + x + 2));
+        __m128i s1 = UP ? _mm_add_epi16(at(up + x + 1), at(dn + x + 1)) : at(dn + x + 1);
+        __m128i s2 = UP ? _mm_add_epi16(at(up + x + 2), at(dn + x + 2)) : at(dn + x + 2);
         __m128i k = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(s1, 4), s1),
                                   _mm_add_epi16(at(r + x + 2), _mm_slli_epi16(_mm_add_epi16(s2, at(r + x + 3)), 2)));
         _mm_storeu_si128((__m128i *)(K + i), k);
@@ -306,7 +311,8 @@ void Smooth4Terms(uint16_t *K, const uint8_t *r, const uint8_t *up, const uint8_
 #endif
     for (; i < n; i++) {
         int x = x0 + i;
-        K[i] = (uint16_t)(17 * (up[x + 1] + dn[x + 1]) + 4 * (up[x + 2] + dn[x + 2]) + r[x + 2] + 4 * r[x + 3]);
+        int s1 = UP ? up[x + 1] + dn[x + 1] : dn[x + 1], s2 = UP ? up[x + 2] + dn[x + 2] : dn[x + 2];
+        K[i] = (uint16_t)(17 * s1 + 4 * s2 + r[x + 2] + 4 * r[x + 3]);
     }
 }
 
@@ -443,12 +449,70 @@ void SmoothH(uint8_t *p, int s, int w, int h, int k) {
     }
 }
 
+// One pass of operation 21 over rows y and y + 1 (r0 and r1, 8 <= w <= SMOOTH_PAIR_WIDTH),
+// their chains side by side. Row y + 1's first step needs P(w, y), which row y writes last,
+// so its chain starts from a guess (the pixel's old value) and is mended afterwards: from the
+// first column where the mended chain meets the guessed one, everything after is the same,
+// since the chain depends on nothing else that differs.
+void Smooth4Pair(uint8_t *r0, int s, int w) {
+    uint16_t K0[SMOOTH_PAIR_WIDTH], T1[SMOOTH_PAIR_WIDTH];
+    const uint8_t *up = r0 - s;
+    uint8_t *r1 = r0 + s;
+    const uint8_t *r2 = r1 + s;
+    // Row y's terms read row y + 1 as it stands; row y + 1's wait for row y but for T1.
+    Smooth4Terms<true>(K0 + 1, r0, up, r1, 1, w - 3);
+    Smooth4Terms<false>(T1 + 1, r1, nullptr, r2, 1, w - 3);
+    const int o0w = r0[w], o0w1 = r0[w + 1];  // P(w + 1, y) is P(1, y + 1) when packed
+    const int o12 = r1[2], o1w = r1[w], o1w1 = r1[w + 1], guess = r1[0];
+    int a0 = (r0[0] + r0[2] + up[1] + r1[1]) >> 2;
+    r0[1] = (uint8_t)a0;
+    int a1 = (guess + o12 + a0 + r2[1]) >> 2;
+    r1[1] = (uint8_t)a1;
+    // Row y at transition x, row y + 1 at x - 1 (it reads row y's finished x and x + 1).
+    for (int x = 1; x <= w - 3; x++) {
+        int next = ((a0 << 4) + (a0 + K0[x])) >> 6;
+        r0[x + 1] = (uint8_t)next;
+        if (x >= 2) {
+            int k1 = T1[x - 1] + 17 * a0 + 4 * next;
+            a1 = ((a1 << 4) + (a1 + k1)) >> 6;
+            r1[x] = (uint8_t)a1;
+        }
+        a0 = next;
+    }
+    int n1 = (a0 + o0w + up[w - 1] + r1[w - 1]) >> 2;
+    int n2 = (n1 + o0w1 + up[w] + r1[w]) >> 2;
+    r0[w - 1] = (uint8_t)n1;
+    r0[w] = (uint8_t)n2;
+    auto last = [&](int a) {
+        a = ((a << 4) + (a + T1[w - 3] + 17 * r0[w - 2] + 4 * r0[w - 1])) >> 6;
+        r1[w - 2] = (uint8_t)a;
+        int m1 = (a + o1w + r0[w - 1] + r2[w - 1]) >> 2;
+        int m2 = (m1 + o1w1 + r0[w] + r2[w]) >> 2;
+        r1[w - 1] = (uint8_t)m1;
+        r1[w] = (uint8_t)m2;
+    };
+    last(a1);
+    if (r1[0] == guess) return;
+    int a = (r1[0] + o12 + r0[1] + r2[1]) >> 2;
+    if (a == r1[1]) return;
+    r1[1] = (uint8_t)a;
+    for (int x = 1; x <= w - 4; x++) {
+        a = ((a << 4) + (a + T1[x] + 17 * r0[x + 1] + 4 * r0[x + 2])) >> 6;
+        if (a == r1[x + 1]) return;
+        r1[x + 1] = (uint8_t)a;
+    }
+    last(a);
+}
+
 // Operation 21. Row by row: each row reads the finished row above, and its last step writes
 // P(w, y), the next row's first pixel, which that row's first step reads.
 void Smooth4(uint8_t *p, int s, int w, int h, int k) {
     if (w < 3 || k <= 0) return;
     uint16_t K[SMOOTH_CHUNK];
-    for (int y = 1; y <= h - 2; y++) {
+    int y = 1;
+    if (k == 1 && w >= 8 && w <= SMOOTH_PAIR_WIDTH)
+        for (; y + 1 <= h - 2; y += 2) Smooth4Pair(p + (ptrdiff_t)y * s, s, w);
+    for (; y <= h - 2; y++) {
         uint8_t *r = p + (ptrdiff_t)y * s;
         const uint8_t *up = r - s, *dn = r + s;
         for (int pass = 0; pass < k; pass++) {
@@ -457,7 +521,7 @@ void Smooth4(uint8_t *p, int s, int w, int h, int k) {
             // Transitions x -> x + 1 for x = 1 .. w - 3; K for x reads up to O(x + 3).
             for (int x0 = 1; x0 <= w - 3; x0 += SMOOTH_CHUNK) {
                 int n = w - 2 - x0 < SMOOTH_CHUNK ? w - 2 - x0 : SMOOTH_CHUNK;
-                Smooth4Terms(K, r, up, dn, x0, n);
+                Smooth4Terms<true>(K, r, up, dn, x0, n);
                 for (int j = 0; j < n; j++) {
                     // a + K beside a << 4: three dependent instructions a pixel, not four.
                     a = ((a << 4) + (a + K[j])) >> 6;
