@@ -1,6 +1,8 @@
 // The Mixer's pixel operations. The single-pass operations run 16 pixels at a time in SSE2,
 // splitting each register into its even and odd bytes as 16-bit lanes so that no unpacking is
-// needed; the smoothing passes keep their in-place order, which is part of their result.
+// needed. The smoothing passes keep the results of their in-place order, which is part of
+// their output: operation 10 runs columns side by side, 11 and 21 fold each step into a
+// recurrence per pixel (below).
 #include "streams/mixer_ops.h"
 
 #include <cstddef>
