@@ -71,6 +71,33 @@ BENCHMARK(BM_Mixer)
     ->ArgsProduct({{0, 1}, {13}, {2}, {0, 1}})
     ->ArgsProduct({{0, 1}, {14}, {1, 2, 3, 8}, {1}});
 
+// The peer of the smoothing operations: their stated in-place loops, pixel by pixel, on the
+// same frames (operation 11 or 21, one pass).
+void BM_SmoothStatedLoop(benchmark::State &state) {
+    int op = (int)state.range(1);
+    Frame f(SIZES[state.range(0)][0], SIZES[state.range(0)][1], true);
+    const int w = f.w, h = f.h;
+    for (auto _ : state) {
+        uint8_t *I = f.in.data();
+        auto P = [&](int c, int y) -> uint8_t & { return I[c + y * w]; };
+        if (op == MIX_SMOOTH_H) {
+            for (int y = 0; y < h; y++)
+                for (int x = 2; x <= w - 3; x++)
+                    for (int c = x; c <= x + 2; c++)
+                        P(c, y) = (uint8_t)((P(c - 2, y) + P(c - 1, y) + P(c + 1, y) + P(c + 2, y)) >> 2);
+        } else {
+            for (int y = 1; y <= h - 2; y++)
+                for (int x = 1; x <= w - 2; x++)
+                    for (int c = x; c <= x + 2; c++)
+                        P(c, y) = (uint8_t)((P(c - 1, y) + P(c + 1, y) + P(c, y - 1) + P(c, y + 1)) >> 2);
+        }
+        benchmark::DoNotOptimize(f.in.data());
+        benchmark::ClobberMemory();
+    }
+    Rate(state, (double)w * h);
+}
+BENCHMARK(BM_SmoothStatedLoop)->ArgNames({"size", "op"})->ArgsProduct({{0, 1}, {MIX_SMOOTH_H, MIX_SMOOTH_4}});
+
 void BM_Mirror(benchmark::State &state) {
     int w = SIZES[state.range(0)][0], h = SIZES[state.range(0)][1], level = (int)state.range(1);
     Frame f(w, h, true);

@@ -1,6 +1,8 @@
 // The Mixer's pixel operations. The single-pass operations run 16 pixels at a time in SSE2,
 // splitting each register into its even and odd bytes as 16-bit lanes so that no unpacking is
-// needed; the smoothing passes keep their in-place order, which is part of their result.
+// needed. The smoothing passes keep the results of their in-place order, which is part of
+// their output: operation 10 runs columns side by side, 11 and 21 fold each step into a
+// recurrence per pixel (below).
 #include "streams/mixer_ops.h"
 
 #include <cstddef>
@@ -249,71 +251,289 @@ void SmoothV(uint8_t *p, int s, int w, int h, int k) {
     for (long long i = 0; i < k; i++) ColumnPass(p + 1, s, 3, h - 2);
 }
 
-// Operation 11. Each row is one chain of updates 2, 3, 4, 3, 4, 5, 4, 5, 6, ... kept in
-// registers: the step at x updates x, x + 1, x + 2 from values the steps before left. Rows
-// never read what another row writes (columns w and w + 1 are the next row's first two
-// pixels, which this operation never changes), so ROWS chains run side by side.
-template <int ROWS>
-void SmoothHRows(uint8_t *const *r, int w, int k) {
-    for (int pass = 0; pass < k; pass++) {
-        int m2[ROWS], m1[ROWS], c1[ROWS], c2[ROWS], c3[ROWS], c4[ROWS];
-        for (int i = 0; i < ROWS; i++)
-            m2[i] = r[i][0], m1[i] = r[i][1], c1[i] = r[i][3], c2[i] = r[i][4], c3[i] = r[i][5], c4[i] = r[i][6];
-        for (int x = 2;; x++) {
-            bool last = x == w - 3;
-            for (int i = 0; i < ROWS; i++) {
-                int n0 = (m2[i] + m1[i] + c1[i] + c2[i]) >> 2;
-                int n1 = (m1[i] + n0 + c2[i] + c3[i]) >> 2;
-                int n2 = (n0 + n1 + c3[i] + c4[i]) >> 2;
-                r[i][x] = (uint8_t)n0;
-                if (last) {
-                    r[i][x + 1] = (uint8_t)n1;
-                    r[i][x + 2] = (uint8_t)n2;
-                } else {
-                    // n1 is P(x + 1) now, but the next step never reads its own centre.
-                    m2[i] = m1[i], m1[i] = n0, c1[i] = n2, c2[i] = c3[i], c3[i] = c4[i], c4[i] = r[i][x + 5];
-                }
-            }
-            if (last) break;
-        }
+// Operations 11 and 21 in closed form. Within a step, n1 and n2 are floors of quarter sums of
+// n0 and pass-start pixels, and the next step's n0 is a quarter sum of them again. Since
+// floor((floor(a / 4) + b) / 4) = floor((a + 4b) / 16) for integers, the nested floors fold
+// into one, and each row becomes a recurrence on the finished pixels alone, with the
+// pass-start pixels (and the neighbour rows) gathered into one term K per column that does
+// not depend on the chain. K is computed SMOOTH_CHUNK columns ahead with vector lanes; the
+// chain only reads it back, so its critical path is one multiply-add and a shift per pixel.
+// All sums stay below 2^14 (64 times 255), which 16-bit lanes hold.
+//
+// Operation 11, with a(x) the finished P(x) and O the pass-start row (a(1) = O(1)):
+//   a(2)     = (O(0) + O(1) + O(3) + O(4)) >> 2
+//   a(x + 1) = (21 a(x) + 17 a(x - 1) + O(x + 2) + 21 O(x + 3) + 4 O(x + 4)) >> 6
+// Operation 21, with S(c) = P(c, y - 1) + P(c, y + 1) (both fixed while row y runs):
+//   a(1)     = (P(0) + O(2) + S(1)) >> 2
+//   a(x + 1) = (17 a(x) + 17 S(x + 1) + 4 S(x + 2) + O(x + 2) + 4 O(x + 3)) >> 6
+// The last step writes its n1 and n2 as stated.
+
+enum {
+    SMOOTH_CHUNK = 256,  // columns of K computed ahead of the chain (stack buffer)
+    SMOOTH_PAIR_WIDTH = 2048,  // widest row operation 21 runs two rows at a time (stack buffers)
+};
+
+// K of operation 11 for columns x0 .. x0 + n - 1: O(x + 2) + 21 O(x + 3) + 4 O(x + 4).
+void SmoothHTerms(uint16_t *K, const uint8_t *r, int x0, int n) {
+    int i = 0;
+#if MIX_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const uint8_t *q = r + x0 + i;
+        __m128i o2 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(q + 2)), zero);
+        __m128i o3 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(q + 3)), zero);
+        __m128i o4 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(q + 4)), zero);
+        __m128i k = _mm_add_epi16(_mm_add_epi16(o2, _mm_mullo_epi16(o3, _mm_set1_epi16(21))),
+                                  _mm_slli_epi16(o4, 2));
+        _mm_storeu_si128((__m128i *)(K + i), k);
+    }
+#endif
+    for (; i < n; i++) {
+        const uint8_t *q = r + x0 + i;
+        K[i] = (uint16_t)(q[2] + 21 * q[3] + 4 * q[4]);
     }
 }
 
+// K of operation 21 for columns x0 .. x0 + n - 1: 17 S(x + 1) + 4 S(x + 2) + O(x + 2) + 4 O(x + 3);
+// without UP, S is the row below alone (the row above is added later).
+template <bool UP>
+void Smooth4Terms(uint16_t *K, const uint8_t *r, const uint8_t *up, const uint8_t *dn, int x0, int n) {
+    int i = 0;
+#if MIX_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        int x = x0 + i;
+        auto at = [&](const uint8_t *q) { return _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)q), zero); };
+        __m128i s1 = UP ? _mm_add_epi16(at(up + x + 1), at(dn + x + 1)) : at(dn + x + 1);
+        __m128i s2 = UP ? _mm_add_epi16(at(up + x + 2), at(dn + x + 2)) : at(dn + x + 2);
+        __m128i k = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(s1, 4), s1),
+                                  _mm_add_epi16(at(r + x + 2), _mm_slli_epi16(_mm_add_epi16(s2, at(r + x + 3)), 2)));
+        _mm_storeu_si128((__m128i *)(K + i), k);
+    }
+#endif
+    for (; i < n; i++) {
+        int x = x0 + i;
+        int s1 = UP ? up[x + 1] + dn[x + 1] : dn[x + 1], s2 = UP ? up[x + 2] + dn[x + 2] : dn[x + 2];
+        K[i] = (uint16_t)(17 * s1 + 4 * s2 + r[x + 2] + 4 * r[x + 3]);
+    }
+}
+
+// One pass of operation 11 over ROWS independent rows (w >= 5), their chains interleaved.
+template <int ROWS>
+void SmoothHPass(uint8_t *const *r, int w) {
+    uint16_t K[ROWS][SMOOTH_CHUNK];
+    int a[ROWS], b[ROWS];  // a(x), a(x - 1)
+    for (int i = 0; i < ROWS; i++) {
+        b[i] = r[i][1];
+        a[i] = (r[i][0] + r[i][1] + r[i][3] + r[i][4]) >> 2;
+        r[i][2] = (uint8_t)a[i];
+    }
+    // Transitions x -> x + 1 for x = 2 .. w - 4; K for x reads up to O(x + 4), which the chain
+    // (finished up to column x) has not reached.
+    for (int x0 = 2; x0 <= w - 4; x0 += SMOOTH_CHUNK) {
+        int n = w - 3 - x0 < SMOOTH_CHUNK ? w - 3 - x0 : SMOOTH_CHUNK;
+        for (int i = 0; i < ROWS; i++) SmoothHTerms(K[i], r[i], x0, n);
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i < ROWS; i++) {
+                int v = (21 * a[i] + 17 * b[i] + K[i][j]) >> 6;
+                b[i] = a[i];
+                a[i] = v;
+                r[i][x0 + j + 1] = (uint8_t)v;
+            }
+    }
+    for (int i = 0; i < ROWS; i++) {
+        uint8_t *q = r[i];
+        int n1 = (b[i] + a[i] + q[w - 1] + q[w]) >> 2;
+        int n2 = (a[i] + n1 + q[w] + q[w + 1]) >> 2;
+        q[w - 2] = (uint8_t)n1;
+        q[w - 1] = (uint8_t)n2;
+    }
+}
+
+#if MIX_SSE2
+enum { SMOOTH_TILE_WIDTH = 1024 };  // widest row the 16-row transposed path holds (stack buffer)
+
+// Transposes a 16 x 16 byte tile: four rounds of the same interleave, each rotating the
+// register and byte index bits by one.
+inline void Transpose16(__m128i m[16]) {
+    for (int round = 0; round < 4; round++) {
+        __m128i t[16];
+        for (int i = 0; i < 8; i++) {
+            t[2 * i] = _mm_unpacklo_epi8(m[i], m[i + 8]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(m[i], m[i + 8]);
+        }
+        for (int i = 0; i < 16; i++) m[i] = t[i];
+    }
+}
+
+// 21 a, 17 b and 4 c with shifts, which are quicker on the chain than a multiply.
+inline __m128i Times21(__m128i a) { return _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(a, 4), _mm_slli_epi16(a, 2)), a); }
+inline __m128i Times17(__m128i a) { return _mm_add_epi16(_mm_slli_epi16(a, 4), a); }
+
+// One pass of operation 11 over a column-major block: col[c] holds column c of 16 rows.
+// The two halves of the rows are two independent chains in 16-bit lanes.
+void SmoothHColumns(__m128i *col, int w) {
+    const __m128i zero = _mm_setzero_si128();
+    auto lo = [&](int c) { return _mm_unpacklo_epi8(col[c], zero); };
+    auto hi = [&](int c) { return _mm_unpackhi_epi8(col[c], zero); };
+    __m128i bL = lo(1), bH = hi(1);
+    __m128i aL = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo(0), bL), _mm_add_epi16(lo(3), lo(4))), 2);
+    __m128i aH = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi(0), bH), _mm_add_epi16(hi(3), hi(4))), 2);
+    col[2] = _mm_packus_epi16(aL, aH);
+    __m128i o3L = lo(4), o3H = hi(4), o2L = lo(3), o2H = hi(3);  // O(x + 3), O(x + 2) for x = 1
+    for (int x = 2; x <= w - 4; x++) {
+        __m128i o4L = lo(x + 4), o4H = hi(x + 4);
+        o2L = o3L, o2H = o3H, o3L = _mm_unpacklo_epi8(col[x + 3], zero), o3H = _mm_unpackhi_epi8(col[x + 3], zero);
+        __m128i kL = _mm_add_epi16(_mm_add_epi16(o2L, Times21(o3L)), _mm_add_epi16(_mm_slli_epi16(o4L, 2), Times17(bL)));
+        __m128i kH = _mm_add_epi16(_mm_add_epi16(o2H, Times21(o3H)), _mm_add_epi16(_mm_slli_epi16(o4H, 2), Times17(bH)));
+        __m128i vL = _mm_srli_epi16(_mm_add_epi16(Times21(aL), kL), 6);
+        __m128i vH = _mm_srli_epi16(_mm_add_epi16(Times21(aH), kH), 6);
+        bL = aL, bH = aH, aL = vL, aH = vH;
+        col[x + 1] = _mm_packus_epi16(vL, vH);
+    }
+    __m128i n1L = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bL, aL), _mm_add_epi16(lo(w - 1), lo(w))), 2);
+    __m128i n1H = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bH, aH), _mm_add_epi16(hi(w - 1), hi(w))), 2);
+    __m128i n2L = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aL, n1L), _mm_add_epi16(lo(w), lo(w + 1))), 2);
+    __m128i n2H = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aH, n1H), _mm_add_epi16(hi(w), hi(w + 1))), 2);
+    col[w - 2] = _mm_packus_epi16(n1L, n1H);
+    col[w - 1] = _mm_packus_epi16(n2L, n2H);
+}
+
+// Operation 11 on 16 rows (5 <= w <= SMOOTH_TILE_WIDTH): the rows go into a column-major
+// buffer a tile at a time, take all k passes there and come back. Columns w and w + 1 are
+// read, never written; columns past w + 1 are neither.
+void SmoothH16(uint8_t *p, int s, int w, int k) {
+    __m128i col[SMOOTH_TILE_WIDTH + 2];
+    __m128i m[16];
+    int x = 0;
+    for (; x + 16 <= w + 2; x += 16) {
+        for (int i = 0; i < 16; i++) m[i] = Load(p + (ptrdiff_t)i * s + x);
+        Transpose16(m);
+        for (int i = 0; i < 16; i++) col[x + i] = m[i];
+    }
+    for (; x < w + 2; x++) {
+        alignas(16) uint8_t c[16];
+        for (int i = 0; i < 16; i++) c[i] = p[(ptrdiff_t)i * s + x];
+        col[x] = _mm_load_si128((const __m128i *)c);
+    }
+    for (int pass = 0; pass < k; pass++) SmoothHColumns(col, w);
+    x = 2;
+    for (; x + 16 <= w; x += 16) {
+        for (int i = 0; i < 16; i++) m[i] = col[x + i];
+        Transpose16(m);
+        for (int i = 0; i < 16; i++) Store(p + (ptrdiff_t)i * s + x, m[i]);
+    }
+    for (; x < w; x++) {
+        alignas(16) uint8_t c[16];
+        _mm_store_si128((__m128i *)c, col[x]);
+        for (int i = 0; i < 16; i++) p[(ptrdiff_t)i * s + x] = c[i];
+    }
+}
+#endif
+
+// Operation 11. Rows never read what another row writes (columns w and w + 1 are the next
+// row's first two pixels, which this operation never changes), so four chains run side by side.
 void SmoothH(uint8_t *p, int s, int w, int h, int k) {
     if (w < 5 || k <= 0) return;
     int y = 0;
+#if MIX_SSE2
+    if (w <= SMOOTH_TILE_WIDTH)
+        for (; y + 16 <= h; y += 16) SmoothH16(p + (ptrdiff_t)y * s, s, w, k);
+#endif
     for (; y + 4 <= h; y += 4) {
         uint8_t *rows[4] = {p + (ptrdiff_t)y * s, p + (ptrdiff_t)(y + 1) * s, p + (ptrdiff_t)(y + 2) * s,
                             p + (ptrdiff_t)(y + 3) * s};
-        SmoothHRows<4>(rows, w, k);
+        for (int pass = 0; pass < k; pass++) SmoothHPass<4>(rows, w);
     }
     for (; y < h; y++) {
         uint8_t *row = p + (ptrdiff_t)y * s;
-        SmoothHRows<1>(&row, w, k);
+        for (int pass = 0; pass < k; pass++) SmoothHPass<1>(&row, w);
     }
 }
 
-// Operation 21. Row by row (each row reads the finished row above); within a row the rows
-// above and below do not change, so their sums are read once per column.
+// One pass of operation 21 over rows y and y + 1 (r0 and r1, 8 <= w <= SMOOTH_PAIR_WIDTH),
+// their chains side by side. Row y + 1's first step needs P(w, y), which row y writes last,
+// so its chain starts from a guess (the pixel's old value) and is mended afterwards: from the
+// first column where the mended chain meets the guessed one, everything after is the same,
+// since the chain depends on nothing else that differs.
+void Smooth4Pair(uint8_t *r0, int s, int w) {
+    uint16_t K0[SMOOTH_PAIR_WIDTH], T1[SMOOTH_PAIR_WIDTH];
+    const uint8_t *up = r0 - s;
+    uint8_t *r1 = r0 + s;
+    const uint8_t *r2 = r1 + s;
+    // Row y's terms read row y + 1 as it stands; row y + 1's wait for row y but for T1.
+    Smooth4Terms<true>(K0 + 1, r0, up, r1, 1, w - 3);
+    Smooth4Terms<false>(T1 + 1, r1, nullptr, r2, 1, w - 3);
+    const int o0w = r0[w], o0w1 = r0[w + 1];  // P(w + 1, y) is P(1, y + 1) when packed
+    const int o12 = r1[2], o1w = r1[w], o1w1 = r1[w + 1], guess = r1[0];
+    int a0 = (r0[0] + r0[2] + up[1] + r1[1]) >> 2;
+    r0[1] = (uint8_t)a0;
+    int a1 = (guess + o12 + a0 + r2[1]) >> 2;
+    r1[1] = (uint8_t)a1;
+    // Row y at transition x, row y + 1 at x - 1 (it reads row y's finished x and x + 1).
+    for (int x = 1; x <= w - 3; x++) {
+        int next = ((a0 << 4) + (a0 + K0[x])) >> 6;
+        r0[x + 1] = (uint8_t)next;
+        if (x >= 2) {
+            int k1 = T1[x - 1] + 17 * a0 + 4 * next;
+            a1 = ((a1 << 4) + (a1 + k1)) >> 6;
+            r1[x] = (uint8_t)a1;
+        }
+        a0 = next;
+    }
+    int n1 = (a0 + o0w + up[w - 1] + r1[w - 1]) >> 2;
+    int n2 = (n1 + o0w1 + up[w] + r1[w]) >> 2;
+    r0[w - 1] = (uint8_t)n1;
+    r0[w] = (uint8_t)n2;
+    auto last = [&](int a) {
+        a = ((a << 4) + (a + T1[w - 3] + 17 * r0[w - 2] + 4 * r0[w - 1])) >> 6;
+        r1[w - 2] = (uint8_t)a;
+        int m1 = (a + o1w + r0[w - 1] + r2[w - 1]) >> 2;
+        int m2 = (m1 + o1w1 + r0[w] + r2[w]) >> 2;
+        r1[w - 1] = (uint8_t)m1;
+        r1[w] = (uint8_t)m2;
+    };
+    last(a1);
+    if (r1[0] == guess) return;
+    int a = (r1[0] + o12 + r0[1] + r2[1]) >> 2;
+    if (a == r1[1]) return;
+    r1[1] = (uint8_t)a;
+    for (int x = 1; x <= w - 4; x++) {
+        a = ((a << 4) + (a + T1[x] + 17 * r0[x + 1] + 4 * r0[x + 2])) >> 6;
+        if (a == r1[x + 1]) return;
+        r1[x + 1] = (uint8_t)a;
+    }
+    last(a);
+}
+
+// Operation 21. Row by row: each row reads the finished row above, and its last step writes
+// P(w, y), the next row's first pixel, which that row's first step reads.
 void Smooth4(uint8_t *p, int s, int w, int h, int k) {
     if (w < 3 || k <= 0) return;
-    for (int y = 1; y <= h - 2; y++) {
+    uint16_t K[SMOOTH_CHUNK];
+    int y = 1;
+    if (k == 1 && w >= 8 && w <= SMOOTH_PAIR_WIDTH)
+        for (; y + 1 <= h - 2; y += 2) Smooth4Pair(p + (ptrdiff_t)y * s, s, w);
+    for (; y <= h - 2; y++) {
         uint8_t *r = p + (ptrdiff_t)y * s;
         const uint8_t *up = r - s, *dn = r + s;
         for (int pass = 0; pass < k; pass++) {
-            int m1 = r[0], c1 = r[2], c2 = r[3], c3 = r[4];
-            for (int x = 1;; x++) {
-                int n0 = (m1 + c1 + up[x] + dn[x]) >> 2;
-                int n1 = (n0 + c2 + up[x + 1] + dn[x + 1]) >> 2;
-                int n2 = (n1 + c3 + up[x + 2] + dn[x + 2]) >> 2;
-                r[x] = (uint8_t)n0;
-                if (x == w - 2) {
-                    r[x + 1] = (uint8_t)n1;
-                    r[x + 2] = (uint8_t)n2;
-                    break;
+            int a = (r[0] + r[2] + up[1] + dn[1]) >> 2;
+            r[1] = (uint8_t)a;
+            // Transitions x -> x + 1 for x = 1 .. w - 3; K for x reads up to O(x + 3).
+            for (int x0 = 1; x0 <= w - 3; x0 += SMOOTH_CHUNK) {
+                int n = w - 2 - x0 < SMOOTH_CHUNK ? w - 2 - x0 : SMOOTH_CHUNK;
+                Smooth4Terms<true>(K, r, up, dn, x0, n);
+                for (int j = 0; j < n; j++) {
+                    // a + K beside a << 4: three dependent instructions a pixel, not four.
+                    a = ((a << 4) + (a + K[j])) >> 6;
+                    r[x0 + j + 1] = (uint8_t)a;
                 }
-                m1 = n0, c1 = n2, c2 = c3, c3 = r[x + 4];
             }
+            int n1 = (a + r[w] + up[w - 1] + dn[w - 1]) >> 2;
+            int n2 = (n1 + r[w + 1] + up[w] + dn[w]) >> 2;
+            r[w - 1] = (uint8_t)n1;
+            r[w] = (uint8_t)n2;
         }
     }
 }

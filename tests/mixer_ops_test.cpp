@@ -166,6 +166,43 @@ TEST(MixerOps, MatchTheReferenceByteForByte) {
             }
 }
 
+// The smoothing operations against their stated in-place loops: widths and heights below,
+// at and around the edges of every fast path (groups of four and sixteen rows, vector blocks,
+// chunks of 256 columns, the widest transposed row), none to many passes, packed and with rows
+// further apart than the width. Flat 255 images carry the largest sums; stripes of 0 and 255
+// the largest steps.
+TEST(MixerOps, SmoothingMatchesTheStatedLoops) {
+    const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 24, 31, 33, 64,
+                          255, 257, 258, 259, 260, 261, 262, 263, 266, 300, 515, 520, 1023, 1024, 1025};
+    const int heights[] = {1, 2, 3, 4, 5, 6, 7, 9, 16, 17, 35};
+    const char *contents[] = {"noise", "flat 255", "stripes", "ramp"};
+    std::mt19937 random(21);
+    for (int op : {MIX_SMOOTH_V, MIX_SMOOTH_H, MIX_SMOOTH_4})
+        for (int w : widths)
+            for (int h : heights)
+                for (int k : {0, 1, 2, 3, 40})
+                    for (int content = 0; content < 4; content++)
+                        for (int pad : {0, 7}) {
+                            if ((pad || k == 0 || k == 40) && content != 0) continue;
+                            if (pad && k != 2) continue;
+                            const int stride = w + pad;
+                            std::vector<uint8_t> got((size_t)stride * h + SLACK);
+                            for (size_t i = 0; i < got.size(); i++) {
+                                int x = (int)(i % stride);
+                                got[i] = content == 0 ? (uint8_t)random()
+                                         : content == 1 ? 255
+                                         : content == 2 ? (x / 3 % 2 ? 255 : 0)
+                                                        : (uint8_t)(x * 7 + i / stride * 3);
+                            }
+                            std::vector<uint8_t> expect = got;
+                            ref_Smooth(op, expect.data(), stride, w, h, k);
+                            ASSERT_EQ(mix_Apply(op, {got.data(), stride}, {got.data(), stride},
+                                                {got.data(), stride}, w, h, k), 1);
+                            ASSERT_EQ(got, expect) << "op " << op << " size " << w << "x" << h << " k " << k
+                                                   << " " << contents[content] << " stride " << stride;
+                        }
+}
+
 // A rectangle of a larger block: only the rectangle changes, each plane with its own stride.
 TEST(MixerOps, RectanglesOfLargerBlocksStayInside) {
     for (int op : {2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 17, 21}) {

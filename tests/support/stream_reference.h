@@ -13,6 +13,38 @@
 // 32-bit signed product, wrapping, shifted arithmetically.
 inline int32_t ref_ProductShift(int64_t a, int64_t k) { return (int32_t)(uint32_t)(uint64_t)(a * k) >> 8; }
 
+// The smoothing operations 10, 11 and 21 in their stated in-place order, on rows `stride`
+// bytes apart: P(c, y) = I[c + y * stride], c up to w + 1.
+inline void ref_Smooth(int op, uint8_t *I, int stride, int w, int h, int k) {
+    auto P = [&](int c, int y) -> uint8_t & { return I[c + y * stride]; };
+    switch (op) {
+    case 10:
+        for (int x = 0; x < w; x++)
+            for (int pass = 0; pass < k; pass++)
+                for (int y = 2; y <= h - 3; y++)
+                    for (int c = x; c <= x + 2; c++)
+                        P(c, y) = (uint8_t)((P(c, y - 2) + P(c, y - 1) + P(c, y + 1) + P(c, y + 2)) >> 2);
+        break;
+    case 11:
+        if (w < 5) break;
+        for (int y = 0; y < h; y++)
+            for (int pass = 0; pass < k; pass++)
+                for (int x = 2; x <= w - 3; x++)
+                    for (int c = x; c <= x + 2; c++)
+                        P(c, y) = (uint8_t)((P(c - 2, y) + P(c - 1, y) + P(c + 1, y) + P(c + 2, y)) >> 2);
+        break;
+    case 21:
+        if (w < 3) break;
+        for (int y = 1; y <= h - 2; y++)
+            for (int pass = 0; pass < k; pass++)
+                for (int x = 1; x <= w - 2; x++)
+                    for (int c = x; c <= x + 2; c++)
+                        P(c, y) = (uint8_t)((P(c - 1, y) + P(c + 1, y) + P(c, y - 1) + P(c, y + 1)) >> 2);
+        break;
+    default: break;
+    }
+}
+
 inline void ref_Mix(int op, uint8_t *I, const uint8_t *T, const uint8_t *B, int w, int h, int k) {
     const int n = w * h;
     auto P = [&](int c, int y) -> uint8_t & { return I[c + y * w]; };
@@ -34,21 +66,7 @@ inline void ref_Mix(int op, uint8_t *I, const uint8_t *T, const uint8_t *B, int 
     case 5: for (int i = 0; i < n; i++) if (T[i] != 0) I[i] = T[i]; break;
     case 6: for (int i = 0; i < n; i++) I[i] = (uint8_t)((I[i] * T[i]) >> 8); break;
     case 7: for (int i = 0; i < n; i++) I[i] = 0; break;
-    case 10:
-        for (int x = 0; x < w; x++)
-            for (int pass = 0; pass < k; pass++)
-                for (int y = 2; y <= h - 3; y++)
-                    for (int c = x; c <= x + 2; c++)
-                        P(c, y) = (uint8_t)((P(c, y - 2) + P(c, y - 1) + P(c, y + 1) + P(c, y + 2)) >> 2);
-        break;
-    case 11:
-        if (w < 5) break;
-        for (int y = 0; y < h; y++)
-            for (int pass = 0; pass < k; pass++)
-                for (int x = 2; x <= w - 3; x++)
-                    for (int c = x; c <= x + 2; c++)
-                        P(c, y) = (uint8_t)((P(c - 2, y) + P(c - 1, y) + P(c + 1, y) + P(c + 2, y)) >> 2);
-        break;
+    case 10: case 11: ref_Smooth(op, I, w, w, h, k); break;
     case 12: for (int i = 0; i < n; i++) I[i] = (uint8_t)(255 - I[i]); break;
     case 13:
         if (h < 2) break;
@@ -81,14 +99,7 @@ inline void ref_Mix(int op, uint8_t *I, const uint8_t *T, const uint8_t *B, int 
             I[i] = s < 0 ? 0 : (uint8_t)(s & 255);
         }
         break;
-    case 21:
-        if (w < 3) break;
-        for (int y = 1; y <= h - 2; y++)
-            for (int pass = 0; pass < k; pass++)
-                for (int x = 1; x <= w - 2; x++)
-                    for (int c = x; c <= x + 2; c++)
-                        P(c, y) = (uint8_t)((P(c - 1, y) + P(c + 1, y) + P(c, y - 1) + P(c, y + 1)) >> 2);
-        break;
+    case 21: ref_Smooth(op, I, w, w, h, k); break;
     default: break;
     }
 }
