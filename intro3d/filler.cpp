@@ -204,6 +204,15 @@ inline void Plot(uint8_t *pixel, uint32_t u, uint32_t v) {
     }
 }
 
+// n pixels with the texture coordinates stepped linearly in 16.16 (wrapping).
+inline void PlotRun(uint8_t *pixel, int n, uint32_t &u, uint32_t &v, uint32_t du, uint32_t dv) {
+    for (int i = 0; i < n; i++) {
+        Plot(pixel + i, u, v);
+        u += du;
+        v += dv;
+    }
+}
+
 // Pixels x0 ... x0 + n - 1 of one scanline, texture gradients taken at (0, y).
 void DrawSpan(uint8_t *line, int x0, int n, float uy, float vy, float wy) {
     float fx = (float)x0;
@@ -220,11 +229,7 @@ void DrawSpan(uint8_t *line, int x0, int n, float uy, float vy, float wy) {
         float k = kFixedOne / (w * w2);
         uint32_t du = (uint32_t)num_Trunc(nu * k);
         uint32_t dv = (uint32_t)num_Trunc(nv * k);
-        for (int i = 0; i < FIL_SPAN; i++) {
-            Plot(pixel + i, u, v);
-            u += du;
-            v += dv;
-        }
+        PlotRun(pixel, FIL_SPAN, u, v, du, dv);
         pixel += FIL_SPAN;
         w = w2;
         n -= FIL_SPAN;
@@ -233,11 +238,7 @@ void DrawSpan(uint8_t *line, int x0, int n, float uy, float vy, float wy) {
         float k = kFixedOne / (w * (w + n * gradW.dx));
         uint32_t du = (uint32_t)num_Trunc(nu * k);
         uint32_t dv = (uint32_t)num_Trunc(nv * k);
-        for (int i = 0; i < n; i++) {
-            Plot(pixel + i, u, v);
-            u += du;
-            v += dv;
-        }
+        PlotRun(pixel, n, u, v, du, dv);
     }
 }
 

@@ -114,6 +114,25 @@ void PrepareRotation(KeyTrack *track) {
     k[n - 1].inControl = k[n - 1].outControl = k[n - 1].value;
 }
 
+// Weights of the two ends of a spherical interpolation: theta from the dot product d, the
+// near-equal test on m (|d|, or d after the sign flip); k extra half turns.
+void SlerpWeights(float d, float m, float u, float k, float *c1, float *c2) {
+    if (1.0f - m >= kSlerpEpsilon) {
+        float theta = std::acos(d);
+        float phi = (theta + k * kPi) * u;
+        float s = std::sin(theta);
+        *c1 = std::sin(theta - phi) / s;
+        *c2 = std::sin(phi) / s;
+    } else {
+        *c1 = 1.0f - u;
+        *c2 = u;
+    }
+}
+
+Quat Blend(Quat q1, float c1, Quat q2, float c2) {
+    return Quat{c1 * q1.w + c2 * q2.w, c1 * q1.x + c2 * q2.x, c1 * q1.y + c2 * q2.y, c1 * q1.z + c2 * q2.z};
+}
+
 // Spherical interpolation taking the shorter way (sign flip on a negative dot product).
 Quat Slerp(Quat q1, Quat q2, float u, float k) {
     float d = qua_Dot(q1, q2);
@@ -123,35 +142,16 @@ Quat Slerp(Quat q1, Quat q2, float u, float k) {
         sign = -1.0f;
     }
     float c1, c2;
-    if (1.0f - d >= kSlerpEpsilon) {
-        float theta = std::acos(d);
-        float phi = (theta + k * kPi) * u;
-        float s = std::sin(theta);
-        c1 = std::sin(theta - phi) / s;
-        c2 = std::sin(phi) / s;
-    } else {
-        c1 = 1.0f - u;
-        c2 = u;
-    }
-    c2 *= sign;
-    return Quat{c1 * q1.w + c2 * q2.w, c1 * q1.x + c2 * q2.x, c1 * q1.y + c2 * q2.y, c1 * q1.z + c2 * q2.z};
+    SlerpWeights(d, d, u, k, &c1, &c2);
+    return Blend(q1, c1, q2, c2 * sign);
 }
 
 // Spherical interpolation without the sign flip, for turns of more than half a revolution.
 Quat SlerpLong(Quat q1, Quat q2, float u, float k) {
     float d = qua_Dot(q1, q2);
     float c1, c2;
-    if (1.0f - std::fabs(d) >= kSlerpEpsilon) {
-        float theta = std::acos(d);
-        float phi = (theta + k * kPi) * u;
-        float s = std::sin(theta);
-        c1 = std::sin(theta - phi) / s;
-        c2 = std::sin(phi) / s;
-    } else {
-        c1 = 1.0f - u;
-        c2 = u;
-    }
-    return Quat{c1 * q1.w + c2 * q2.w, c1 * q1.x + c2 * q2.x, c1 * q1.y + c2 * q2.y, c1 * q1.z + c2 * q2.z};
+    SlerpWeights(d, std::fabs(d), u, k, &c1, &c2);
+    return Blend(q1, c1, q2, c2);
 }
 
 void Identity3(float r[3][3]) {

@@ -1,7 +1,6 @@
 // Music: the start-up failures with their messages, closing twice, and the real decoder and
 // device (SDL's silent dummy driver) counting bytes of 16-bit PCM in real time.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,30 +11,9 @@
 #include "driver/music.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
+#include "support/script_fixture.h"
 
 namespace {
-
-// Runs fn in a child process; returns its exit code and what it wrote to standard error.
-int InChild(const std::function<void()> &fn, std::string *errText) {
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFd[1], 2);
-        close(pipeFd[0]);
-        fn();
-        _exit(99);
-    }
-    close(pipeFd[1]);
-    char buf[512];
-    ssize_t n;
-    errText->clear();
-    while ((n = read(pipeFd[0], buf, sizeof buf)) > 0) errText->append(buf, (size_t)n);
-    close(pipeFd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(Music, StartUpFailuresShowTheirMessageAndEndWithCodeZero) {
     setenv("BRUMTOLIN_DIALOGS", "0", 1);
@@ -44,15 +22,15 @@ TEST(Music, StartUpFailuresShowTheirMessageAndEndWithCodeZero) {
         {AUDIO_BAD_FILE, "Error: Can't play brumtolin.mp3!"},
     };
     for (const Case &c : cases) {
-        std::string err;
-        int code = InChild([&] {
+        ChildResult child = sc_InChild([&] {
+            dup2(1, 2);  // the message goes to standard error
             FakePlayer player;
             player.openResult = c.result;
             mus_SetPlayer(&player);
             mus_Open("brumtolin.mp3");
-        }, &err);
-        EXPECT_EQ(code, 0);
-        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        });
+        EXPECT_EQ(child.code, 0);
+        EXPECT_NE(child.out.find(c.message), std::string::npos) << child.out;
     }
 }
 
