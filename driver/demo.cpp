@@ -12,6 +12,7 @@
 #include "driver/picture.h"
 #include "driver/screen.h"
 #include "driver/state.h"
+#include "driver/stats.h"
 #include "graph/entry.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
@@ -33,6 +34,7 @@ const Sequencer *demo_Sequencer(void) { return &seq; }
 
 void win_CloseHook(void) {
     mus_Close();
+    sta_Report();
     sys_Kill(0);
 }
 
@@ -144,6 +146,7 @@ static void Play(DemoAssets *a) {
         if (!ShowFrame(a->frame, a->introPalette)) return;
     }
     phase = DEMO_SCENES;
+    sta_Begin();
     seq_Begin(&seq, '1');
     if (seq_Run(&seq) == SEQ_END_OF_MUSIC) phase = DEMO_END;
 }
@@ -157,6 +160,7 @@ int demo_Run(void) {
     gfx_Init(fullScreen, 640, 480);
     Play(&assets);
     phase = DEMO_DONE;
+    sta_Report();
     mus_Close();
     gfx_Exit();
     return 0;

@@ -39,8 +39,7 @@ static int Reveal(const IndexedImage *picture, IndexedImage *frame, const Palett
         if (key_Read() == 27) return 0;
     } while (upper > 0);
     sceneStart = tim_Seconds();
-    while (tim_SceneTime() < PIC_HOLD_SECONDS) {
-    }
+    for (double left; (left = PIC_HOLD_SECONDS - tim_SceneTime()) > 0;) gfx_Wait(left);
     sceneStart = tim_Seconds();
     int level;
     do {

@@ -1,22 +1,26 @@
-// The display over the display library: 8-bit screen, palette with level, keyboard.
-// A GfxSink, when set, stands in for the display (tests and the capture tool).
+// The display layer every caller sees: the display palette with its level, the screen copy and
+// the keyboard, over the backend chosen at start-up or a stand-in (tests and the capture tool).
 #include "driver/screen.h"
 
-#include <allegro.h>
-
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "driver/archive.h"
+#include "driver/display.h"
+#include "driver/stats.h"
+#include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/process.h"
 
-static PALETTE displayPalette;
 static uint8_t displayRgb[768];
-static int displayState = 0;  // 0 closed, 1 windowed, 2 full screen, 3 sink
+static int displayState = 0;  // 0 closed, 1 windowed, 2 full screen, 3 stand-in
 static GfxSink *sink = nullptr;
+static GfxSink *display = nullptr;  // the backend gfx_Start chose
+static char windowTitle[256];
+static void (*closeHook)(void) = nullptr;
+static std::atomic<int> closeAsked{0};
 
 void gfx_SetSink(GfxSink *newSink) { sink = newSink; }
 
@@ -24,20 +28,24 @@ const uint8_t *gfx_DisplayPalette(void) { return displayRgb; }
 
 int gfx_IsOpen(void) { return displayState != 0; }
 
-// Writes displayRgb to wherever the display palette lives.
+// The screen in use: the stand-in, or the backend once it is open.
+static GfxSink *Target(void) {
+    if (sink) return sink;
+    return displayState == 1 || displayState == 2 ? display : nullptr;
+}
+
+void gfx_AskClose(void) { closeAsked.store(1); }
+
+// The close button's request is answered on the main thread, between frames.
+static void AnswerClose(void) {
+    if (closeAsked.load(std::memory_order_relaxed) && closeHook) {
+        closeAsked.store(0);
+        closeHook();
+    }
+}
+
 static void WriteDisplayPalette(void) {
-    if (sink) {
-        sink->WritePalette(displayRgb);
-        return;
-    }
-    if (displayState == 1 || displayState == 2) {
-        for (int i = 0; i < 256; i++) {
-            displayPalette[i].r = displayRgb[i * 3];
-            displayPalette[i].g = displayRgb[i * 3 + 1];
-            displayPalette[i].b = displayRgb[i * 3 + 2];
-        }
-        set_palette(displayPalette);
-    }
+    if (GfxSink *target = Target()) target->WritePalette(displayRgb);
 }
 
 Palette *pal_Load(const char *name) {
@@ -62,16 +70,38 @@ void pal_ApplyLevel(const Palette *palette, int level, uint8_t *out) {
     }
 }
 
-int gfx_Start(void) {
-    // Images made before (tests, tools) may have started the library without a display system.
-    if (system_driver && system_driver->id == SYSTEM_NONE && !sink) allegro_exit();
-    if (!system_driver) {
-        int result = sink ? install_allegro(SYSTEM_NONE, &errno, atexit) : allegro_init();
-        if (result != 0) return 0;
-    }
-    set_color_depth(8);
-    return 1;
+void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int height,
+                      uint8_t *screenPixels, int screenWidth, int screenHeight) {
+    int sx = 0, sy = 0;
+    if (x < 0) sx = -x, width += x, x = 0;
+    if (y < 0) sy = -y, height += y, y = 0;
+    if (width > image->width - sx) width = image->width - sx;
+    if (height > image->height - sy) height = image->height - sy;
+    if (width > screenWidth - x) width = screenWidth - x;
+    if (height > screenHeight - y) height = screenHeight - y;
+    if (width <= 0 || height <= 0) return;
+    for (int r = 0; r < height; r++)
+        memcpy(screenPixels + (size_t)(y + r) * screenWidth + x,
+               image->pixels + (size_t)(sy + r) * image->width + sx, (size_t)width);
 }
+
+// BRUMTOLIN_DISPLAY: sdl (default) or allegro; nullptr for anything else.
+static GfxSink *ChosenBackend(void) {
+    const char *name = getenv("BRUMTOLIN_DISPLAY");
+    if (!name || !*name || strcmp(name, "sdl") == 0) return gfx_SdlDisplay();
+    if (strcmp(name, "allegro") == 0) return gfx_AllegroDisplay();
+    fprintf(stderr, "BRUMTOLIN_DISPLAY is '%s': it must be sdl or allegro\n", name);
+    return nullptr;
+}
+
+int gfx_Start(void) {
+    if (sink) return gfx_StartLibrary(0);
+    display = ChosenBackend();
+    if (!display) return 0;
+    return gfx_StartLibrary(display == gfx_AllegroDisplay());
+}
+
+static void RestoreDesktop(void) { gfx_Exit(); }
 
 int gfx_Init(int fullScreen, int width, int height) {
     if (displayState != 0) return 1;
@@ -79,29 +109,18 @@ int gfx_Init(int fullScreen, int width, int height) {
         displayState = 3;
         return 1;
     }
-    set_color_depth(8);
-    int result = -1;
-    if (fullScreen) {
-        result = set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, width, height, 0, 0);
-        if (result == 0) displayState = 2;
-    }
-    if (result != 0) {
-        result = set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0);
-        if (result == 0) {
-            set_display_switch_mode(SWITCH_BACKGROUND);
-            displayState = 1;
-        }
-    }
-    if (result != 0) {
-        char message[512];
-        snprintf(message, sizeof message, "Can't open a %dx%d 8-bit display: %s", width, height,
-                 allegro_error);
+    if (!display) display = ChosenBackend();
+    char why[512] = "no display backend";
+    int opened = display ? display->Open(fullScreen, width, height, windowTitle, why, sizeof why) : 0;
+    if (opened != 1 && opened != 2) {
+        char message[700];
+        snprintf(message, sizeof message, "Can't open a %dx%d 8-bit display: %s", width, height, why);
         sys_MessageBox(message, "Error");
         sys_Exit(0);
     }
-    clear_bitmap(screen);
-    install_keyboard();
-    install_timer();
+    displayState = opened;
+    // Every end of the process from here on gives the screen back first.
+    sys_SetRestoreHook(RestoreDesktop);
     return 1;
 }
 
@@ -111,32 +130,42 @@ int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette
         pal_ApplyLevel(palette, level, displayRgb);
         WriteDisplayPalette();
     }
-    if (sink) {
-        sink->Copy(image, x, y, width, height);
-    } else if (displayState == 1 || displayState == 2) {
-        if (image->width > 0 && image->height > 0)
-            blit(image->bitmap, screen, 0, 0, x, y, width, height);
+    if (GfxSink *target = Target()) {
+        target->Copy(image, x, y, width, height);
+        sta_Frame();
     }
+    AnswerClose();
     return 1;
 }
 
 int gfx_Exit(void) {
-    if (displayState == 1 || displayState == 2) allegro_exit();
+    if ((displayState == 1 || displayState == 2) && display) {
+        sys_SetRestoreHook(nullptr);
+        display->Close();
+    }
     displayState = 0;
     return 1;
 }
 
 void gfx_SetWindowTitle(const char *title) {
-    if (!sink) set_window_title(title);
+    snprintf(windowTitle, sizeof windowTitle, "%s", title);
+    if (GfxSink *target = Target()) target->SetTitle(windowTitle);
 }
 
-void gfx_SetCloseHook(void (*hook)(void)) {
-    if (!sink) set_close_button_callback(hook);
+void gfx_SetCloseHook(void (*hook)(void)) { closeHook = hook; }
+
+void gfx_Wait(double seconds) {
+    if (seconds <= 0) return;
+    if (GfxSink *target = Target()) target->Idle();
+    AnswerClose();
+    // Short slices, so a repaint or the close button is answered within 10 ms.
+    const double slice = seconds < 0.01 ? seconds : 0.01;
+    clk_SleepUntil(clk_Counter() + (int64_t)(slice * (double)clk_Frequency()));
 }
 
 int key_Read(void) {
-    if (sink) return sink->ReadKey();
-    if (displayState != 1 && displayState != 2) return 0;
-    if (!keypressed()) return 0;
-    return readkey() & 0xFF;
+    GfxSink *target = Target();
+    int key = target ? target->ReadKey() : 0;
+    AnswerClose();
+    return key;
 }

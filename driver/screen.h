@@ -1,6 +1,11 @@
 // The display: opening the 640 x 480 8-bit screen, palette writes with a brightness level,
 // copying images to the screen, and the keyboard.
+//
+// The screen lives in a backend chosen at start-up by BRUMTOLIN_DISPLAY: "sdl" (the default: a
+// scaled, paced window or the desktop's own full screen) or "allegro" (the display library's
+// 8-bit mode). A GfxSink set by tests or tools stands in for both.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "driver/image.h"
@@ -10,20 +15,26 @@
 Palette *pal_Load(const char *name);
 
 // Starts the display library in 8-bit colour depth (without a display system when a sink is
-// set). Images may be made from then on.
+// set or another backend shows the screen). Images may be made from then on. 0 when it cannot
+// be started or BRUMTOLIN_DISPLAY names no backend (the reason on standard error).
 int gfx_Start(void);
 
 // Opens the display; 1 on success. Falls back from full screen to a window; when no mode can
 // be set, shows a message and ends the program with code 0.
 int gfx_Init(int fullScreen, int width, int height);
 // Optionally writes the palette with the level applied, then copies the top-left
-// width x height pixels of the image to (x, y) of the screen.
+// width x height pixels of the image to (x, y) of the screen. One call is one shown frame.
 int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette, int level,
              int width, int height, int x = 0, int y = 0);
 int gfx_Exit(void);
 int gfx_IsOpen(void);
 void gfx_SetWindowTitle(const char *title);
+// The hook runs on the main thread, from the next display call after the close button.
 void gfx_SetCloseHook(void (*hook)(void));
+
+// Nothing to draw for up to `seconds`: answers the desktop (repaints) and sleeps a little.
+// Callers loop on their own clock; this never waits much longer than asked.
+void gfx_Wait(double seconds);
 
 // Character code (0..255) of the next waiting key press; 0 when none waits or it has no code.
 int key_Read(void);
@@ -34,12 +45,33 @@ const uint8_t *gfx_DisplayPalette(void);
 // Fills out[768] with the palette's components plus level, clamped to 0..63.
 void pal_ApplyLevel(const Palette *palette, int level, uint8_t *out);
 
-// A display stand-in for runs without a window (tests, capture): when set, palette writes and
-// screen copies go to it instead of the display library, and gfx_Init opens nothing.
+// The display's rectangle copy into a screen of screenWidth x screenHeight bytes: the
+// top-left width x height pixels of the image to (x, y), clipped to the image and the screen.
+void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int height,
+                      uint8_t *screenPixels, int screenWidth, int screenHeight);
+
+// Where the screen goes: a display backend, or a stand-in for runs without a window (tests,
+// capture). When a stand-in is set, palette writes and screen copies go to it and gfx_Init
+// opens nothing.
 struct GfxSink {
     virtual ~GfxSink() {}
+    // Opens the screen: 1 windowed, 2 full screen, 0 when nothing could be opened (the reason
+    // in why). Stand-ins open nothing.
+    virtual int Open(int /*fullScreen*/, int /*width*/, int /*height*/, const char * /*title*/,
+                     char * /*why*/, size_t /*whySize*/) {
+        return 1;
+    }
+    virtual void Close() {}
     virtual void WritePalette(const uint8_t *rgb768) = 0;
+    // Copies the image rectangle to (x, y) of the screen and shows the screen.
     virtual void Copy(const IndexedImage *image, int x, int y, int width, int height) = 0;
     virtual int ReadKey() { return 0; }
+    virtual void SetTitle(const char * /*title*/) {}
+    // Nothing new to show: handle the desktop's requests (repaint, resize, close).
+    virtual void Idle() {}
 };
 void gfx_SetSink(GfxSink *sink);
+
+// For backends: the close button was pressed (safe from any thread). The close hook then runs
+// on the main thread.
+void gfx_AskClose(void);

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <errno.h>
 #include <time.h>
 
 static ClockSource clockSource = nullptr;
@@ -15,3 +16,13 @@ int64_t clk_Frequency(void) { return 1000000000; }
 int64_t clk_Counter(void) { return clockSource ? clockSource() : MonotonicNanoseconds(); }
 
 void clk_SetSource(ClockSource source) { clockSource = source; }
+
+void clk_SleepUntil(int64_t count) {
+    if (clockSource || count <= 0) return;
+    // An absolute deadline, so a sleep cut short by a signal resumes toward the same instant.
+    struct timespec until;
+    until.tv_sec = (time_t)(count / 1000000000);
+    until.tv_nsec = (long)(count % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}

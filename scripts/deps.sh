@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  liballegro4-dev libmpg123-dev libsdl2-dev
+  liballegro4-dev libmpg123-dev libsdl2-dev libx11-dev
   libgtest-dev googletest libbenchmark-dev
   zlib1g-dev libpng-dev libdeflate-dev libstb-dev
   clang libclang-rt-14-dev

@@ -1,25 +1,49 @@
-// The real display under X: opens the 640 x 480 8-bit window, shows an image and reads back
-// the screen bitmap. The test command runs the tests under Xvfb when no display is set.
+// The real displays under X, each backend in turn: opens the 640 x 480 screen, shows an image
+// and reads the picture back (the display library's screen bitmap; the SDL window's pixels from
+// the X server). The test command runs the tests under Xvfb when no display is set.
+#include <SDL.h>
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 
+#include "driver/frame_convert.h"
 #include "driver/image.h"
 #include "driver/screen.h"
+#include "support/window_shot.h"
 
 namespace {
 
-TEST(Display, WindowShowsTheImage) {
-    const char *display = getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "no X display: run the tests through ./test.sh";
-    img_Destroy(img_Create(2, 2));  // as other tests may have done before: no display system yet
-    ASSERT_EQ(gfx_Start(), 1);
+IndexedImage *XorImage() {
     IndexedImage *img = img_Create(640, 480);
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++) img->pixels[y * 640 + x] = (uint8_t)(x ^ y);
+    return img;
+}
+
+// Entry i is the grey i mod 64.
+Palette GreyPalette() {
     Palette pal;
     for (int i = 0; i < 768; i++) pal.rgb[i] = (uint8_t)((i / 3) & 63);
+    return pal;
+}
+
+void NeedDisplay() {
+    const char *display = getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "no X display: run the tests through ./test.sh";
+}
+
+TEST(Display, AllegroWindowShowsTheImage) {
+    NeedDisplay();
+    setenv("BRUMTOLIN_DISPLAY", "allegro", 1);
+    img_Destroy(img_Create(2, 2));  // as other tests may have done before: no display system yet
+    ASSERT_EQ(gfx_Start(), 1);
+    IndexedImage *img = XorImage();
+    Palette pal = GreyPalette();
     ASSERT_EQ(gfx_Init(0, 640, 480), 1);
     ASSERT_EQ(gfx_IsOpen(), 1);
     EXPECT_EQ(SCREEN_W, 640);
@@ -39,6 +63,95 @@ TEST(Display, WindowShowsTheImage) {
     img_Destroy(img);
     gfx_Exit();
     EXPECT_EQ(gfx_IsOpen(), 0);
+    unsetenv("BRUMTOLIN_DISPLAY");
+}
+
+uint32_t Grey(int level) {
+    uint32_t c = cvt_Expand6((uint8_t)(level < 0 ? 0 : level));
+    return c << 16 | c << 8 | c;
+}
+
+void PushKeyDown(SDL_Keycode sym, Uint16 mod) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+void PushText(const char *text) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_TEXTINPUT;
+    snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    SDL_PushEvent(&e);
+}
+
+int closes = 0;
+void CountClose(void) { closes++; }
+
+TEST(Display, SdlWindowShowsTheImageAndReadsKeys) {
+    NeedDisplay();
+    setenv("BRUMTOLIN_DISPLAY", "sdl", 1);
+    const char *title = "Display test window";
+    ASSERT_EQ(gfx_Start(), 1);
+    gfx_SetWindowTitle(title);
+    IndexedImage *img = XorImage();
+    Palette pal = GreyPalette();
+    ASSERT_EQ(gfx_Init(0, 640, 480), 1);
+    ASSERT_EQ(gfx_IsOpen(), 1);
+    EXPECT_EQ(gfx_Init(0, 320, 200), 1);  // a second call changes nothing
+    gfx_Show(img, &pal, 1, -10, 640, 480);
+    gfx_Show(img, &pal, 0, -63, 100, 100, 200, 100);  // placed at (200, 100), palette untouched
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    gfx_Wait(0.01);  // answers the window's first expose with the same picture
+
+    WindowShot shot = ws_Shoot(title);
+    ASSERT_EQ(shot.width, 640);  // a whole factor of the frame that fits 90 % of 1024 x 768
+    ASSERT_EQ(shot.height, 480);
+    struct Probe { int x, y, index; } probes[] = {
+        {5, 3, 5 ^ 3}, {639, 479, (639 ^ 479) & 255}, {100, 60, 100 ^ 60},
+        {200, 100, 0}, {210, 105, 10 ^ 5}, {299, 199, 99 ^ 99},  // the placed copy
+    };
+    for (const Probe &p : probes)
+        EXPECT_EQ(shot.At(p.x, p.y), Grey((p.index & 63) - 10)) << p.x << "," << p.y;
+    EXPECT_EQ(gfx_DisplayPalette()[3 * 20], 10);
+
+    // Typed text and keys without text give the keyboard reader's character codes, in order.
+    PushText("aZ+ ");
+    PushKeyDown(SDLK_ESCAPE, KMOD_NONE);
+    PushKeyDown(SDLK_RETURN, KMOD_NONE);
+    PushKeyDown(SDLK_BACKSPACE, KMOD_NONE);
+    PushKeyDown(SDLK_c, KMOD_LCTRL);
+    PushKeyDown(SDLK_LEFT, KMOD_NONE);  // no character code: nothing queued
+    PushText("\xc3\xa9\xe2\x82\xac");   // e-acute (233) kept, the euro sign (above 255) dropped
+    int expected[] = {'a', 'Z', '+', ' ', 27, 13, 8, 3, 233, 0};
+    for (int code : expected) EXPECT_EQ(key_Read(), code);
+
+    // The close button's request runs the hook on the main thread, at the next display call.
+    closes = 0;
+    gfx_SetCloseHook(CountClose);
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(key_Read(), 0);
+    EXPECT_EQ(closes, 1);
+    gfx_SetCloseHook(nullptr);
+
+    img_Destroy(img);
+    gfx_Exit();
+    EXPECT_EQ(gfx_IsOpen(), 0);
+    EXPECT_EQ(ws_Shoot(title).width, 0);  // the window is gone
+    unsetenv("BRUMTOLIN_DISPLAY");
+}
+
+TEST(Display, UnknownBackendIsRefused) {
+    setenv("BRUMTOLIN_DISPLAY", "vga", 1);
+    EXPECT_EQ(gfx_Start(), 0);
+    unsetenv("BRUMTOLIN_DISPLAY");
 }
 
 }  // namespace

@@ -129,15 +129,7 @@ class CaptureSink : public GfxSink {
 public:
     void WritePalette(const uint8_t *rgb768) override { memcpy(cap.palette, rgb768, 768); }
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
-        // The display's rectangle copy, clipped to the image and the screen.
-        int sx = 0, sy = 0;
-        if (x < 0) sx = -x, width += x, x = 0;
-        if (y < 0) sy = -y, height += y, y = 0;
-        width = std::min({width, image->width - sx, SCREEN_W - x});
-        height = std::min({height, image->height - sy, SCREEN_H - y});
-        for (int r = 0; r < height; r++)
-            memcpy(cap.screen + (y + r) * SCREEN_W + x, image->pixels + (size_t)(sy + r) * image->width + sx,
-                   (size_t)std::max(width, 0));
+        gfx_CopyToScreen(image, x, y, width, height, cap.screen, SCREEN_W, SCREEN_H);
         ShowFrame();
     }
     int ReadKey() override {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/frame_convert.h"
 #include "platform/audio.h"
 
 extern char **environ;
@@ -23,7 +24,7 @@ enum { W = 640, H = 480 };
 
 void ToRgb(const uint8_t *indices, const uint8_t *palette, uint8_t *rgb) {
     uint8_t lut[768];
-    for (int i = 0; i < 768; i++) lut[i] = (uint8_t)((palette[i] & 63) * 255 / 63);
+    for (int i = 0; i < 768; i++) lut[i] = cvt_Expand6(palette[i]);
     for (int i = 0; i < W * H; i++) memcpy(rgb + i * 3, lut + indices[i] * 3, 3);
 }
 

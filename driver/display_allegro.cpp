@@ -1,0 +1,86 @@
+// The display library's own screen: an 8-bit window or full-screen mode of the asked size,
+// its hardware palette, its keyboard. The window's close button is answered on the main thread
+// (the library calls its callback from its own window thread).
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/display.h"
+
+namespace {
+
+void CloseButton(void) { gfx_AskClose(); }
+
+class AllegroDisplay : public GfxSink {
+public:
+    int Open(int fullScreen, int width, int height, const char *title, char *why, size_t whySize) override {
+        set_color_depth(8);
+        if (*title) set_window_title(title);
+        set_close_button_callback(CloseButton);
+        int result = -1, opened = 0;
+        if (fullScreen) {
+            result = set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, width, height, 0, 0);
+            if (result == 0) opened = 2;
+        }
+        if (result != 0) {
+            result = set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0);
+            if (result == 0) {
+                set_display_switch_mode(SWITCH_BACKGROUND);
+                opened = 1;
+            }
+        }
+        if (result != 0) {
+            snprintf(why, whySize, "%s", allegro_error);
+            return 0;
+        }
+        clear_bitmap(screen);
+        install_keyboard();
+        install_timer();
+        return opened;
+    }
+
+    void Close() override { allegro_exit(); }
+
+    void WritePalette(const uint8_t *rgb768) override {
+        for (int i = 0; i < 256; i++) {
+            palette[i].r = rgb768[i * 3];
+            palette[i].g = rgb768[i * 3 + 1];
+            palette[i].b = rgb768[i * 3 + 2];
+        }
+        set_palette(palette);
+    }
+
+    void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
+        if (image->width > 0 && image->height > 0) blit(image->bitmap, screen, 0, 0, x, y, width, height);
+    }
+
+    int ReadKey() override {
+        if (!keypressed()) return 0;
+        return readkey() & 0xFF;
+    }
+
+    void SetTitle(const char *title) override { set_window_title(title); }
+
+private:
+    PALETTE palette;
+};
+
+}  // namespace
+
+GfxSink *gfx_AllegroDisplay(void) {
+    static AllegroDisplay display;
+    return &display;
+}
+
+int gfx_StartLibrary(int withDisplay) {
+    // Images made before (tests, tools) may have started the library without a display system.
+    if (system_driver && system_driver->id == SYSTEM_NONE && withDisplay) allegro_exit();
+    if (!system_driver) {
+        int result = withDisplay ? allegro_init() : install_allegro(SYSTEM_NONE, &errno, atexit);
+        if (result != 0) return 0;
+    }
+    set_color_depth(8);
+    return 1;
+}
