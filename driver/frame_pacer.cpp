@@ -5,7 +5,7 @@ void FramePacer::Begin(PaceMode newMode, int64_t newPeriod) {
     period = newPeriod > 0 ? newPeriod : 1;
     last = -1;
     checked = checkedSum = 0;
-    deadline = 0;
+    deadline = -1;
 }
 
 int64_t FramePacer::AfterPresent(int64_t now) {
@@ -26,6 +26,7 @@ int64_t FramePacer::AfterPresent(int64_t now) {
         deadline = now;
     }
     if (mode != PACE_SLEEP) return 0;
+    if (deadline < 0) deadline = now;  // the first frame starts the cadence
     // The next frame is due one period after the previous one's due time; a frame that came
     // late is followed at once and starts a new cadence, instead of hurrying to catch up.
     deadline += period;

@@ -25,5 +25,5 @@ private:
     int64_t last = -1;      // the previous present's return, in PACE_VSYNC
     int64_t checked = 0;    // intervals counted and their sum, in PACE_VSYNC
     int64_t checkedSum = 0;
-    int64_t deadline = 0;   // the next frame's time, in PACE_SLEEP
+    int64_t deadline = -1;  // the next frame's time, in PACE_SLEEP; -1 before the first
 };

@@ -1,0 +1,116 @@
+// The display layer around any backend: the close button answered on the main thread, waits
+// that answer the desktop, the desktop given back before every end of the process, and the
+// frame statistics line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "driver/screen.h"
+#include "driver/stats.h"
+#include "platform/process.h"
+#include "support/fakes.h"
+#include "support/script_fixture.h"
+
+namespace {
+
+class CountingSink : public GfxSink {
+public:
+    void WritePalette(const uint8_t *) override {}
+    void Copy(const IndexedImage *, int, int, int, int) override { copies++; }
+    void Idle() override { idles++; }
+    int copies = 0, idles = 0;
+};
+
+int closes = 0;
+void CountClose(void) { closes++; }
+
+TEST(DisplayLayer, CloseButtonRunsTheHookOnTheMainThreadAtTheNextCall) {
+    CountingSink sink;
+    gfx_SetSink(&sink);
+    gfx_SetCloseHook(CountClose);
+    closes = 0;
+    std::thread window([] { gfx_AskClose(); });  // as a display library's window thread would
+    window.join();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(key_Read(), 0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(key_Read(), 0);
+    EXPECT_EQ(closes, 1);  // one press, one call
+
+    IndexedImage *img = img_Create(4, 4);
+    Palette pal = {};
+    gfx_AskClose();
+    gfx_Show(img, &pal, 0, 0, 4, 4);
+    EXPECT_EQ(closes, 2);
+    gfx_AskClose();
+    gfx_Wait(0.5);
+    EXPECT_EQ(closes, 3);
+    img_Destroy(img);
+    gfx_SetCloseHook(nullptr);
+    gfx_SetSink(nullptr);
+}
+
+TEST(DisplayLayer, WaitAnswersTheDesktopAndFollowsTheClock) {
+    FakeClock clock(0.001);
+    CountingSink sink;
+    gfx_SetSink(&sink);
+    double start = clock.Now();
+    int calls = 0;
+    for (double left; (left = 0.05 - (clock.Now() - start)) > 0; calls++) gfx_Wait(left);
+    EXPECT_EQ(sink.idles, calls);
+    EXPECT_EQ(sink.copies, 0);  // nothing drawn while waiting
+    gfx_Wait(0);
+    gfx_Wait(-1);
+    EXPECT_EQ(sink.idles, calls);  // nothing left to wait: returns at once
+    gfx_SetSink(nullptr);
+}
+
+TEST(DisplayLayer, EveryEndGivesTheDesktopBackFirst) {
+    static const char *const ways[] = {"exit", "kill"};
+    for (const char *way : ways) {
+        ChildResult child = sc_InChild([&] {
+            sys_SetExitHook(nullptr);  // the real end, not the child runner's
+            sys_SetRestoreHook([] { printf("restored\n"); fflush(stdout); });
+            if (way[0] == 'e') sys_Exit(3);
+            sys_Kill(3);
+        });
+        EXPECT_EQ(child.code, 3) << way;
+        EXPECT_EQ(child.out, "restored\n") << way;
+    }
+    // An exit taken by a hook (tests, fuzz targets) restores nothing: the program goes on.
+    static int restores = 0;
+    sys_SetRestoreHook([] { restores++; });
+    sys_SetExitHook([](int) { throw std::runtime_error("exit"); });
+    EXPECT_THROW(sys_Exit(1), std::runtime_error);
+    EXPECT_EQ(restores, 0);
+    sys_SetExitHook(nullptr);
+    sys_SetRestoreHook(nullptr);
+}
+
+TEST(DisplayLayer, StatisticsCountShownFramesFromTheFirstSceneFrame) {
+    ChildResult child = sc_InChild([] {
+        dup2(1, 2);
+        setenv("BRUMTOLIN_STATS", "1", 1);
+        FakeClock clock(0.0);
+        CountingSink sink;
+        gfx_SetSink(&sink);
+        IndexedImage *img = img_Create(4, 4);
+        Palette pal = {};
+        gfx_Show(img, &pal, 0, 0, 4, 4);  // before the scenes: not counted
+        sta_Begin();
+        for (int i = 0; i < 50; i++) {
+            clock.Advance(i == 10 ? 0.040 : 0.020);
+            gfx_Show(img, &pal, 0, 0, 4, 4);
+        }
+        sta_Report();
+        sta_Report();  // once only
+        fflush(stderr);
+    });
+    EXPECT_EQ(child.out, "frames 50 in 1.02 s: 49.0 fps, slowest 40.0 ms\n");
+}
+
+}  // namespace
