@@ -98,6 +98,8 @@ public:
         const char *vsyncSetting = getenv("BRUMTOLIN_VSYNC");
         bool vsync = !(vsyncSetting && strcmp(vsyncSetting, "0") == 0);
         Uint32 rendererFlags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+        // Hidden until the renderer is settled: the window may have to be made again.
+        flags |= SDL_WINDOW_HIDDEN;
         if (!MakeWindow(title, place, flags)) return Fail(why, whySize);
         renderer = SDL_CreateRenderer(window, -1, rendererFlags | SDL_RENDERER_ACCELERATED);
         if (renderer && DrawsInSoftware(renderer)) {
@@ -110,6 +112,7 @@ public:
         }
         if (!renderer) renderer = SDL_CreateRenderer(window, -1, rendererFlags | SDL_RENDERER_SOFTWARE);
         if (!renderer) return Fail(why, whySize);
+        SDL_ShowWindow(window);
         frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          FRAME_W, FRAME_H);
         if (!frameTexture) return Fail(why, whySize);

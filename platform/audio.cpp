@@ -4,10 +4,68 @@
 #include <mpg123.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/heard_position.h"
+
 namespace {
+
+// The monotonic clock in nanoseconds; steady_clock reads CLOCK_MONOTONIC without a system
+// call or allocation, so the audio callback may read it too.
+int64_t NowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The bytes handed to the device so far and when the callback that handed them ran, passed
+// from the audio thread to the main thread without locks (a sequence lock over atomics): the
+// callback is the only writer, Position() the only reader.
+class FeedRecord {
+public:
+    // Only while no callback can run (the device is closed).
+    void Reset() {
+        sequence.store(0, std::memory_order_relaxed);
+        handed.store(0, std::memory_order_relaxed);
+        nanos.store(0, std::memory_order_relaxed);
+    }
+
+    void Publish(int64_t handedTotal, int64_t nowNanos) {
+        uint64_t s = sequence.load(std::memory_order_relaxed);
+        sequence.store(s + 1, std::memory_order_relaxed);  // odd: being written
+        std::atomic_thread_fence(std::memory_order_release);
+        handed.store(handedTotal, std::memory_order_relaxed);
+        nanos.store(nowNanos, std::memory_order_relaxed);
+        sequence.store(s + 2, std::memory_order_release);
+    }
+
+    // A consistent pair with its sequence number (it changes with every callback); false
+    // before the first callback, or when the callback kept writing through every attempt
+    // (it was preempted mid-write), in which case the caller keeps the previous pair.
+    bool Read(uint64_t *sequenceOut, int64_t *handedOut, int64_t *nanosOut) const {
+        const int kAttempts = 100;  // a write is two stores; this only runs out when preempted
+        for (int attempt = 0; attempt < kAttempts; attempt++) {
+            uint64_t before = sequence.load(std::memory_order_acquire);
+            if (before & 1) continue;
+            int64_t h = handed.load(std::memory_order_relaxed);
+            int64_t n = nanos.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (sequence.load(std::memory_order_relaxed) != before) continue;
+            *sequenceOut = before;
+            *handedOut = h;
+            *nanosOut = n;
+            return before != 0;
+        }
+        return false;
+    }
+
+private:
+    std::atomic<uint64_t> sequence{0};  // 0 before the first callback, odd while it writes
+    std::atomic<int64_t> handed{0};
+    std::atomic<int64_t> nanos{0};
+};
 
 // Restricts a decoder handle to signed 16-bit output at any rate it supports.
 bool FormatSigned16(mpg123_handle *mh) {
@@ -44,6 +102,15 @@ mpg123_handle *OpenDecoder(const char *fileName, long *rate, int *channels) {
 class DevicePlayer : public AudioPlayer {
 public:
     AudioResult Open(const char *fileName) override {
+        // Another Open, say after the end of the track, starts over: the device of the first
+        // is closed (so no callback runs while the counts are reset) and playing starts at 0.
+        Close();
+        ended = false;
+        handedBytes = 0;
+        feed.Reset();
+        seenSequence = 0;
+        bufferBytes = 0;
+        heard = HeardPosition();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AUDIO_NO_DEVICE;
         subsystem = true;
         long rate = 0;
@@ -60,6 +127,10 @@ public:
         want.userdata = this;
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device == 0) return AUDIO_NO_DEVICE;
+        // SDL 2 reports no output latency for callback devices, so the sound still queued
+        // ahead of the speaker when the callback runs is taken to be the buffer it fills.
+        bufferBytes = have.size;
+        heard = HeardPosition((int64_t)rate * channels * 2, 2 * channels);
         return AUDIO_OK;
     }
 
@@ -67,7 +138,17 @@ public:
         if (device) SDL_PauseAudioDevice(device, 0);
     }
 
-    int64_t Position() override { return played.load(std::memory_order_relaxed); }
+    // The sound being heard: the last callback's count less its buffer, carried forward by
+    // the clock (see HeardPosition). Called on the main thread, once per frame.
+    int64_t Position() override {
+        uint64_t sequence = 0;
+        int64_t handed = 0, nanos = 0;
+        if (feed.Read(&sequence, &handed, &nanos) && sequence != seenSequence) {
+            seenSequence = sequence;
+            heard.OnCallback(handed, bufferBytes, nanos);
+        }
+        return heard.At(NowNanos());
+    }
 
     void Close() override {
         if (device) SDL_CloseAudioDevice(device);  // waits for a running callback
@@ -80,7 +161,11 @@ public:
 
 private:
     // Runs on the audio thread: decodes straight into the device buffer; silence after the end.
+    // Takes no lock and allocates nothing of its own: it publishes its count and the time it
+    // was asked through atomics.
     static void SDLCALL Feed(void *userdata, Uint8 *stream, int length) {
+        // Taken first: the request, not the end of decoding, marks where playback stands.
+        int64_t now = NowNanos();
         DevicePlayer *self = (DevicePlayer *)userdata;
         size_t filled = 0;
         while (!self->ended && filled < (size_t)length) {
@@ -91,14 +176,21 @@ private:
                 self->ended = true;
         }
         memset(stream + filled, 0, (size_t)length - filled);
-        self->played.fetch_add((int64_t)filled, std::memory_order_relaxed);
+        self->handedBytes += (int64_t)filled;
+        self->feed.Publish(self->handedBytes, now);
     }
 
     mpg123_handle *decoder = nullptr;
     SDL_AudioDeviceID device = 0;
     bool subsystem = false;
+    // The audio thread's own, reset by Open while no device is open.
     bool ended = false;
-    std::atomic<int64_t> played{0};
+    int64_t handedBytes = 0;  // bytes of the track handed to the device, silence not counted
+    FeedRecord feed;          // from the audio thread to Position()
+    // The main thread's.
+    uint64_t seenSequence = 0;  // the callback whose record heard has taken in
+    int64_t bufferBytes = 0;    // the device buffer, as SDL opened it
+    HeardPosition heard;
 };
 
 }  // namespace

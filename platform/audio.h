@@ -1,6 +1,8 @@
 // Audio output: one MP3 stream decoded with libmpg123 and played through the SDL audio device.
-// Its position is the number of bytes of decoded 16-bit PCM handed to the device, at the
-// stream's own rate and channel count (176 400 bytes per second for 44.1 kHz stereo).
+// Its position counts bytes of decoded 16-bit PCM, at the stream's own rate and channel count
+// (176 400 bytes per second for 44.1 kHz stereo), up to the sound being heard: what was handed
+// to the device less what is still queued ahead of the speaker, advancing with the clock
+// between the device's requests.
 // SDL_AUDIODRIVER=dummy gives a silent device that still plays in real time.
 #pragma once
 #include <cstdint>
@@ -13,7 +15,7 @@ public:
     virtual ~AudioPlayer() {}
     virtual AudioResult Open(const char *fileName) = 0;  // device and stream, not playing
     virtual void Play() = 0;                              // from the beginning
-    virtual int64_t Position() = 0;                       // bytes played; grows monotonically
+    virtual int64_t Position() = 0;                       // bytes heard; grows monotonically
     virtual void Close() = 0;                             // frees device and stream
 };
 

@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libpng-dev libdeflate-dev libstb-dev
   clang libclang-rt-14-dev
   python3 python3-numpy python3-pil lame
-  xvfb xauth xdotool x11-apps imagemagick ffmpeg
+  xvfb xauth xdotool x11-apps x11-utils imagemagick ffmpeg
 )
 
 missing=()

@@ -1,12 +1,16 @@
 // Music: the start-up failures with their messages, closing twice, and the real decoder and
-// device (SDL's silent dummy driver) counting bytes of 16-bit PCM in real time.
+// device (SDL's silent dummy driver) counting bytes of 16-bit PCM in real time: smoothly, in
+// step with the clock, to the end of the track and again after opening it anew.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "driver/music.h"
 #include "support/fakes.h"
@@ -107,6 +111,110 @@ TEST(AudioDevice, DummyDevicePlaysInRealTime) {
     EXPECT_EQ(track.channels, 2);
     EXPECT_NEAR((double)track.frames, 3.0 * 44100, 2000);
     free(track.samples);
+}
+
+const int64_t kBytesPerSecond = 176400;  // 44.1 kHz stereo, 16-bit
+const int64_t kDeviceBuffer = 4096;      // 1024 sample frames, as the player asks SDL for
+// How far the position may be from the clock since Play. Behind: the sound starts with the
+// first callback, which may come up to one device period (one buffer) after Play. Ahead: the dummy driver waits whole milliseconds, 23 ms for each 23.2 ms buffer, so it runs
+// up to 1 % fast (1 672 bytes a second); measured 300 to 800 bytes after a second. Both get
+// 2 ms (353 bytes) for the scheduler.
+const int64_t kSchedulerSlack = kBytesPerSecond * 2 / 1000;
+int64_t MaxBehind() { return kDeviceBuffer + kSchedulerSlack; }
+int64_t MaxAhead(double seconds) {
+    double dummyPeriod = 23e-3, bufferPeriod = 1024.0 / 44100;
+    double fast = 1 - dummyPeriod / bufferPeriod;
+    return (int64_t)(seconds * kBytesPerSecond * fast) + kSchedulerSlack;
+}
+
+struct Heard {
+    double seconds;  // since Play
+    int64_t position;
+};
+
+// Plays and samples Position() about every millisecond for the given time, as a frame loop
+// would but more often.
+std::vector<Heard> PlayAndSample(AudioPlayer *player, double seconds) {
+    std::vector<Heard> samples;
+    samples.reserve((size_t)(seconds * 2000) + 16);
+    auto start = std::chrono::steady_clock::now();
+    player->Play();
+    for (;;) {
+        auto sincePlay = std::chrono::steady_clock::now() - start;
+        double now = std::chrono::duration<double>(sincePlay).count();
+        if (now > seconds) break;
+        samples.push_back({now, player->Position()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return samples;
+}
+
+TEST(AudioDevice, PositionIsTheSoundHeardAdvancingSmoothlyWithTheClock) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempDir dir;
+    std::string mp3 = MakeMp3(dir, 2.0);
+    AudioPlayer *player = aud_DevicePlayer();
+    ASSERT_EQ(player->Open(mp3.c_str()), AUDIO_OK);
+    std::vector<Heard> samples = PlayAndSample(player, 1.0);
+    player->Close();
+    ASSERT_GT(samples.size(), 100u);
+
+    int64_t maxStep = 0, lead = 0, lag = 0;
+    double maxGap = 0;
+    for (size_t i = 0; i < samples.size(); i++) {
+        const Heard &h = samples[i];
+        EXPECT_EQ(h.position % 4, 0);
+        int64_t clock = (int64_t)(h.seconds * kBytesPerSecond);
+        lead = std::max(lead, h.position - clock);
+        lag = std::max(lag, clock - h.position);
+        if (i == 0) continue;
+        int64_t step = h.position - samples[i - 1].position;
+        double gap = h.seconds - samples[i - 1].seconds;
+        EXPECT_GE(step, 0) << "at " << h.seconds << " s";
+        maxStep = std::max(maxStep, step);
+        maxGap = std::max(maxGap, gap);
+        // At most a 60 Hz frame's worth from one sample to the next, unless this thread
+        // itself was held up for longer than a frame; then no more than the time it was away.
+        int64_t away = (int64_t)(gap * kBytesPerSecond) + kSchedulerSlack;
+        int64_t limit = std::max<int64_t>(kBytesPerSecond / 60, away);
+        EXPECT_LE(step, limit) << "at " << h.seconds << " s after " << gap * 1000 << " ms";
+    }
+    printf("position steps up to %lld bytes (samples up to %.1f ms apart); "
+           "ahead of the clock by up to %lld bytes, behind by up to %lld\n",
+           (long long)maxStep, maxGap * 1000, (long long)lead, (long long)lag);
+    EXPECT_GT(samples.back().position, kBytesPerSecond * 8 / 10);
+    EXPECT_LE(lead, MaxAhead(samples.back().seconds));
+    EXPECT_LE(lag, MaxBehind());
+}
+
+TEST(AudioDevice, OpeningAgainAfterTheEndStartsFromZero) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempDir dir;
+    std::string mp3 = MakeMp3(dir, 0.3);
+    PcmTrack track;
+    ASSERT_TRUE(aud_DecodeFile(mp3.c_str(), &track));
+    free(track.samples);
+    const int64_t total = track.frames * 4;
+    AudioPlayer *player = aud_DevicePlayer();
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "first open" : "opened again after the end");
+        ASSERT_EQ(player->Open(mp3.c_str()), AUDIO_OK);
+        EXPECT_EQ(player->Position(), 0);
+        std::vector<Heard> samples = PlayAndSample(player, 0.5);
+        // Growing from the start with the clock, and at the end exactly the whole track.
+        for (const Heard &h : samples) {
+            int64_t clock = (int64_t)(h.seconds * kBytesPerSecond);
+            if (h.position < total) {
+                EXPECT_GE(h.position, clock - MaxBehind()) << h.seconds;
+            }
+            EXPECT_LE(h.position, clock + MaxAhead(h.seconds)) << h.seconds;
+        }
+        EXPECT_GT(samples[samples.size() / 4].position, 0);
+        EXPECT_EQ(samples.back().position, total);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(player->Position(), total);  // it stays at the end
+    }
+    player->Close();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end runs of the real program under X with a silent audio device.
 #   run.sh BUILD_DIR escape    title, intro, a scene switch by key, screenshot, Escape
+#                              (on the display BRUMTOLIN_DISPLAY names: sdl or allegro)
+#   run.sh BUILD_DIR screen    on its own 1920 x 1080 virtual screen: the window's size, and
+#                              full screen scaled to 1440 x 1080 between black bars
 #   run.sh BUILD_DIR end       the whole demo to the end of the music (about two minutes)
 #   run.sh BUILD_DIR failures  missing archive, script or music, no sound device
 set -uo pipefail
@@ -78,6 +81,41 @@ failures)
   check "Can't load brumtolin.plg!" rm "$work/run/brumtolin.plg"
   check "Can't play brumtolin.mp3!" rm "$work/run/brumtolin.mp3"
   SDL_AUDIODRIVER=nosuchdriver check "Can't initialize sound device!" true
+  ;;
+screen)
+  # A virtual screen of its own, so the sizes do not depend on the display the tests run on.
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$build" screen-inner
+  ;;
+screen-inner)
+  # Ends the demo with Escape; its exit code must be 0.
+  finish() {
+    xdotool key --window "$1" Escape
+    for _ in $(seq 1 50); do kill -0 "$2" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$2" 2>/dev/null && { kill "$2"; fail "Escape did not end the program"; }
+    wait "$2" || fail "exit code $? after Escape: $(cat "$work/err")"
+  }
+  stage
+  (cd "$work/run" && BRUMTOLIN_DISPLAY=sdl exec "$build/brumtolin") >"$work/out" 2>"$work/err" &
+  pid=$!
+  win=$(window_of $pid) || fail "no window appeared: $(cat "$work/err")"
+  size=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  [[ "$size" == 1280x960 ]] || fail "the window is $size, not 1280x960 (twice the frame)"
+  finish "$win" $pid
+
+  stage
+  (cd "$work/run" && BRUMTOLIN_DISPLAY=sdl BRUMTOLIN_FULLSCREEN=1 exec "$build/brumtolin") >"$work/out" 2>"$work/err" &
+  pid=$!
+  win=$(window_of $pid) || fail "no window appeared: $(cat "$work/err")"
+  # The title is whole on screen from 9.2 s to 13.2 s.
+  sleep 10.5
+  xwd -silent -root > "$work/root.xwd" || fail "no screenshot"
+  brightest() { convert "$work/root.xwd" -crop "$1" +repage -colorspace gray -format '%[fx:round(maxima*255)]' info:; }
+  [[ $(brightest 1920x1080+0+0) -gt 0 ]] || fail "the screen is black"
+  [[ $(brightest 240x1080+0+0) -eq 0 ]] || fail "the left bar is not black"
+  [[ $(brightest 240x1080+1680+0) -eq 0 ]] || fail "the right bar is not black"
+  [[ $(brightest 4x1080+240+0) -gt 0 ]] || fail "the picture does not begin at column 240"
+  [[ $(brightest 4x1080+1676+0) -gt 0 ]] || fail "the picture does not end at column 1679"
+  finish "$win" $pid
   ;;
 *) fail "unknown run '$what'" ;;
 esac
