@@ -1,6 +1,11 @@
 // The data archive's directory, read once, and entries opened by name.
 #include "driver/archive.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,6 +47,42 @@ const DatEntry *FindLowered(const char *name) {
     if (strlen(name) >= sizeof lowered) return nullptr;
     Lower(name, lowered, sizeof lowered);
     return Find(lowered);
+}
+
+// An open entry: reads and seeks see the entry's bytes only, so a reader that runs past
+// its entry meets the end of the stream, never the next entry's data.
+struct EntryView {
+    int archive;  // file descriptor, read with pread: no second buffer under the stream's own
+    uint32_t offset, size;
+    uint64_t position;  // within the entry; may lie past its end after a seek
+};
+
+ssize_t ViewRead(void *cookie, char *to, size_t n) {
+    EntryView *v = (EntryView *)cookie;
+    if (v->position >= v->size) return 0;
+    uint64_t left = v->size - v->position;
+    if (n > left) n = (size_t)left;
+    ssize_t got;
+    do got = pread(v->archive, to, n, (off_t)(v->offset + v->position));
+    while (got < 0 && errno == EINTR);
+    if (got > 0) v->position += (uint64_t)got;
+    return got;
+}
+
+int ViewSeek(void *cookie, off64_t *at, int whence) {
+    EntryView *v = (EntryView *)cookie;
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (int64_t)v->position : (int64_t)v->size;
+    if (*at > INT64_MAX - base || *at < -base) return -1;  // before the entry, or overflowing
+    v->position = (uint64_t)(base + *at);
+    *at = (off64_t)v->position;
+    return 0;
+}
+
+int ViewClose(void *cookie) {
+    EntryView *v = (EntryView *)cookie;
+    int result = close(v->archive);
+    delete v;
+    return result;
 }
 
 }  // namespace
@@ -97,13 +138,13 @@ FILE *dat_Open(const char *name) {
     Lower(name, full + prefixLength, sizeof full - prefixLength);
     const DatEntry *e = Find(full);
     if (!e) return nullptr;
-    FILE *f = fopen(archivePath.c_str(), "rb");
-    if (!f) return nullptr;
-    if (fseek(f, (long)e->offset, SEEK_SET) != 0) {
-        fclose(f);
-        return nullptr;
-    }
-    return f;
+    int fd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    EntryView *view = new EntryView{fd, e->offset, e->size, 0};
+    static const cookie_io_functions_t io = {ViewRead, nullptr, ViewSeek, ViewClose};
+    FILE *stream = fopencookie(view, "rb", io);
+    if (!stream) ViewClose(view);
+    return stream;
 }
 
 int dat_Size(const char *name) {

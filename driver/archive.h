@@ -1,5 +1,6 @@
 // The data archive: a count, a directory of (offset, 16-byte name) records and the entries'
-// bytes. Entries open as ordinary read-only streams positioned at their first byte.
+// bytes. Entries open as read-only streams of their own bytes: positioned at the first,
+// ending after the last (offsets, seeks and the end are the entry's own).
 #pragma once
 #include <cstdint>
 #include <cstdio>

@@ -2,10 +2,13 @@
 // display opens; then the title, one second of black, ten seconds of 3D, and the scenes.
 #include "driver/demo.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "driver/archive.h"
 #include "driver/music.h"
@@ -18,6 +21,7 @@
 #include "graph/plugin.h"
 #include "intro3d/render.h"
 #include "platform/dialog.h"
+#include "platform/folder.h"
 #include "platform/process.h"
 #include "png/png.h"
 
@@ -149,6 +153,16 @@ static void Play(DemoAssets *a) {
     sta_Begin();
     seq_Begin(&seq, '1');
     if (seq_Run(&seq) == SEQ_END_OF_MUSIC) phase = DEMO_END;
+}
+
+void demo_FindFiles(void) {
+    if (access(ARCHIVE_FILE, F_OK) == 0) return;
+    std::string folder = sys_ProgramFolder();
+    if (folder.empty()) return;
+    std::string beside = folder + "/" + ARCHIVE_FILE;
+    if (access(beside.c_str(), F_OK) != 0) return;
+    // Should the change fail, the current folder stays and loading says what is missing.
+    if (chdir(folder.c_str()) != 0) return;
 }
 
 int demo_Run(void) {

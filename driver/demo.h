@@ -4,6 +4,10 @@
 #include "driver/image.h"
 #include "driver/sequencer.h"
 
+// The archive, script and music are read from the current folder. When the archive is not
+// there but beside the program, the program's folder becomes the current one.
+void demo_FindFiles(void);
+
 // Returns the program's exit code (0); script and plug-in errors end the process themselves.
 int demo_Run(void);
 

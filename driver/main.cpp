@@ -1,4 +1,7 @@
 // The demo program: no arguments.
 #include "driver/demo.h"
 
-int main() { return demo_Run(); }
+int main() {
+    demo_FindFiles();
+    return demo_Run();
+}

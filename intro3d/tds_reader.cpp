@@ -38,8 +38,7 @@ struct Reader {
     int nodeKind;  // starts as NODE_OBJECT once and is left as the last node made it
     int nodeIndex;
     uint16_t faceCount;  // of the most recent "Face list"
-    long entryOffset;
-    uint32_t pos;  // entry-relative position of the stream
+    uint32_t pos;  // position in the stream, which starts at the entry's first byte
     int depth;
 };
 
@@ -500,7 +499,7 @@ int Walk(FILE *f, uint32_t end) {
         if (result == TDS_OK && kind && kind->subChunks) result = Walk(f, (uint32_t)chunkEnd);
         if (result != TDS_OK) break;
         if (rd.pos != chunkEnd) {
-            if (fseek(f, rd.entryOffset + (long)chunkEnd, SEEK_SET) != 0) {
+            if (fseek(f, (long)chunkEnd, SEEK_SET) != 0) {
                 result = TDS_FAILED;
                 break;
             }
@@ -534,7 +533,6 @@ Scene3D *tds_Read(const char *name) {
     Scene3D *s = scn_Create();
     if (!s) return nullptr;
     rd.scene = s;
-    rd.entryOffset = dat_Offset(name);
     rd.filling = 0;
     if (Pass(name, size) != TDS_OK) {
         scn_Free(s);

@@ -307,7 +307,10 @@ int Chunks() {
         switch (rd.chunkType) {
         case IHDR: result = Header(); break;
         case PLTE: result = Palette(); break;
-        case IDAT: result = ImageData(); break;
+        case IDAT:
+            // An empty one brings no data: the stream begins in the next IDAT, if any.
+            if (rd.chunkLeft > 0) result = ImageData();
+            break;
         case IEND: break;
         case GAMA: result = Gamma(); break;
         case CHRM: result = Chromaticities(); break;
@@ -341,7 +344,9 @@ int Chunks() {
 }  // namespace
 
 uint8_t png_NextByte(void) {
-    if (rd.chunkLeft == 0) {
+    // Zero-length IDAT chunks are legal anywhere in the run of data chunks: read on past them.
+    // Each costs 12 bytes of the file, so the loop ends with the file at the latest.
+    while (rd.chunkLeft == 0) {
         infInput.fill++;
         if (rd.chunkType == ZTXT) return FILL_TEXT_END;
         if (ReadCrc()) return FILL_SHORT;

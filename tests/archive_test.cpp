@@ -1,9 +1,11 @@
 // Archive lookups: prefix and lower-casing, sizes and offsets, duplicates, damaged directories.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/archive.h"
+#include "driver/screen.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -54,16 +56,55 @@ TEST_F(ArchiveTest, SizeAndOffsetIgnoreThePrefix) {
     dat_SetDir("");
 }
 
-TEST_F(ArchiveTest, StreamsAreIndependentAndReadOnToTheNextEntry) {
+TEST_F(ArchiveTest, StreamsAreIndependentAndEndAtTheirEntry) {
     FILE *a = dat_Open("02/x.pal");
     FILE *b = dat_Open("17/last.bin");
     ASSERT_TRUE(a && b);
     char buf[8] = {0};
-    ASSERT_EQ(fread(buf, 1, 8, a), 8u);  // 3 bytes of its own, then the next entry's
-    EXPECT_EQ(std::string(buf, 8), "palsecon");
+    EXPECT_EQ(fread(buf, 1, 8, a), 3u);  // its own 3 bytes, never the next entry's
+    EXPECT_EQ(std::string(buf, 3), "pal");
+    EXPECT_TRUE(feof(a));
     EXPECT_EQ(fgetc(b), '0');
     fclose(a);
     fclose(b);
+}
+
+TEST_F(ArchiveTest, SeeksAndPositionsAreTheEntrysOwn) {
+    FILE *f = dat_Open("01/tb.png");  // "first", followed by "pal"
+    ASSERT_TRUE(f);
+    EXPECT_EQ(ftell(f), 0);
+    ASSERT_EQ(fseek(f, 0, SEEK_END), 0);
+    EXPECT_EQ(ftell(f), 5);
+    EXPECT_EQ(fgetc(f), EOF);
+    ASSERT_EQ(fseek(f, -2, SEEK_END), 0);
+    EXPECT_EQ(fgetc(f), 's');
+    ASSERT_EQ(fseek(f, 1, SEEK_SET), 0);
+    EXPECT_EQ(fgetc(f), 'i');
+    ASSERT_EQ(fseek(f, 1, SEEK_CUR), 0);
+    EXPECT_EQ(fgetc(f), 's');
+    EXPECT_NE(fseek(f, -1, SEEK_SET), 0);    // before the entry
+    ASSERT_EQ(fseek(f, 100, SEEK_SET), 0);  // past its end reads nothing
+    EXPECT_EQ(fgetc(f), EOF);
+    fclose(f);
+}
+
+// A palette entry must hold 768 bytes of its own, whether the archive ends after it or not.
+TEST(ArchivePalette, ShortEntriesAreRefused) {
+    TempDir dir;
+    Bytes whole(768), rest(768, 7);
+    for (size_t i = 0; i < whole.size(); i++) whole[i] = (uint8_t)(i % 64);
+    Bytes cut(whole.begin(), whole.end() - 1);
+    fx_OpenArchive(dir / "a.dat", {{"whole.pal", whole}, {"cut.pal", cut}, {"rest", rest}, {"last.pal", cut}});
+    struct Case { const char *name; bool loads; } cases[] = {
+        {"whole.pal", true}, {"cut.pal", false}, {"last.pal", false}};
+    for (const Case &c : cases) {
+        Palette *palette = pal_Load(c.name);
+        EXPECT_EQ(palette != nullptr, c.loads) << c.name;
+        if (palette) {
+            EXPECT_EQ(Bytes(palette->rgb, palette->rgb + 768), whole);
+        }
+        free(palette);  // allocated with malloc
+    }
 }
 
 TEST(ArchiveInit, RejectsDirectoriesThatDoNotFitTheFile) {

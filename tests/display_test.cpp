@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,7 +14,12 @@
 
 #include "driver/frame_convert.h"
 #include "driver/image.h"
+#include "driver/demo.h"
 #include "driver/screen.h"
+#include "graph/params.h"
+#include "graph/plugin.h"
+#include "platform/process.h"
+#include "support/script_fixture.h"
 #include "support/window_shot.h"
 
 namespace {
@@ -146,6 +152,45 @@ TEST(Display, SdlWindowShowsTheImageAndReadsKeys) {
     EXPECT_EQ(gfx_IsOpen(), 0);
     EXPECT_EQ(ws_Shoot(title).width, 0);  // the window is gone
     unsetenv("BRUMTOLIN_DISPLAY");
+}
+
+// Every end of the program closes the window (and leaves full screen) before the process
+// ends: the SDL display reports its statistics line as it closes.
+TEST(Display, EveryEndClosesTheDisplayFirst) {
+    NeedDisplay();
+    struct Way {
+        const char *why;
+        void (*end)(void);
+        int code;
+        const char *message;
+    } ways[] = {
+        {"close button", [] {
+             gfx_SetCloseHook(win_CloseHook);
+             SDL_Event quit;
+             SDL_zero(quit);
+             quit.type = SDL_QUIT;
+             SDL_PushEvent(&quit);
+             key_Read();
+         }, 0, ""},
+        {"plug-in failure", [] { plg_Fail(nullptr, "broken"); }, 1, "-> Error: broken !"},
+        {"script failure", [] { lst_Fatal(nullptr, "bad %s", "line"); }, 1, "-> Error: bad line !"},
+        {"killed", [] { sys_Kill(4); }, 4, ""},
+        {"exit", [] { sys_Exit(5); }, 5, ""},
+    };
+    for (const Way &way : ways) {
+        ChildResult child = sc_InChild([&] {
+            dup2(1, 2);  // the statistics line goes to standard error
+            sys_SetExitHook(nullptr);
+            setenv("BRUMTOLIN_DISPLAY", "sdl", 1);
+            setenv("BRUMTOLIN_STATS", "1", 1);
+            if (!gfx_Start() || !gfx_Init(0, 640, 480)) _exit(98);
+            way.end();
+        });
+        EXPECT_EQ(child.code, way.code) << way.why;
+        size_t closed = child.out.find("display: sdl");
+        EXPECT_NE(closed, std::string::npos) << way.why << ": " << child.out;
+        EXPECT_NE(child.out.find(way.message), std::string::npos) << way.why << ": " << child.out;
+    }
 }
 
 TEST(Display, UnknownBackendIsRefused) {

@@ -2,6 +2,8 @@
 // samples the file was made from; files written sample by sample and by libpng.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "png/png.h"
 #include "support/png_support.h"
 
@@ -75,6 +77,49 @@ TEST(PngDecode, IdatPiecesOfAnySizeFormOneStream) {
         PngRun run = pt_Read(pt_Png(p, piece));
         ASSERT_EQ(run.result, 0) << piece;
         EXPECT_EQ(run.pixels, pt_Expected(p)) << piece;
+    }
+}
+
+// Empty IDAT chunks are legal among the data chunks: before the zlib header, between the
+// pieces, several in a row, and after the last piece.
+TEST(PngDecode, EmptyIdatChunksAreSkipped) {
+    PngPicture p = Picture(3, 8, 0, 40, 30);
+    const Bytes data = pt_Compress(pt_ImageData(p));
+    struct Layout {
+        const char *why;
+        size_t piece;    // bytes of zlib data per non-empty chunk
+        int before;      // empty chunks before the first data byte
+        int between;     // empty chunks after each non-empty one but the last
+        int after;       // empty chunks after the last data byte
+    };
+    const Layout layouts[] = {
+        {"one before the zlib header", data.size(), 1, 0, 0},
+        {"three before the zlib header", data.size(), 3, 0, 0},
+        {"one after the header's first byte", 1, 0, 1, 0},
+        {"between every piece", 7, 0, 1, 0},
+        {"two between every piece", 100, 0, 2, 0},
+        {"after the last piece", 100, 0, 0, 2},
+        {"everywhere", 13, 2, 1, 1},
+    };
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(l.why);
+        Bytes file = pt_Signature();
+        Bytes ihdr = pt_Ihdr(p.width, p.height, p.depth, p.colourType, 0);
+        file.insert(file.end(), ihdr.begin(), ihdr.end());
+        Bytes palette;
+        for (int i = 0; i < 256 * 3; i++) palette.push_back((uint8_t)i);
+        auto add = [&file](const Bytes &chunk) { file.insert(file.end(), chunk.begin(), chunk.end()); };
+        add(pt_Chunk("PLTE", palette));
+        for (int i = 0; i < l.before; i++) add(pt_Chunk("IDAT", {}));
+        for (size_t at = 0; at < data.size(); at += l.piece) {
+            size_t end = std::min(data.size(), at + l.piece);
+            add(pt_Chunk("IDAT", Bytes(data.begin() + (long)at, data.begin() + (long)end)));
+            for (int i = 0; i < (end < data.size() ? l.between : l.after); i++) add(pt_Chunk("IDAT", {}));
+        }
+        add(pt_Chunk("IEND", {}));
+        PngRun run = pt_Read(file);
+        ASSERT_EQ(run.result, 0);
+        EXPECT_EQ(run.pixels, pt_Expected(p));
     }
 }
 

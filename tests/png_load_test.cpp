@@ -29,6 +29,16 @@ PngPicture Grey4x3() {
     return Picture(0, 8, 4, 3, [](uint32_t x, uint32_t y, int) { return (int)(x * 7 + y + 1); });
 }
 
+// A palette picture whose last 20 bytes (part of its image data, and IEND) are cut off.
+Bytes CutPng() {
+    Bytes whole = pt_Png(Picture(3, 8, 5, 3, [](uint32_t x, uint32_t y, int) { return (int)(x + 5 * y); }));
+    return Bytes(whole.begin(), whole.end() - 20);
+}
+Bytes CutOff() {
+    Bytes whole = pt_Png(Picture(3, 8, 5, 3, [](uint32_t x, uint32_t y, int) { return (int)(x + 5 * y); }));
+    return Bytes(whole.end() - 20, whole.end());
+}
+
 // Grey 4 x 3 with its image data cut after one row, or given twice (IDAT, tEXt, IDAT).
 Bytes ShortData() {
     Bytes data = pt_ImageData(Grey4x3());
@@ -60,6 +70,9 @@ protected:
                            {"01/bad.png", fx_Text("not a picture")},
                            {"01/short.png", ShortData()},
                            {"01/twice.png", TwiceData()},
+                           {"01/cut.png", CutPng()},
+                           {"01/cutoff", CutOff()},  // what cut.png lacks, as the next entry
+                           {"01/cutlast.png", CutPng()},
                        });
     }
 };
@@ -104,7 +117,8 @@ TEST_F(PngLoad, RowsForOneChannelOnly) {
 }
 
 TEST_F(PngLoad, FailuresGiveNull) {
-    for (const char *name : {"01/missing.png", "01/bad.png", "pal.png"}) {
+    // A cut picture fails the same way whether the archive ends there or another entry follows.
+    for (const char *name : {"01/missing.png", "01/bad.png", "pal.png", "01/cut.png", "01/cutlast.png"}) {
         EXPECT_EQ(png_LoadImage(name), nullptr) << name;
         EXPECT_EQ(png_LoadRows(name), nullptr) << name;
     }

@@ -54,6 +54,7 @@ protected:
         LayerSpec missing = {"nope", 0, 0, {0}, {0}, {0}, {0}};
         LayerSpec colour = {"rgb", 0, 0, {0}, {0}, {0}, {0}};
         Bytes shortFile = AnimationFile(3, 2, {walk});
+        Bytes cutOff(shortFile.end() - 2, shortFile.end());
         shortFile.resize(shortFile.size() - 2);
         fx_OpenArchive(dir / "test.dat",
                        {{"spr.png", sfx_Png(4, 2, PNG_COLOR_TYPE_PALETTE, SPRITE)},
@@ -66,6 +67,8 @@ protected:
                         {"nolayers", AnimationFile(4, 1, {})},
                         {"missing", AnimationFile(1, 2, {missing})},
                         {"colour", AnimationFile(1, 2, {colour})},
+                        {"cut", shortFile},
+                        {"cutoff", cutOff},  // the bytes "cut" lacks, as the next entry
                         {"short", shortFile}});  // last: the archive ends inside it
     }
     // Leftmost column with a drawn pixel, or -1.
@@ -104,6 +107,7 @@ TEST_F(BlenderStream, LoadFailures) {
         {"layer picture missing", "missing", false},
         {"layer picture of three channels", "colour", false},
         {"file ends inside the hidden flags", "short", false},
+        {"entry ends inside the hidden flags, before the next entry", "cut", false},
         {"a name field of nine characters without its zero byte", "fullname", true},
         {"no layers", "nolayers", true},
         {"no frames", "noframes", true},
