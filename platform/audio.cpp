@@ -78,8 +78,9 @@ bool FormatSigned16(mpg123_handle *mh) {
     return true;
 }
 
-// Opens a file for 16-bit decoding; nullptr when it is not a playable MP3.
-mpg123_handle *OpenDecoder(const char *fileName, long *rate, int *channels) {
+// Opens a file for 16-bit decoding; nullptr when the decoder finds no format in it. Flags are
+// the decoder's own, added to quiet.
+mpg123_handle *NewDecoder(const char *fileName, long flags, long *rate, int *channels) {
     static bool initialised = false;
     if (!initialised) {
         if (mpg123_init() != MPG123_OK) return nullptr;
@@ -88,7 +89,7 @@ mpg123_handle *OpenDecoder(const char *fileName, long *rate, int *channels) {
     int err = 0;
     mpg123_handle *mh = mpg123_new(nullptr, &err);
     if (!mh) return nullptr;
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);  // failures are reported by the caller
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | flags, 0);  // the caller reports failures
     int encoding = 0;
     if (!FormatSigned16(mh) || mpg123_open(mh, fileName) != MPG123_OK ||
         mpg123_getformat(mh, rate, channels, &encoding) != MPG123_OK ||
@@ -97,6 +98,35 @@ mpg123_handle *OpenDecoder(const char *fileName, long *rate, int *channels) {
         return nullptr;
     }
     return mh;
+}
+
+// The decoder looks for a frame header past anything else, and quiet 16-bit samples (-1 to
+// -16 followed by 0) read as headers of free-format frames: a WAV can pass as MPEG audio for
+// as long as the decoder may resynchronise after each bogus frame. Without resynchronising,
+// MPEG audio decodes its first frames one after the other without a fault (a shorter file
+// ends cleanly); other data fails within a few frames.
+enum { PROBE_FRAMES = 16 };
+
+bool FirstFramesDecode(mpg123_handle *mh) {
+    for (int frame = 0; frame < PROBE_FRAMES; frame++) {
+        off_t number;
+        unsigned char *audio;
+        size_t bytes;
+        int rc = mpg123_decode_frame(mh, &number, &audio, &bytes);
+        if (rc == MPG123_DONE) return frame > 0;
+        if (rc != MPG123_OK) return false;
+    }
+    return true;
+}
+
+// Opens a file for 16-bit decoding; nullptr when it is not a playable MP3. The probe decodes
+// with a handle of its own, so the stream played starts exactly as a fresh decoder reads it.
+mpg123_handle *OpenDecoder(const char *fileName, long *rate, int *channels) {
+    mpg123_handle *probe = NewDecoder(fileName, MPG123_NO_RESYNC, rate, channels);
+    if (!probe) return nullptr;
+    bool mpeg = FirstFramesDecode(probe);
+    mpg123_delete(probe);
+    return mpeg ? NewDecoder(fileName, 0, rate, channels) : nullptr;
 }
 
 class DevicePlayer : public AudioPlayer {

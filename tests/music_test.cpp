@@ -57,8 +57,8 @@ TEST(Music, PositionComesFromThePlayerAndCloseIsIdempotent) {
     mus_SetPlayer(nullptr);
 }
 
-// Writes a 16-bit stereo WAV of a tone and encodes it with lame.
-std::string MakeMp3(const TempDir &dir, double seconds) {
+// Writes a 16-bit stereo WAV at 44.1 kHz of the samples wave(i), the same on both channels.
+std::string MakeWav(const TempDir &dir, const char *name, double seconds, int16_t (*wave)(int)) {
     const int rate = 44100;
     int frames = (int)(seconds * rate);
     Bytes wav(44 + frames * 4);
@@ -73,13 +73,42 @@ std::string MakeMp3(const TempDir &dir, double seconds) {
     memcpy(&wav[36], "data", 4);
     put(40, frames * 4, 4);
     for (int i = 0; i < frames; i++) {
-        int16_t s = (int16_t)(8000 * sin(i * 2 * M_PI * 440 / rate));
+        int16_t s = wave(i);
         put(44 + i * 4, (uint16_t)s, 2), put(46 + i * 4, (uint16_t)s, 2);
     }
-    fx_WriteFile(dir / "t.wav", wav);
+    fx_WriteFile(dir / name, wav);
+    return dir / name;
+}
+
+// A 440 Hz tone encoded with lame.
+std::string MakeMp3(const TempDir &dir, double seconds) {
+    std::string wav = MakeWav(dir, "t.wav", seconds,
+                              [](int i) { return (int16_t)(8000 * sin(i * 2 * M_PI * 440 / 44100)); });
     std::string mp3 = dir / "t.mp3";
-    EXPECT_EQ(fx_Run("lame --quiet -b 128 " + (dir / "t.wav") + " " + mp3), 0);
+    EXPECT_EQ(fx_Run("lame --quiet -b 128 " + wav + " " + mp3), 0);
     return mp3;
+}
+
+// Sound that is not MPEG audio: a WAV with a tone fading to silence twice a second. The
+// decoder takes its quiet stretches for the headers of a few frames.
+TEST(AudioDevice, SoundThatIsNotMpegAudioIsRefused) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempDir dir;
+    std::string wav = MakeWav(dir, "brumtolin.mp3", 3.0, [](int i) {
+        double fade = std::max(0.0, 1 - (i % 22050) / 8000.0);
+        return (int16_t)(6000 * fade * sin(i * 0.03) + (i * 7919 % 7) - 3);
+    });
+    AudioPlayer *player = aud_DevicePlayer();
+    EXPECT_EQ(player->Open(wav.c_str()), AUDIO_BAD_FILE);
+    player->Close();
+    PcmTrack track;
+    EXPECT_FALSE(aud_DecodeFile(wav.c_str(), &track));
+    // A real one still plays, even when shorter than the frames the check decodes.
+    for (double seconds : {2.0, 0.05}) {
+        std::string mp3 = MakeMp3(dir, seconds);
+        EXPECT_EQ(player->Open(mp3.c_str()), AUDIO_OK) << seconds;
+        player->Close();
+    }
 }
 
 TEST(AudioDevice, DummyDevicePlaysInRealTime) {

@@ -67,12 +67,16 @@ end)
   [[ $code -eq 0 ]] || fail "exit code $code at the end of the music: $(cat "$work/err")"
   ;;
 failures)
+  # The program runs from a copy in a folder of its own: with no data beside it, only the
+  # current folder's files count.
+  mkdir -p "$work/bin"; cp "$build/brumtolin" "$work/bin/"
+  program="$work/bin/brumtolin"; from="$work/run"
   check() {  # expected message, then how to break the folder
     local message=$1; shift
     stage
     "$@"
     local err
-    err=$(cd "$work/run" && timeout 60 "$build/brumtolin" 2>&1 >/dev/null)
+    err=$(cd "$from" && timeout 60 "$program" 2>&1 >/dev/null)
     local code=$?
     [[ $code -eq 0 ]] || fail "exit code $code for '$message'"
     grep -qF "$message" <<<"$err" || fail "expected '$message', got: $err"
@@ -81,6 +85,11 @@ failures)
   check "Can't load brumtolin.plg!" rm "$work/run/brumtolin.plg"
   check "Can't play brumtolin.mp3!" rm "$work/run/brumtolin.mp3"
   SDL_AUDIODRIVER=nosuchdriver check "Can't initialize sound device!" true
+  # Started from elsewhere, the program reads the files beside it: the archive and the script
+  # are found there, the music it lacks is named.
+  program="$work/run/brumtolin"; from="$work/bin"
+  check "Can't play brumtolin.mp3!" eval 'cp "$build/brumtolin" "$work/run/" && rm "$work/run/brumtolin.mp3"'
+  check "Can't load brumtolin.dat!" eval 'cp "$build/brumtolin" "$work/run/" && rm "$work/run/brumtolin.dat"'
   ;;
 screen)
   # A virtual screen of its own, so the sizes do not depend on the display the tests run on.
