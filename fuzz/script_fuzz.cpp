@@ -1,6 +1,8 @@
-// Arbitrary text as the body of a scene section: loaded, its "output" built and, when it is a
-// value, asked twice. Script and plug-in errors that end the program are expected outcomes; the
-// exit hook turns them into an exception that ends the run of one input.
+// Arbitrary text as the body of a scene section: loaded, its "output" built and asked twice, for
+// a value or for two frames of a stream. The frames are small, so that the work of one input
+// stays small where the script leaves the size to its output. Script and plug-in errors that end
+// the program are expected outcomes; the exit hook turns them into an exception that ends the run
+// of one input.
 #include <stdint.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include "platform/process.h"
 
 namespace {
+
+enum { FUZZ_FRAME_WIDTH = 16, FUZZ_FRAME_HEIGHT = 12 };
 
 struct ProgramExit {
     int code;
@@ -55,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (Value *value = dynamic_cast<Value *>(output)) {
             value->GetValue();
             value->GetValue();
+        } else {
+            output->GetStream(FUZZ_FRAME_WIDTH, FUZZ_FRAME_HEIGHT);
+            output->GetStream(FUZZ_FRAME_WIDTH, FUZZ_FRAME_HEIGHT);
         }
     } catch (const ProgramExit &) {
     }

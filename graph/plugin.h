@@ -59,3 +59,13 @@ struct ValueRequest {
     ValueRequest(const ValueRequest &) = delete;
     ValueRequest &operator=(const ValueRequest &) = delete;
 };
+
+// Stream requests nest the same way: a stream that asks for itself, directly or through other
+// streams, would nest until the stack runs out (a Fork that is its own input would loop for
+// ever). Every request a plug-in (asker) makes of one of its stream inputs goes through
+// plg_Stream; past PLG_MAX_STREAM_NESTING it fails with "stream requests nested too deep at
+// '<label>'", naming the asker's statement. Feedback through a Loop or a Window ends after one
+// round, and scene chains are a handful of streams deep, far below the bound; at the bound the
+// requests take less than 100 KiB of stack even in the address-sanitizer build.
+enum { PLG_MAX_STREAM_NESTING = 256 };
+IndexedImage *plg_Stream(PlugIn *asker, PlugIn *input, int width, int height);

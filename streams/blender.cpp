@@ -25,7 +25,7 @@ Blender::Blender(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), animat
 Blender::~Blender() { ani_Free(animation); }
 
 IndexedImage *Blender::GetStream(int width, int height) {
-    IndexedImage *image = in->GetStream(width, height);
+    IndexedImage *image = plg_Stream(this, in, width, height);
     float t = frame->GetValue();
     int oy = num_Trunc(y->GetValue());
     int ox = num_Trunc(x->GetValue());

@@ -6,14 +6,7 @@
 #include <vector>
 
 #include "graph/plugin.h"
-
-enum {
-    FORK_STEP_KEYS = 0,
-    FORK_DIRECT_KEYS = 1,
-    FORK_CYCLE_KEY = 2,
-    FORK_TIME_TABLE = 3,
-    FORK_RESET_KEY = 32,  // the space bar goes back to the first stream (not in mode 3)
-};
+#include "values/switcher.h"
 
 class Fork : public Stream {
 public:
@@ -21,12 +14,7 @@ public:
     std::vector<PlugIn *> inputs; // " s1=" ... " s<num>=", not owned
     PlugIn *type;                 // asked once, at construction
     PlugIn *time;                 // time source of mode 3
-    int mode;
-    int num;
-    int current;                  // selected stream, 0-based
-    int incKey, decKey;
-    std::vector<int> keys;        // mode 1
-    std::vector<float> times;     // mode 3
+    Switcher choice;              // mode, keys or times, and the selected stream
 
     Fork(PlugInEntry *entry, PlugIn *next);
     // Updates the selection from this frame's keys (or the time) and returns the selected

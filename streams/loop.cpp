@@ -27,7 +27,7 @@ IndexedImage *Loop::GetStream(int width, int height) {
         return stored;
     }
     state = LOOP_EVALUATING;
-    IndexedImage *r = in->GetStream(width, height);
+    IndexedImage *r = plg_Stream(this, in, width, height);
     // A chain that never asked for the Loop leaves it waiting for a request that would then
     // come from the next frame instead; the evaluation is over either way.
     state = LOOP_IDLE;

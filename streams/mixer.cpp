@@ -18,10 +18,10 @@ IndexedImage *Mixer::GetStream(int width, int height) {
     int code = num_Trunc(op->GetValue());
     int uses = mix_Uses(code);
     if (uses < 0) plg_Fail(this, "unknown operation request");
-    if (code == MIX_TEX) return tex->GetStream(width, height);
-    IndexedImage *t = (uses & MIX_USES_TEX) ? tex->GetStream(width, height) : nullptr;
-    IndexedImage *i = in->GetStream(width, height);
-    IndexedImage *b = (uses & MIX_USES_BUMP) ? bump->GetStream(width, height) : nullptr;
+    if (code == MIX_TEX) return plg_Stream(this, tex, width, height);
+    IndexedImage *t = (uses & MIX_USES_TEX) ? plg_Stream(this, tex, width, height) : nullptr;
+    IndexedImage *i = plg_Stream(this, in, width, height);
+    IndexedImage *b = (uses & MIX_USES_BUMP) ? plg_Stream(this, bump, width, height) : nullptr;
     int k = (uses & MIX_USES_INT) ? num_Trunc(strength->GetValue()) : 0;
     if (code == MIX_IN || !i) return i;
     if (((uses & MIX_USES_TEX) && !t) || ((uses & MIX_USES_BUMP) && !b)) return i;

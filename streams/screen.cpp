@@ -11,9 +11,25 @@
 
 enum { SCREEN_NAME_SIZE = 256 };
 
+// The Screen's input chain makes its images at the render size, a dozen or so in a scene,
+// while the display shows 640 x 480 of it. A side of 4096 (16 MiB an image) leaves room for
+// pictures larger than the display, shown in part through a negative position, and keeps a
+// scene's memory bounded, far below the 2^30 pixels img_Create allows. Below 1 pixel a side
+// there is nothing to show: images of a negative size are never made, and an empty one shows
+// nothing.
+enum { SCREEN_MAX_SIDE = 4096 };
+
+static bool IsUsableSide(int side) { return side >= 1 && side <= SCREEN_MAX_SIDE; }
+
 Screen::Screen(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), input(nullptr), palette(nullptr), shownLevel(NEVER_SHOWN) {
-    renderWidth = num_Trunc(lst_Float(entry, " xres=", 320));
-    renderHeight = num_Trunc(lst_Float(entry, " yres=", 240));
+    float xres = lst_Float(entry, " xres=", 320);
+    float yres = lst_Float(entry, " yres=", 240);
+    renderWidth = num_Trunc(xres);
+    renderHeight = num_Trunc(yres);
+    if (!IsUsableSide(renderWidth) || !IsUsableSide(renderHeight)) {
+        lst_Fatal(entry, "screen size %g x %g not usable: each side must be 1 to %d", xres, yres,
+                  SCREEN_MAX_SIDE);
+    }
     x = num_Trunc(lst_Float(entry, " x=", 0));
     y = num_Trunc(lst_Float(entry, " y=", 0));
     showWidth = num_Trunc(lst_Float(entry, " w=", (float)renderWidth));
@@ -32,7 +48,7 @@ Screen::Screen(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), input(nu
 Screen::~Screen() { free(palette); }
 
 IndexedImage *Screen::GetStream(int width, int) {
-    IndexedImage *image = input->GetStream(renderWidth, renderHeight);
+    IndexedImage *image = plg_Stream(this, input, renderWidth, renderHeight);
     if (width != 0 && image) {
         // Besides every faded frame, the palette is written on the scene's first frame and on
         // the frame where a fade comes back to 0, so no scene shows with another's colours.

@@ -17,7 +17,8 @@ public:
     int shownLevel;      // fade level of the last frame shown, NEVER_SHOWN before the first
     enum { NEVER_SHOWN = -1000 };
 
-    // A missing " pal=", or one naming no palette in the archive, is a script error.
+    // A render size with a side outside 1 to 4096, a missing " pal=", or one naming no palette
+    // in the archive, is a script error.
     Screen(PlugInEntry *entry, PlugIn *next);
     ~Screen() override;
     // A width of 0 only pulls the input; any other shows a frame. Returns no image.

@@ -15,8 +15,8 @@ Shift::Shift(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
 }
 
 IndexedImage *Shift::GetStream(int width, int height) {
-    IndexedImage *i = in->GetStream(width, height);
-    IndexedImage *t = tex->GetStream(width, height);
+    IndexedImage *i = plg_Stream(this, in, width, height);
+    IndexedImage *t = plg_Stream(this, tex, width, height);
     int kind = num_Trunc(type->GetValue());
     int a1 = num_Trunc(x1->GetValue());
     int a2 = num_Trunc(x2->GetValue());

@@ -38,8 +38,8 @@ IndexedImage *Window::GetStream(int width, int height) {
     if (busy) return Copy(width, height);
     busy = 1;
     lastInput = nullptr;  // in's own graph, asking for the Window, must not see last frame's
-    lastInput = in->GetStream(width, height);
-    IndexedImage *pasted = win->GetStream(Wv, Hv);
+    lastInput = plg_Stream(this, in, width, height);
+    IndexedImage *pasted = plg_Stream(this, win, Wv, Hv);
     if (lastInput && pasted) img_Blit(pasted, lastInput, 0, 0, xv, yv, Wv, Hv);
     busy = 0;
     return lastInput;
