@@ -48,6 +48,19 @@ int mus_Position(void) {
     return lastPosition;
 }
 
+int mus_Seek(int bytes) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!player) return -1;
+    int64_t reached = player->Seek(bytes);
+    if (reached >= 0) lastPosition = (int)reached;
+    return (int)reached;
+}
+
+void mus_Pause(int paused) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (player) player->Pause(paused != 0);
+}
+
 int mus_Close(void) {
     std::lock_guard<std::mutex> guard(lock);
     if (player) player->Close();
