@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "graph/failure.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
 #include "platform/dialog.h"
@@ -133,6 +134,7 @@ static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list)
 PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
     FILE *file = fopen(scriptPath, "r");
     if (!file) {
+        if (err_Trapped()) err_Throw("Can't load brumtolin.plg!", nullptr);
         sys_MessageBox("Can't load brumtolin.plg!", "Error");
         sys_Exit(0);
     }

@@ -137,6 +137,8 @@ const PlugInType *fac_Find(const char *name) {
     return nullptr;
 }
 
+const PlugInEntry *fac_Building(void) { return BuildMark::top ? BuildMark::top->entry : nullptr; }
+
 PlugIn *plg_Get(PlugInEntry *list, const char *label) {
     PlugInEntry *entry = list;
     while (entry && strcmp(entry->label, label) != 0) entry = entry->next;

@@ -6,6 +6,7 @@
 
 #include "driver/music.h"
 #include "driver/screen.h"
+#include "graph/failure.h"
 #include "platform/process.h"
 
 int plgValueNesting = 0;
@@ -28,7 +29,7 @@ IndexedImage *Value::GetStream(int, int) { plg_Fail(this, "stream request on val
 float Stream::GetValue() { plg_Fail(this, "value request on stream plugin"); }
 
 void plg_Fail(PlugIn *plugin, const char *message) {
-    (void)plugin;
+    if (err_Trapped()) err_Throw(message, plugin ? plugin->entry : nullptr);
     mus_Close();
     gfx_Exit();
     printf("\n\n-> Error: %s !\n", message);
