@@ -61,6 +61,12 @@ void mus_Pause(int paused) {
     if (player) player->Pause(paused != 0);
 }
 
+int mus_BytesPerSecond(void) {
+    std::lock_guard<std::mutex> guard(lock);
+    int64_t rate = player ? player->BytesPerSecond() : 0;
+    return rate > 0 ? (int)rate : 176400;
+}
+
 int mus_Close(void) {
     std::lock_guard<std::mutex> guard(lock);
     if (player) player->Close();

@@ -34,6 +34,15 @@ void seq_Begin(Sequencer *seq, int firstKey) {
     seq->frameKey = 0;
 }
 
+void seq_Jump(Sequencer *seq, int key) {
+    seq->current = seq->pending = key;
+    seq->fadingOut = 0;
+    keyHit[seq->frameKey] = 0;
+    seq->frameKey = 0;
+    fadeLevel = FADE_BLACK;
+    sceneSpeed = seq->speeds[key];
+}
+
 void seq_Frame(Sequencer *seq) {
     if (seq->fadingOut) {
         if (fadeLevel > FADE_BLACK) fadeLevel -= FADE_STEP;

@@ -162,7 +162,8 @@ public:
         // ahead of the speaker when the callback runs is taken to be the buffer it fills.
         bufferBytes = have.size;
         frameBytes = 2 * channels;
-        heard = HeardPosition((int64_t)rate * frameBytes, frameBytes);
+        bytesPerSecond = (int64_t)rate * frameBytes;
+        heard = HeardPosition(bytesPerSecond, frameBytes);
         return AUDIO_OK;
     }
 
@@ -194,6 +195,8 @@ public:
         SDL_UnlockAudioDevice(device);
         return frame >= 0 ? handedBytes : -1;
     }
+
+    int64_t BytesPerSecond() override { return device ? bytesPerSecond : 0; }
 
     void Pause(bool pause) override {
         if (!device || pause == paused) return;
@@ -256,6 +259,7 @@ private:
     uint64_t seenSequence = 0;  // the callback whose record heard has taken in
     int64_t bufferBytes = 0;    // the device buffer, as SDL opened it
     int64_t frameBytes = 2;     // bytes of one sample frame (all channels)
+    int64_t bytesPerSecond = 0;
     HeardPosition heard;
     bool paused = false;
     int64_t pausedAt = 0;       // the position while paused

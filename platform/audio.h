@@ -23,6 +23,8 @@ public:
     virtual int64_t Seek(int64_t) { return -1; }
     // Pauses (true) or resumes the sound; Position() stays still while paused.
     virtual void Pause(bool) {}
+    // Bytes of decoded PCM per second of the open stream; 0 when unknown.
+    virtual int64_t BytesPerSecond() { return 0; }
 };
 
 // The player over libmpg123 and SDL audio.
