@@ -14,8 +14,7 @@ bool err_Trapped(void) { return trapDepth > 0; }
 void err_Throw(const char *message, const PlugInEntry *where) {
     ScriptError error;
     snprintf(error.message, sizeof error.message, "%s", message);
-    const PlugInEntry *statement = fac_Building();
-    if (!statement) statement = where;
+    const PlugInEntry *statement = where ? where : fac_Building();
     snprintf(error.label, sizeof error.label, "%s", statement && statement->label ? statement->label : "");
     throw error;
 }

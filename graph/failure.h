@@ -36,6 +36,6 @@ public:
 // Whether a trap is open.
 bool err_Trapped(void);
 
-// Throws the ScriptError for message: the statement named is the innermost one being built,
-// else where's (nullptr when none). Only with a trap open.
+// Throws the ScriptError for message, naming where's statement, or when where is nullptr the
+// innermost statement being built (none when no build is under way). Only with a trap open.
 [[noreturn]] void err_Throw(const char *message, const PlugInEntry *where);

@@ -36,8 +36,10 @@ const SceneRow *RowOf(int key) {
 }  // namespace
 
 int64_t live_SceneStart(int key, int bytesPerSecond) {
+    // The first whole sample frame past the row's threshold (4 bytes: 16-bit stereo, and a
+    // whole number of 16-bit mono frames), so a seek there lands past it.
     for (const SwitchRow &row : seq_SwitchTable)
-        if (row.target == key) return (int64_t)row.threshold + 1;
+        if (row.target == key) return ((int64_t)row.threshold / 4 + 1) * 4;
     return (int64_t)llround((DEMO_BLANK_SECONDS + DEMO_INTRO_SECONDS) * bytesPerSecond);
 }
 
