@@ -28,7 +28,6 @@
 static const char *const ARCHIVE_FILE = "brumtolin.dat";
 static const char *const MUSIC_FILE = "brumtolin.mp3";
 static const char *const WINDOW_TITLE = "Brumtolin / Gralk";
-static const double BLANK_SECONDS = 1.0, INTRO_SECONDS = 10.0, INTRO_FRAMES_PER_SECOND = 10.0;
 
 static Sequencer seq;
 static DemoPhase phase = DEMO_STARTING;
@@ -72,17 +71,27 @@ static Palette *LoadPalette(const char *name) {
     return palette;
 }
 
+PlugIn *demo_BuildScene(const SceneRow &row, PlugInEntry **list) {
+    dat_SetDir(row.directory);
+    PlugInEntry *loaded = lst_Load(row.section, nullptr);
+    if (!loaded) lst_Fatal(nullptr, "section '%s' is missing from the script or empty", row.section);
+    loaded->root = loaded;
+    lst_SetRoot(loaded->next, loaded);
+    try {
+        PlugIn *output = plg_Get(loaded, "output");
+        output->GetStream(0, 0);
+        *list = loaded;
+        return output;
+    } catch (...) {  // a script error caught by a trap or an exit hook: nothing stays behind
+        lst_Free(loaded);
+        throw;
+    }
+}
+
 static void BuildScenes(Sequencer *s) {
     for (const SceneRow &row : seq_SceneTable) {
-        dat_SetDir(row.directory);
-        PlugInEntry *list = lst_Load(row.section, nullptr);
-        if (!list) lst_Fatal(nullptr, "section '%s' is missing from the script or empty", row.section);
-        s->lists[row.key] = list;
+        s->outputs[row.key] = demo_BuildScene(row, &s->lists[row.key]);
         s->speeds[row.key] = row.speed;
-        list->root = list;
-        lst_SetRoot(list->next, list);
-        s->outputs[row.key] = plg_Get(list, "output");
-        s->outputs[row.key]->GetStream(0, 0);
     }
 }
 
@@ -138,15 +147,15 @@ static void Play(DemoAssets *a) {
 
     phase = DEMO_BLANK;
     sceneStart = tim_Seconds();
-    while (tim_SceneTime() < BLANK_SECONDS) {
+    while (tim_SceneTime() < DEMO_BLANK_SECONDS) {
         memset(a->frame->pixels, 0, 640 * 480);
         if (!ShowFrame(a->frame, a->introPalette)) return;
     }
     phase = DEMO_INTRO;
     sceneStart = tim_Seconds();
-    while (tim_SceneTime() < INTRO_SECONDS) {
+    while (tim_SceneTime() < DEMO_INTRO_SECONDS) {
         memset(a->frame->pixels, 0, 640 * 480);
-        r3d_Render(0, (float)(tim_SceneTime() * INTRO_FRAMES_PER_SECOND));
+        r3d_Render(0, (float)(tim_SceneTime() * DEMO_INTRO_FRAMES_PER_SECOND));
         if (!ShowFrame(a->frame, a->introPalette)) return;
     }
     phase = DEMO_SCENES;

@@ -4,6 +4,10 @@
 #include "driver/image.h"
 #include "driver/sequencer.h"
 
+// After the title the music starts with this much black, then the 3D intro (at this many
+// keyframes per second), then the first scene.
+const double DEMO_BLANK_SECONDS = 1.0, DEMO_INTRO_SECONDS = 10.0, DEMO_INTRO_FRAMES_PER_SECOND = 10.0;
+
 // The archive, script and music are read from the current folder. When the archive is not
 // there but beside the program, the program's folder becomes the current one.
 void demo_FindFiles(void);
@@ -22,6 +26,12 @@ struct DemoAssets {
     Palette *introPalette, *titlePalette, *endPalette;
 };
 void demo_Load(DemoAssets *assets, Sequencer *seq);
+
+// Builds one scene's graph as start-up does: the row's archive folder, its script section
+// (root set), the statement "output", and one frame asked of it. Returns the output and puts
+// the section's list in *list; a script error ends the program (or throws under a trap, with
+// nothing left behind).
+PlugIn *demo_BuildScene(const SceneRow &row, PlugInEntry **list);
 
 // Where the run is, for tools that drive the program from outside (capture).
 enum DemoPhase {

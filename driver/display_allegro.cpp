@@ -58,7 +58,21 @@ public:
 
     int ReadKey() override {
         if (!keypressed()) return 0;
-        return readkey() & 0xFF;
+        int pressed = readkey();
+        if (pressed & 0xFF) return pressed & 0xFF;
+        static const struct { int scancode, key; } named[] = {
+            {__allegro_KEY_LEFT, VKEY_LEFT}, {__allegro_KEY_RIGHT, VKEY_RIGHT}, {__allegro_KEY_UP, VKEY_UP},
+            {__allegro_KEY_DOWN, VKEY_DOWN}, {__allegro_KEY_HOME, VKEY_HOME}, {__allegro_KEY_END, VKEY_END},
+            {__allegro_KEY_PGUP, VKEY_PAGE_UP}, {__allegro_KEY_PGDN, VKEY_PAGE_DOWN},
+            {__allegro_KEY_F1, VKEY_F1}, {__allegro_KEY_F2, VKEY_F2}, {__allegro_KEY_F3, VKEY_F3},
+            {__allegro_KEY_F4, VKEY_F4}, {__allegro_KEY_F5, VKEY_F5}, {__allegro_KEY_F6, VKEY_F6},
+            {__allegro_KEY_F7, VKEY_F7}, {__allegro_KEY_F8, VKEY_F8}, {__allegro_KEY_F9, VKEY_F9},
+            {__allegro_KEY_F10, VKEY_F10}, {__allegro_KEY_F12, VKEY_F12},
+        };
+        int shift = key_shifts & KB_SHIFT_FLAG ? VKEY_SHIFT : 0;
+        for (const auto &n : named)
+            if (n.scancode == pressed >> 8) return n.key | shift;
+        return 0;
     }
 
     void SetTitle(const char *title) override { set_window_title(title); }

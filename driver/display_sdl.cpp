@@ -251,7 +251,19 @@ private:
         case SDLK_DELETE: PushKey(127); return;
         default: break;
         }
-        if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) PushKey(sym - SDLK_a + 1);
+        if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) {
+            PushKey(sym - SDLK_a + 1);
+            return;
+        }
+        static const struct { SDL_Keycode sym; int key; } named[] = {
+            {SDLK_LEFT, VKEY_LEFT}, {SDLK_RIGHT, VKEY_RIGHT}, {SDLK_UP, VKEY_UP}, {SDLK_DOWN, VKEY_DOWN},
+            {SDLK_HOME, VKEY_HOME}, {SDLK_END, VKEY_END}, {SDLK_PAGEUP, VKEY_PAGE_UP},
+            {SDLK_PAGEDOWN, VKEY_PAGE_DOWN}, {SDLK_F1, VKEY_F1}, {SDLK_F2, VKEY_F2}, {SDLK_F3, VKEY_F3},
+            {SDLK_F4, VKEY_F4}, {SDLK_F5, VKEY_F5}, {SDLK_F6, VKEY_F6}, {SDLK_F7, VKEY_F7},
+            {SDLK_F8, VKEY_F8}, {SDLK_F9, VKEY_F9}, {SDLK_F10, VKEY_F10}, {SDLK_F12, VKEY_F12},
+        };
+        for (const auto &n : named)
+            if (n.sym == sym) PushKey(n.key | (mod & KMOD_SHIFT ? VKEY_SHIFT : 0));
     }
 
     void Events() {

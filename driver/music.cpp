@@ -48,6 +48,25 @@ int mus_Position(void) {
     return lastPosition;
 }
 
+int mus_Seek(int bytes) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!player) return -1;
+    int64_t reached = player->Seek(bytes);
+    if (reached >= 0) lastPosition = (int)reached;
+    return (int)reached;
+}
+
+void mus_Pause(int paused) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (player) player->Pause(paused != 0);
+}
+
+int mus_BytesPerSecond(void) {
+    std::lock_guard<std::mutex> guard(lock);
+    int64_t rate = player ? player->BytesPerSecond() : 0;
+    return rate > 0 ? (int)rate : 176400;
+}
+
 int mus_Close(void) {
     std::lock_guard<std::mutex> guard(lock);
     if (player) player->Close();

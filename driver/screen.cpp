@@ -163,9 +163,14 @@ void gfx_Wait(double seconds) {
     clk_SleepUntil(clk_Counter() + (int64_t)(slice * (double)clk_Frequency()));
 }
 
-int key_Read(void) {
+int key_ReadAny(void) {
     GfxSink *target = Target();
     int key = target ? target->ReadKey() : 0;
     AnswerClose();
     return key;
+}
+
+int key_Read(void) {
+    int key = key_ReadAny();
+    return key > 0xFF ? 0 : key;
 }

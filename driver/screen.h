@@ -39,6 +39,16 @@ void gfx_Wait(double seconds);
 // Character code (0..255) of the next waiting key press; 0 when none waits or it has no code.
 int key_Read(void);
 
+// Keys without a character code, for tools: key_ReadAny gives the next key press as key_Read
+// does, but a key without a code comes as its VKEY_ code, plus VKEY_SHIFT when shift was held
+// (key_Read gives 0 for those).
+enum {
+    VKEY_LEFT = 0x100, VKEY_RIGHT, VKEY_UP, VKEY_DOWN, VKEY_HOME, VKEY_END, VKEY_PAGE_UP, VKEY_PAGE_DOWN,
+    VKEY_F1, VKEY_F2, VKEY_F3, VKEY_F4, VKEY_F5, VKEY_F6, VKEY_F7, VKEY_F8, VKEY_F9, VKEY_F10, VKEY_F12,
+    VKEY_SHIFT = 0x1000,
+};
+int key_ReadAny(void);
+
 // The display palette as last written (levels applied), 256 x (r, g, b) in 0..63.
 const uint8_t *gfx_DisplayPalette(void);
 
@@ -65,6 +75,7 @@ struct GfxSink {
     virtual void WritePalette(const uint8_t *rgb768) = 0;
     // Copies the image rectangle to (x, y) of the screen and shows the screen.
     virtual void Copy(const IndexedImage *image, int x, int y, int width, int height) = 0;
+    // The next key press: a character code, a VKEY_ code (with VKEY_SHIFT), or 0 for none.
     virtual int ReadKey() { return 0; }
     virtual void SetTitle(const char * /*title*/) {}
     // Nothing new to show: handle the desktop's requests (repaint, resize, close).

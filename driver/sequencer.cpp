@@ -34,47 +34,62 @@ void seq_Begin(Sequencer *seq, int firstKey) {
     seq->frameKey = 0;
 }
 
+void seq_Jump(Sequencer *seq, int key) {
+    seq->current = seq->pending = key;
+    seq->fadingOut = 0;
+    keyHit[seq->frameKey] = 0;
+    seq->frameKey = 0;
+    fadeLevel = FADE_BLACK;
+    sceneSpeed = seq->speeds[key];
+}
+
+void seq_Frame(Sequencer *seq) {
+    if (seq->fadingOut) {
+        if (fadeLevel > FADE_BLACK) fadeLevel -= FADE_STEP;
+    } else {
+        if (fadeLevel < 0) fadeLevel += FADE_STEP;
+        if (fadeLevel > 0) fadeLevel = 0;
+    }
+
+    seq->outputs[seq->current]->GetStream(256, 256);
+
+    keyHit[seq->frameKey] = 0;
+    seq->frameKey = 0;
+
+    if (seq->fadingOut && fadeLevel < FADE_BLACK + 1) {
+        sceneStart = tim_Seconds();
+        seq->current = seq->pending;
+        fadeLevel = FADE_BLACK;
+        seq->fadingOut = 0;
+        sceneSpeed = seq->speeds[seq->pending];
+    }
+}
+
+int seq_Input(Sequencer *seq, int key, int32_t position) {
+    for (const SwitchRow &row : seq_SwitchTable)
+        if (position > row.threshold && seq->current == row.scene && seq->pending != row.target)
+            key = row.target;
+
+    if (position > SEQ_END_POSITION) return 0;
+
+    if (key == 0) return 1;
+    seq->frameKey = key & 0xFF;
+    keyHit[seq->frameKey] = 1;
+    if (seq->frameKey == seq->current || !seq->outputs[seq->frameKey]) return 1;
+    seq->fadingOut = 1;
+    fadeLevel = 0;
+    seq->pending = seq->frameKey;
+    return 1;
+}
+
 SeqEnd seq_Run(Sequencer *seq) {
     for (;;) {
-        if (seq->fadingOut) {
-            if (fadeLevel > FADE_BLACK) fadeLevel -= FADE_STEP;
-        } else {
-            if (fadeLevel < 0) fadeLevel += FADE_STEP;
-            if (fadeLevel > 0) fadeLevel = 0;
-        }
-
-        seq->outputs[seq->current]->GetStream(256, 256);
-
-        keyHit[seq->frameKey] = 0;
-        seq->frameKey = 0;
-
-        if (seq->fadingOut && fadeLevel < FADE_BLACK + 1) {
-            sceneStart = tim_Seconds();
-            seq->current = seq->pending;
-            fadeLevel = FADE_BLACK;
-            seq->fadingOut = 0;
-            sceneSpeed = seq->speeds[seq->pending];
-        }
-
+        seq_Frame(seq);
         int key = key_Read();
         if (key == KEY_ESCAPE) return SEQ_ESCAPE;
-
-        int32_t position = mus_Position();
-        for (const SwitchRow &row : seq_SwitchTable)
-            if (position > row.threshold && seq->current == row.scene && seq->pending != row.target)
-                key = row.target;
-
-        if (position > SEQ_END_POSITION) {
+        if (!seq_Input(seq, key, mus_Position())) {
             pic_Show(0, seq->endPicture, seq->frame, seq->endPalette);
             return SEQ_END_OF_MUSIC;
         }
-
-        if (key == 0) continue;
-        seq->frameKey = key & 0xFF;
-        keyHit[seq->frameKey] = 1;
-        if (seq->frameKey == seq->current || !seq->outputs[seq->frameKey]) continue;
-        seq->fadingOut = 1;
-        fadeLevel = 0;
-        seq->pending = seq->frameKey;
     }
 }

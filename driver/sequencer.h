@@ -43,6 +43,18 @@ enum SeqEnd { SEQ_ESCAPE = 0, SEQ_END_OF_MUSIC = 1 };
 
 // Shows the first scene's first frame unseen and starts its clock (no fade before it).
 void seq_Begin(Sequencer *seq, int firstKey);
+// Puts the scene of key on screen at once, fading in from black as after a switch (tools that
+// jump around the music); the caller sets sceneStart.
+void seq_Jump(Sequencer *seq, int key);
+
+// One iteration of the main loop in two halves, for loops of their own (the live tool):
+// seq_Frame moves the fade on a step, draws the current scene and, once faded out, switches
+// to the pending one; seq_Input takes the key read after the frame (0 for none) with the music
+// position, applies the automatic switch table, and starts a switch for a scene key. It
+// returns 0 when the music has passed its last position (the end picture is then due), else 1.
+void seq_Frame(Sequencer *seq);
+int seq_Input(Sequencer *seq, int key, int32_t position);
+
 // Runs the main loop until Escape, or until the music passes its last position and the end
 // picture has run.
 SeqEnd seq_Run(Sequencer *seq);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "graph/failure.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
 #include "platform/dialog.h"
@@ -104,7 +105,7 @@ static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list)
         if (line[0] == '#') continue;
         size_t length = strlen(line);
         if (used + length >= LST_STATEMENT_SIZE) {
-            lst_Fatal(list, "lst_Load(): statement longer than %d characters in section '%s'",
+            lst_Fatal(nullptr, "lst_Load(): statement longer than %d characters in section '%s'",
                       LST_STATEMENT_SIZE - 1, sectionName);
         }
         memcpy(statement + used, line, length + 1);
@@ -133,6 +134,7 @@ static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list)
 PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
     FILE *file = fopen(scriptPath, "r");
     if (!file) {
+        if (err_Trapped()) err_Throw("Can't load brumtolin.plg!", nullptr);
         sys_MessageBox("Can't load brumtolin.plg!", "Error");
         sys_Exit(0);
     }
@@ -154,7 +156,7 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
     for (int i = 0; i < openCount; i++) {
         if (openSections[i] == header) {
             fclose(file);
-            lst_Fatal(list, "lst_Load(): section '%s' includes itself", sectionName);
+            lst_Fatal(nullptr, "lst_Load(): section '%s' includes itself", sectionName);
         }
     }
     if (openCount == 0) {
@@ -162,12 +164,12 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
         outermostSection = sectionName;
     } else if (++inclusionCount > LST_MAX_INCLUSIONS) {
         fclose(file);
-        lst_Fatal(list, "lst_Load(): more than %d inclusions reading section '%s'",
+        lst_Fatal(nullptr, "lst_Load(): more than %d inclusions reading section '%s'",
                   LST_MAX_INCLUSIONS, outermostSection);
     }
     if (openCount == LST_MAX_NESTING) {
         fclose(file);
-        lst_Fatal(list, "lst_Load(): sections included more than %d deep at '%s'",
+        lst_Fatal(nullptr, "lst_Load(): sections included more than %d deep at '%s'",
                   LST_MAX_NESTING, sectionName);
     }
     OpenSection open(file, header, list);

@@ -137,10 +137,12 @@ const PlugInType *fac_Find(const char *name) {
     return nullptr;
 }
 
+const PlugInEntry *fac_Building(void) { return BuildMark::top ? BuildMark::top->entry : nullptr; }
+
 PlugIn *plg_Get(PlugInEntry *list, const char *label) {
     PlugInEntry *entry = list;
     while (entry && strcmp(entry->label, label) != 0) entry = entry->next;
-    if (!entry) lst_Fatal(list, "plg_Get(): label '%s' doesn't exists", label);
+    if (!entry) lst_Fatal(nullptr, "plg_Get(): label '%s' doesn't exists", label);
     const PlugInType *type = fac_Find(entry->type);
     if (!type) lst_Fatal(entry, "plg_Get(): plugin '%s' doesn't exists", entry->type);
     if (entry->binding == 2 && entry->instance) return entry->instance;

@@ -14,3 +14,6 @@ struct PlugInType {
 
 // The type whose name equals name exactly, or nullptr.
 const PlugInType *fac_Find(const char *name);
+
+// The statement whose plug-in is being built innermost, or nullptr when no build is under way.
+const PlugInEntry *fac_Building(void);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graph/failure.h"
 #include "graph/plugin.h"
 #include "platform/process.h"
 #include "streams/layer.h"
@@ -141,6 +142,7 @@ void lst_Fatal(PlugInEntry *entry, const char *format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
+    if (err_Trapped()) err_Throw(message, entry);
     printf("-> Error: %s !\n", message);
     sys_Exit(1);
 }

@@ -35,7 +35,8 @@ public:
 // Finds the statement labelled label in the list and builds (or shares) its plug-in.
 PlugIn *plg_Get(PlugInEntry *list, const char *label);
 
-// Closes the music and the display, prints "\n\n-> Error: <message> !" and ends with code 1.
+// Closes the music and the display, prints "\n\n-> Error: <message> !" and ends with code 1;
+// with a ScriptTrap open it throws ScriptError instead, closing nothing (graph/failure.h).
 [[noreturn]] void plg_Fail(PlugIn *plugin, const char *message);
 
 // Value requests nest when a value asks its numeric inputs. A value that asks itself, directly

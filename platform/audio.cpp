@@ -25,7 +25,7 @@ int64_t NowNanos() {
 // callback is the only writer, Position() the only reader.
 class FeedRecord {
 public:
-    // Only while no callback can run (the device is closed).
+    // Only while no callback can run (the device is closed or locked).
     void Reset() {
         sequence.store(0, std::memory_order_relaxed);
         handed.store(0, std::memory_order_relaxed);
@@ -141,6 +141,7 @@ public:
         seenSequence = 0;
         bufferBytes = 0;
         heard = HeardPosition();
+        paused = false;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AUDIO_NO_DEVICE;
         subsystem = true;
         long rate = 0;
@@ -160,17 +161,54 @@ public:
         // SDL 2 reports no output latency for callback devices, so the sound still queued
         // ahead of the speaker when the callback runs is taken to be the buffer it fills.
         bufferBytes = have.size;
-        heard = HeardPosition((int64_t)rate * channels * 2, 2 * channels);
+        frameBytes = 2 * channels;
+        bytesPerSecond = (int64_t)rate * frameBytes;
+        heard = HeardPosition(bytesPerSecond, frameBytes);
         return AUDIO_OK;
     }
 
     void Play() override {
+        paused = false;
         if (device) SDL_PauseAudioDevice(device, 0);
+    }
+
+    // The decoder seeks by sample frame, exactly (it decodes from an earlier frame and drops
+    // the samples before the target). The device is locked so no callback reads the decoder
+    // or the counts meanwhile; the buffer already queued (one callback's worth) still plays.
+    int64_t Seek(int64_t bytes) override {
+        if (!device) return -1;
+        if (bytes < 0) bytes = 0;
+        SDL_LockAudioDevice(device);
+        // The decoder would take a frame past the end as it is; the track's length (exact
+        // with the encoder's header, else estimated from the file) is the last place there is.
+        off_t frame = (off_t)(bytes / frameBytes), length = mpg123_length(decoder);
+        if (length >= 0 && frame > length) frame = length;
+        frame = mpg123_seek(decoder, frame, SEEK_SET);
+        if (frame >= 0) {
+            handedBytes = (int64_t)frame * frameBytes;
+            ended = false;
+            feed.Reset();
+            seenSequence = 0;
+            heard.Restart(handedBytes);
+            pausedAt = handedBytes;
+        }
+        SDL_UnlockAudioDevice(device);
+        return frame >= 0 ? handedBytes : -1;
+    }
+
+    int64_t BytesPerSecond() override { return device ? bytesPerSecond : 0; }
+
+    void Pause(bool pause) override {
+        if (!device || pause == paused) return;
+        if (pause) pausedAt = Position();
+        paused = pause;
+        SDL_PauseAudioDevice(device, pause ? 1 : 0);
     }
 
     // The sound being heard: the last callback's count less its buffer, carried forward by
     // the clock (see HeardPosition). Called on the main thread, once per frame.
     int64_t Position() override {
+        if (paused) return pausedAt;
         uint64_t sequence = 0;
         int64_t handed = 0, nanos = 0;
         if (feed.Read(&sequence, &handed, &nanos) && sequence != seenSequence) {
@@ -220,7 +258,11 @@ private:
     // The main thread's.
     uint64_t seenSequence = 0;  // the callback whose record heard has taken in
     int64_t bufferBytes = 0;    // the device buffer, as SDL opened it
+    int64_t frameBytes = 2;     // bytes of one sample frame (all channels)
+    int64_t bytesPerSecond = 0;
     HeardPosition heard;
+    bool paused = false;
+    int64_t pausedAt = 0;       // the position while paused
 };
 
 }  // namespace

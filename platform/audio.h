@@ -17,6 +17,14 @@ public:
     virtual void Play() = 0;                              // from the beginning
     virtual int64_t Position() = 0;                       // bytes heard; grows monotonically
     virtual void Close() = 0;                             // frees device and stream
+    // Moves playback to a byte of the decoded stream (down to a whole sample frame, at most
+    // the track's end); Position() then reads that byte and grows from it. Returns the byte
+    // reached, or -1 when the player cannot seek.
+    virtual int64_t Seek(int64_t) { return -1; }
+    // Pauses (true) or resumes the sound; Position() stays still while paused.
+    virtual void Pause(bool) {}
+    // Bytes of decoded PCM per second of the open stream; 0 when unknown.
+    virtual int64_t BytesPerSecond() { return 0; }
 };
 
 // The player over libmpg123 and SDL audio.

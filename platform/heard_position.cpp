@@ -20,6 +20,13 @@ void HeardPosition::OnCallback(int64_t handedTotal, int64_t bufferBytes, int64_t
     started = true;
 }
 
+void HeardPosition::Restart(int64_t at) {
+    if (at < 0) at = 0;
+    at -= at % frameBytes;
+    started = false;
+    handed = base = reported = at;
+}
+
 int64_t HeardPosition::At(int64_t nowNanos) {
     if (!started) return reported;
     int64_t elapsed = nowNanos > baseNanos ? nowNanos - baseNanos : 0;

@@ -28,6 +28,10 @@ public:
     // queued ahead of the speaker.
     void OnCallback(int64_t handedTotal, int64_t bufferBytes, int64_t nowNanos);
 
+    // The stream jumped to byte at (a seek): reads at until the next callback, whose buffer
+    // starts there. Called while no callback runs.
+    void Restart(int64_t at);
+
     // Bytes heard at nowNanos; 0 until the first callback. Remembers what it reported so the
     // next answer is never smaller.
     int64_t At(int64_t nowNanos);

@@ -131,10 +131,17 @@ TEST(Display, SdlWindowShowsTheImageAndReadsKeys) {
     PushKeyDown(SDLK_RETURN, KMOD_NONE);
     PushKeyDown(SDLK_BACKSPACE, KMOD_NONE);
     PushKeyDown(SDLK_c, KMOD_LCTRL);
-    PushKeyDown(SDLK_LEFT, KMOD_NONE);  // no character code: nothing queued
+    PushKeyDown(SDLK_LEFT, KMOD_NONE);  // no character code: read as 0, as the display library does
     PushText("\xc3\xa9\xe2\x82\xac");   // e-acute (233) kept, the euro sign (above 255) dropped
-    int expected[] = {'a', 'Z', '+', ' ', 27, 13, 8, 3, 233, 0};
+    int expected[] = {'a', 'Z', '+', ' ', 27, 13, 8, 3, 0, 233, 0};
     for (int code : expected) EXPECT_EQ(key_Read(), code);
+    // Tools read the keys without a code by name, with shift.
+    PushKeyDown(SDLK_LEFT, KMOD_NONE);
+    PushKeyDown(SDLK_RIGHT, KMOD_LSHIFT);
+    PushKeyDown(SDLK_F5, KMOD_NONE);
+    PushText("1");
+    int named[] = {VKEY_LEFT, VKEY_RIGHT | VKEY_SHIFT, VKEY_F5, '1', 0};
+    for (int code : named) EXPECT_EQ(key_ReadAny(), code);
 
     // The close button's request runs the hook on the main thread, at the next display call.
     closes = 0;

@@ -246,4 +246,53 @@ TEST(AudioDevice, OpeningAgainAfterTheEndStartsFromZero) {
     player->Close();
 }
 
+// Seeking moves the position to the byte asked (whole sample frames), from where it grows with
+// the clock; pausing holds it; a seek past the end stops at the end.
+TEST(AudioDevice, SeekMovesThePositionAndPauseHoldsIt) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempDir dir;
+    std::string mp3 = MakeMp3(dir, 3.0);
+    PcmTrack track;
+    ASSERT_TRUE(aud_DecodeFile(mp3.c_str(), &track));
+    free(track.samples);
+    const int64_t total = track.frames * 4;
+    AudioPlayer *player = aud_DevicePlayer();
+    ASSERT_EQ(player->Open(mp3.c_str()), AUDIO_OK);
+    player->Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int64_t target : {kBytesPerSecond + 3, kBytesPerSecond / 2, (int64_t)0}) {
+        SCOPED_TRACE(target);
+        int64_t aligned = target - target % 4;
+        EXPECT_EQ(player->Seek(target), aligned);
+        EXPECT_EQ(player->Position(), aligned);
+        auto start = std::chrono::steady_clock::now();
+        int64_t last = aligned;
+        for (int i = 0; i < 150; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            int64_t now = player->Position();
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_GE(now, last);
+            EXPECT_LE(now, aligned + (int64_t)(seconds * kBytesPerSecond) + MaxAhead(seconds));
+            last = now;
+        }
+        EXPECT_GT(last, aligned);  // it plays on from there
+    }
+    player->Pause(true);
+    int64_t held = player->Position();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(player->Position(), held);
+    EXPECT_EQ(player->Seek(2 * kBytesPerSecond), 2 * kBytesPerSecond);  // also while paused
+    EXPECT_EQ(player->Position(), 2 * kBytesPerSecond);
+    player->Pause(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_GT(player->Position(), 2 * kBytesPerSecond);
+
+    int64_t end = player->Seek(10 * kBytesPerSecond);
+    EXPECT_GE(end, 0);
+    EXPECT_LE(end, total);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(player->Position(), total);
+    player->Close();
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 """Generates the demo's content: every archive entry below a staging directory, and the music.
 
-    build.py --stage DIR [--script brumtolin.plg]    pictures, palettes, animations, 3D scene
+    build.py --stage DIR                             pictures, palettes, animations, 3D scene
     build.py --mp3 FILE [--lame PATH]                 the music
 
 Every part draws from its own fixed seed, so two runs write identical bytes.
@@ -15,7 +15,6 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import check3ds  # noqa: E402
-import checkscript  # noqa: E402
 import music  # noqa: E402
 import scenes  # noqa: E402
 import stills  # noqa: E402
@@ -28,7 +27,6 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--stage', help='directory that becomes the archive')
     ap.add_argument('--mp3', help='music file to write')
-    ap.add_argument('--script', help='scene script to check against the staged files')
     ap.add_argument('--lame', default='lame')
     args = ap.parse_args()
     if args.stage:
@@ -48,8 +46,6 @@ def stage(args):
     tds.build(args.stage, np.random.default_rng(SEEDS['intro3d']))
     scenes.build(args.stage, np.random.default_rng(SEEDS['scenes']))
     check3ds.check(os.path.join(args.stage, '01', 'lepo1.3ds'))
-    if args.script:
-        checkscript.check(args.script, args.stage)
 
 
 if __name__ == '__main__':

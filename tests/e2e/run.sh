@@ -6,6 +6,7 @@
 #                              full screen scaled to 1440 x 1080 between black bars
 #   run.sh BUILD_DIR end       the whole demo to the end of the music (about two minutes)
 #   run.sh BUILD_DIR failures  missing archive, script or music, no sound device
+#   run.sh BUILD_DIR live      the live editor: a script change shows, an error does not end it
 set -uo pipefail
 build=$1
 what=$2
@@ -125,6 +126,44 @@ screen-inner)
   [[ $(brightest 4x1080+240+0) -gt 0 ]] || fail "the picture does not begin at column 240"
   [[ $(brightest 4x1080+1676+0) -gt 0 ]] || fail "the picture does not end at column 1679"
   finish "$win" $pid
+  ;;
+live)
+  stage
+  "$build/live" --dir "$work/run" --scene 4 >"$work/out" 2>"$work/err" &
+  pid=$!
+  win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
+    kill -0 $pid 2>/dev/null || fail "live ended: $(cat "$work/err")"
+    sleep 0.2
+  done
+  [[ -n "$win" ]] || fail "no window appeared: $(cat "$work/err")"
+  shot() { xwd -silent -id "$win" > "$work/$1.xwd" && convert "$work/$1.xwd" "$work/$1.png" || fail "no screenshot"; }
+  differs() { [[ $(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1) != 0 ]]; }
+  sleep 2
+  xdotool key --window "$win" F6  # paused: the picture holds still
+  sleep 0.5
+  shot before
+  sleep 0.5
+  shot still
+  differs before still && fail "the paused picture still moves"
+  # The scene's output shows the plain stone instead of the lit relief: a reload redraws it.
+  sed -i '/^scene07.plg/,/^}/ s/pal=pal.pal,in=bumped/pal=pal.pal,in=stone/' "$work/run/brumtolin.plg"
+  sleep 2
+  shot after
+  differs before after || fail "the picture did not change within 2 s of the edit"
+  grep -q "live: reloaded" "$work/err" || fail "no reload reported: $(cat "$work/err")"
+  # A script error is reported and the tool goes on.
+  sed -i '/^scene07.plg/,/^}/ s/in=stone/in=nothing/' "$work/run/brumtolin.plg"
+  sleep 1.5
+  grep -qF "scene07.plg: -> Error: plg_Get(): label 'nothing' doesn't exists !" "$work/err" ||
+    fail "no error message: $(cat "$work/err")"
+  kill -0 $pid 2>/dev/null || fail "live ended on a script error"
+  xdotool key --window "$win" Escape
+  for _ in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null && { kill $pid; fail "Escape did not end live"; }
+  wait $pid; code=$?
+  [[ $code -eq 0 ]] || fail "exit code $code after Escape: $(cat "$work/err")"
   ;;
 *) fail "unknown run '$what'" ;;
 esac

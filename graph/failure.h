@@ -1,0 +1,41 @@
+// Script and plug-in errors, and the trap that makes them recoverable.
+//
+// The program ends on a script error: lst_Fatal and plg_Fail print "-> Error: <message> !" and
+// end with code 1 (plg_Fail closes the music and the display first; every end gives the
+// display back), and a script file that cannot be opened shows "Can't load brumtolin.plg!" and
+// ends with code 0. That is the demo's behaviour and stays so.
+//
+// A tool that must go on after one (the live editor, a fuzz target) opens a ScriptTrap around
+// the work: while one is open, each of these errors throws ScriptError instead, closing nothing
+// and printing nothing. The loader and the factory are safe to unwind: a section read that
+// fails takes back the statements it added, a statement build that fails leaves the statement
+// as it was, so the caller frees what it loaded with lst_Free and nothing leaks. Tests that
+// check the program's own end use the exit hook of the process layer instead.
+#pragma once
+#include <exception>
+
+#include "graph/entry.h"
+
+enum { ERR_MESSAGE_SIZE = 512, ERR_LABEL_SIZE = 256 };
+
+struct ScriptError : std::exception {
+    char message[ERR_MESSAGE_SIZE];  // as the program prints it between "-> Error: " and " !"
+    char label[ERR_LABEL_SIZE];      // statement being built or asked, "" when unknown
+    const char *what() const noexcept override { return message; }
+};
+
+// Opened on the stack around work whose script errors must be caught; traps nest.
+class ScriptTrap {
+public:
+    ScriptTrap();
+    ~ScriptTrap();
+    ScriptTrap(const ScriptTrap &) = delete;
+    ScriptTrap &operator=(const ScriptTrap &) = delete;
+};
+
+// Whether a trap is open.
+bool err_Trapped(void);
+
+// Throws the ScriptError for message, naming where's statement, or when where is nullptr the
+// innermost statement being built (none when no build is under way). Only with a trap open.
+[[noreturn]] void err_Throw(const char *message, const PlugInEntry *where);

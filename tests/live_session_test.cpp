@@ -1,0 +1,283 @@
+// The live editor's session on a virtual clock, a virtual music track and a display stand-in:
+// reloads that swap graphs while the scene goes on, broken scripts that keep the old graphs,
+// seeking by the automatic table, pause, no growth over many reloads, and live --check.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/music.h"
+#include "driver/screen.h"
+#include "driver/sequencer.h"
+#include "driver/state.h"
+#include "platform/audio.h"
+#include "support/fakes.h"
+#include "support/fixtures.h"
+#include "support/stream_scene.h"
+#include "tools/live/check.h"
+#include "tools/live/session.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+const int64_t BPS = 176400;
+
+// Music that plays in step with the fake clock.
+class VirtualMusic : public AudioPlayer {
+public:
+    explicit VirtualMusic(FakeClock *clock) : clock(clock) {}
+    AudioResult Open(const char *) override { return AUDIO_OK; }
+    void Play() override {
+        playing = true;
+        since = clock->Now();
+    }
+    int64_t Position() override {
+        if (!playing || paused) return base;
+        int64_t p = base + (int64_t)((clock->Now() - since) * BPS);
+        return p - p % 4;
+    }
+    void Close() override {}
+    int64_t Seek(int64_t bytes) override {
+        base = bytes - bytes % 4;
+        since = clock->Now();
+        return base;
+    }
+    void Pause(bool pause) override {
+        if (pause) base = Position();
+        since = clock->Now();
+        paused = pause;
+    }
+    int64_t BytesPerSecond() override { return BPS; }
+    FakeClock *clock;
+    int64_t base = 0;
+    double since = 0;
+    bool playing = false, paused = false;
+};
+
+// Remembers the first pixel of every frame shown.
+class FirstPixels : public GfxSink {
+public:
+    void WritePalette(const uint8_t *) override {}
+    void Copy(const IndexedImage *image, int, int, int, int) override { pixels.push_back(image->pixels[0]); }
+    std::vector<int> pixels;
+};
+
+Bytes Palette() { return Bytes(768, 7); }
+
+// Every scene shows a 4 x 4 texture: a.png is all 1, b.png all 2.
+std::string Script(const std::string &scene06) {
+    std::string text;
+    for (const SceneRow &row : seq_SceneTable) {
+        std::string body = "output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=a.png);\n";
+        if (std::string(row.section) == "scene06.plg" && !scene06.empty()) body = scene06;
+        text += std::string(row.section) + "\n" + body + "}\n";
+    }
+    return text;
+}
+
+class LiveSessionTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeClock clock{0.0001};
+    FirstPixels sink;
+    VirtualMusic music{&clock};
+
+    void SetUp() override {
+        std::vector<std::pair<std::string, Bytes>> entries;
+        for (const SceneRow &row : seq_SceneTable) {
+            std::string d = row.directory;
+            entries.push_back({d + "p.pal", Palette()});
+            entries.push_back({d + "a.png", sfx_Png(4, 4, PNG_COLOR_TYPE_PALETTE, std::vector<uint8_t>(16, 1))});
+            entries.push_back({d + "b.png", sfx_Png(4, 4, PNG_COLOR_TYPE_PALETTE, std::vector<uint8_t>(16, 2))});
+        }
+        fx_WriteFile(dir / "brumtolin.dat", fx_ArchiveBytes(entries));
+        WriteScript(Script(""));
+        gfx_SetSink(&sink);
+        ASSERT_EQ(gfx_Start(), 1);
+        mus_SetPlayer(&music);
+        mus_Open("brumtolin.mp3");
+        mus_Play();
+        fadeLevel = 0;
+    }
+    void TearDown() override {
+        mus_Close();
+        mus_SetPlayer(nullptr);
+        gfx_SetSink(nullptr);
+        lst_SetScript(nullptr);
+    }
+    // Written aside and renamed over the script, as editors save.
+    void WriteScript(const std::string &text) {
+        fx_WriteFile(dir / "new.plg", Bytes(text.begin(), text.end()));
+        ASSERT_EQ(rename((dir / "new.plg").c_str(), (dir / "brumtolin.plg").c_str()), 0);
+    }
+    // Draws frames for the given seconds of the clock; the first pixel of the last one shown.
+    int Run(LiveSession &session, double seconds) {
+        double end = clock.Now() + seconds;
+        while (clock.Now() < end) {
+            session.Frame();
+            clock.Advance(1.0 / 60);
+        }
+        return sink.pixels.empty() ? -1 : sink.pixels.back();
+    }
+};
+
+TEST_F(LiveSessionTest, AChangedScriptIsSwappedInWhileTheSceneGoesOn) {
+    LiveSession session(dir.path());
+    ASSERT_TRUE(session.Reload()) << session.LastError();
+    session.JumpToScene('3');
+    EXPECT_EQ(Run(session, 1.0), 1);
+    double sceneTime = tim_SceneTime();
+    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png);\n"));
+    EXPECT_EQ(session.ReloadIfChanged(), 1);
+    EXPECT_EQ(session.ReloadIfChanged(), 0);  // nothing new since
+    EXPECT_EQ(Run(session, 0.1), 2);
+    EXPECT_EQ(session.Scene(), '3');
+    EXPECT_NEAR(tim_SceneTime(), sceneTime + 0.1, 0.05);  // the scene time went on
+}
+
+TEST_F(LiveSessionTest, ABrokenScriptKeepsTheOldGraphsUntilItIsMended) {
+    LiveSession session(dir.path());
+    ASSERT_TRUE(session.Reload());
+    session.JumpToScene('3');
+    EXPECT_EQ(Run(session, 0.5), 1);
+    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= wobble;\n"));
+    EXPECT_EQ(session.ReloadIfChanged(), -1);
+    EXPECT_EQ(session.LastError(), "scene06.plg: -> Error: plg_Get(): plugin 'wobble' doesn't exists ! (statement 't')");
+    EXPECT_NE(session.Hud().find("plugin 'wobble' doesn't exists"), std::string::npos);
+    EXPECT_EQ(Run(session, 0.5), 1);  // still the old graphs
+    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png);\n"));
+    EXPECT_EQ(session.ReloadIfChanged(), 1);
+    EXPECT_EQ(session.LastError(), "");
+    EXPECT_EQ(Run(session, 0.1), 2);
+}
+
+TEST_F(LiveSessionTest, SeekingMovesTheMusicAndFindsTheSceneByTheTable) {
+    LiveSession session(dir.path());
+    ASSERT_TRUE(session.Reload());
+    const int64_t start5 = live_SceneStart('5', BPS);
+    struct Case {
+        const char *why;
+        int64_t to;
+        LivePhase phase;
+        int scene;
+        double sceneTime;
+    } cases[] = {
+        {"two seconds into scene 5 (speed 0.8)", start5 + 2 * BPS, LIVE_SCENES, '5', 1.6},
+        {"just before scene 5: the end of scene 4", start5 - BPS / 2, LIVE_SCENES, '4', -1},
+        {"the first scene's start", live_SceneStart('1', BPS), LIVE_SCENES, '1', 0},
+        {"in the black after the title", BPS / 2, LIVE_BLACK, '1', 0.5},
+        {"in the intro", 4 * BPS, LIVE_INTRO, '1', 3.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        session.SeekTo(c.to);
+        EXPECT_NEAR((double)mus_Position(), (double)c.to, 64);  // the clock moves as it is read
+        EXPECT_EQ(session.Phase(), c.phase);
+        if (c.phase == LIVE_SCENES) {
+            EXPECT_EQ(session.Scene(), c.scene);
+        }
+        if (c.sceneTime >= 0) {
+            EXPECT_NEAR(tim_SceneTime(), c.sceneTime, 0.01);
+        }
+    }
+    // Keys: a scene key jumps to its start, Right and shift+Right seek on.
+    session.Key('7');
+    EXPECT_NEAR((double)mus_Position(), (double)live_SceneStart('7', BPS), 64);
+    EXPECT_EQ(session.Scene(), '7');
+    int64_t before = mus_Position();
+    session.Key(VKEY_RIGHT);
+    EXPECT_NEAR((double)(mus_Position() - before), 5.0 * BPS, 64);
+    before = mus_Position();
+    session.Key(VKEY_LEFT | VKEY_SHIFT);
+    EXPECT_NEAR((double)(mus_Position() - before), -1.0 * BPS, 64);
+    // Played on past the next row of the table, the demo's switch follows with its fade.
+    session.SeekTo(live_SceneStart('8', BPS) - BPS / 10);
+    EXPECT_EQ(session.Scene(), '7');
+    Run(session, 1.0);
+    EXPECT_EQ(session.Scene(), '8');
+    // From the intro the first scene follows after its ten seconds.
+    session.SeekTo(10 * BPS);
+    Run(session, 1.2);
+    EXPECT_EQ(session.Phase(), LIVE_SCENES);
+    EXPECT_EQ(session.Scene(), '1');
+}
+
+TEST_F(LiveSessionTest, PauseFreezesTheSceneTimeAndTheMusic) {
+    LiveSession session(dir.path());
+    ASSERT_TRUE(session.Reload());
+    session.JumpToScene('2');
+    Run(session, 1.0);
+    session.Key(VKEY_F6);
+    ASSERT_TRUE(session.Paused());
+    double sceneTime = tim_SceneTime();
+    int64_t position = mus_Position();
+    size_t shown = sink.pixels.size();
+    Run(session, 2.0);
+    EXPECT_EQ(sink.pixels.size(), shown);  // nothing new to draw
+    EXPECT_EQ(mus_Position(), position);
+    EXPECT_NE(session.Hud().find("paused"), std::string::npos);
+    session.Key(VKEY_F7);  // restart while paused: one frame at scene time 0
+    Run(session, 0.5);
+    EXPECT_EQ(sink.pixels.size(), shown + 1);
+    session.Key(VKEY_F6);
+    EXPECT_FALSE(session.Paused());
+    EXPECT_NEAR(tim_SceneTime(), 0.0, 0.05);
+    (void)sceneTime;
+    Run(session, 1.0);
+    EXPECT_NEAR(tim_SceneTime(), 0.8, 0.05);  // scene 2 runs at 0.8
+    EXPECT_GT(mus_Position(), position);
+}
+
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+TEST_F(LiveSessionTest, ReloadsLeaveNothingBehind) {
+    LiveSession session(dir.path());
+    ASSERT_TRUE(session.Reload());
+    session.JumpToScene('3');
+    const std::string good = Script(""), broken = Script("output= screen(pal=p.pal,in=t);\nt= texture(in=c.png);\n");
+    size_t settled = 0;
+    for (int i = 0; i < 50; i++) {
+        WriteScript(i % 2 ? broken : good);
+        EXPECT_EQ(session.ReloadIfChanged(), i % 2 ? -1 : 1);
+        Run(session, 0.05);
+        if (i == 9) settled = AllocatedBytes();
+    }
+    EXPECT_LE(AllocatedBytes(), settled + 4096);
+}
+
+TEST_F(LiveSessionTest, CheckBuildsEverySceneAndNamesTheBrokenOnes) {
+    std::string out;
+    auto check = [&](int expected) {
+        FILE *f = tmpfile();
+        EXPECT_EQ(live_Check(dir.path(), f), expected);
+        rewind(f);
+        char line[512];
+        out.clear();
+        while (fgets(line, sizeof line, f)) out += line;
+        fclose(f);
+    };
+    check(0);
+    EXPECT_NE(out.find("scene02.plg ok\n"), std::string::npos);
+    EXPECT_NE(out.find("scene17.plg ok\n"), std::string::npos);
+    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=c.png);\n"));
+    check(1);
+    EXPECT_NE(out.find("scene06.plg: -> Error: texture 'c.png' not found ! (statement 't')\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("scene07.plg ok\n"), std::string::npos);
+    remove((dir / "brumtolin.dat").c_str());
+    check(1);
+    EXPECT_EQ(out, "Can't load brumtolin.dat!\n");
+    // Restore what the fixture set up: check takes the display and the clock for itself.
+    gfx_SetSink(&sink);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// live: watch a scene while editing it. Opens the demo's window, plays the music from a scene
+// and shows it by the demo's own rules (automatic switches, scene keys, fades); whenever
+// brumtolin.plg or brumtolin.dat changes it rebuilds every scene graph and swaps them in while
+// the music and the scene time go on. Script errors are shown, never fatal.
+//
+//   live [--dir DIR] [--scene KEY] [--at SECONDS] [--fullscreen]
+//   live --check [--dir DIR]
+//
+// Keys: 1-9, 0, T jump to a scene; Left/Right seek 5 s (with shift 1 s); F5 reloads; F6
+// pauses; F7 restarts the scene's time; F11 or Alt+Enter full screen; Escape quits.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/music.h"
+#include "driver/screen.h"
+#include "driver/state.h"
+#include "platform/clock.h"
+#include "tools/live/check.h"
+#include "tools/live/session.h"
+
+namespace {
+
+const double POLL_SECONDS = 0.25;  // file checks and title updates
+const char *const TITLE = "Brumtolin live";
+
+struct Options {
+    std::string dir = ".";
+    int scene = '1';
+    double at = -1;
+    bool fullScreen = false, check = false;
+};
+
+int Usage(const char *why) {
+    if (why) fprintf(stderr, "live: %s\n", why);
+    fprintf(stderr,
+            "usage: live [--dir DIR] [--scene KEY] [--at SECONDS] [--fullscreen]\n"
+            "       live --check [--dir DIR]\n"
+            "  --dir DIR      folder with brumtolin.dat, brumtolin.plg, brumtolin.mp3 (default: .)\n"
+            "  --scene KEY    start at the scene of KEY: 1-9, 0 or T (default 1)\n"
+            "  --at SECONDS   start at this many seconds of music instead\n"
+            "  --fullscreen   open full screen (F11 or Alt+Enter toggles)\n"
+            "  --check        build every scene and ask it for frames, without window or sound\n"
+            "keys: 1-9 0 T jump, Left/Right -/+5 s (shift: 1 s), F5 reload, F6 pause,\n"
+            "      F7 restart the scene, Escape quit\n");
+    return 2;
+}
+
+bool Parse(int argc, char **argv, Options *o, const char **why) {
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (a == "--check") {
+            o->check = true;
+        } else if (a == "--fullscreen") {
+            o->fullScreen = true;
+        } else if (a == "--dir" && hasValue) {
+            o->dir = argv[++i];
+        } else if (a == "--scene" && hasValue) {
+            std::string key = argv[++i];
+            if (key.size() != 1 || !strchr("1234567890Tt", key[0])) {
+                *why = "--scene takes one of 1-9, 0, T";
+                return false;
+            }
+            o->scene = key[0] == 't' ? 'T' : key[0];
+        } else if (a == "--at" && hasValue) {
+            char *end = nullptr;
+            o->at = strtod(argv[++i], &end);
+            if (end == argv[i] || *end || !(o->at >= 0) || o->at > 3600) {
+                *why = "--at takes seconds of music, 0 to 3600";
+                return false;
+            }
+        } else if (a == "--help" || a == "-h") {
+            *why = nullptr;
+            return false;
+        } else {
+            *why = "unknown or incomplete option";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool quit = false;
+void AskQuit(void) { quit = true; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options opt;
+    const char *why = nullptr;
+    if (!Parse(argc, argv, &opt, &why)) return Usage(why);
+    if (opt.check) return live_Check(opt.dir, stdout);
+
+    if (!gfx_Start()) return 1;
+    tim_Start();
+    LiveSession session(opt.dir);
+    if (!session.Reload()) fprintf(stderr, "%s\n", session.LastError().c_str());
+    std::string music = opt.dir + "/brumtolin.mp3";
+    mus_Open(music.c_str());  // a missing or unplayable track ends the tool with its message
+    gfx_SetWindowTitle(TITLE);
+    gfx_SetCloseHook(AskQuit);
+    gfx_Init(opt.fullScreen ? 1 : 0, 640, 480);
+    mus_Play();
+    if (opt.at >= 0)
+        session.SeekTo((int64_t)(opt.at * mus_BytesPerSecond()));
+    else
+        session.JumpToScene(opt.scene);
+
+    double nextPoll = 0;
+    std::string shownError = session.LastError();
+    int shownReloads = session.Reloads();
+    while (!quit) {
+        int key = key_ReadAny();
+        if (key && !session.Key(key)) break;
+        double now = tim_Seconds();
+        if (now >= nextPoll) {
+            nextPoll = now + POLL_SECONDS;
+            session.ReloadIfChanged();
+            gfx_SetWindowTitle(session.Hud().c_str());
+        }
+        if (session.Reloads() != shownReloads) {
+            shownReloads = session.Reloads();
+            fprintf(stderr, "live: reloaded\n");
+        }
+        // Every new error once on standard error, as the program would print it.
+        if (session.LastError() != shownError) {
+            shownError = session.LastError();
+            if (!shownError.empty()) fprintf(stderr, "%s\n", shownError.c_str());
+        }
+        if (!session.Frame()) gfx_Wait(1.0 / 60);
+    }
+    gfx_Exit();
+    mus_Close();
+    return 0;
+}

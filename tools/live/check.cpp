@@ -1,0 +1,69 @@
+#include "tools/live/check.h"
+
+#include "driver/archive.h"
+#include "driver/demo.h"
+#include "driver/screen.h"
+#include "driver/state.h"
+#include "graph/entry.h"
+#include "graph/failure.h"
+#include "graph/plugin.h"
+#include "platform/clock.h"
+#include "tools/live/session.h"
+
+namespace {
+
+const double CHECK_TIMES[] = {0.0, 1.0, 5.0};
+
+int64_t virtualNanos = 0;
+int64_t VirtualClock(void) { return virtualNanos; }
+
+// The scenes draw into nothing.
+struct NoScreen : GfxSink {
+    void WritePalette(const uint8_t *) override {}
+    void Copy(const IndexedImage *, int, int, int, int) override {}
+};
+
+}  // namespace
+
+int live_Check(const std::string &dir, FILE *out) {
+    NoScreen screen;
+    gfx_SetSink(&screen);
+    clk_SetSource(VirtualClock);
+    int failed = 0;
+    std::string archive = dir + "/brumtolin.dat", script = dir + "/brumtolin.plg";
+    FILE *probe = fopen(script.c_str(), "r");
+    if (probe) fclose(probe);
+    if (!gfx_Start() || !dat_Init(archive.c_str())) {
+        fprintf(out, "Can't load brumtolin.dat!\n");
+        failed = 1;
+    } else if (!probe) {
+        fprintf(out, "Can't load brumtolin.plg!\n");
+        failed = 1;
+    } else {
+        lst_SetScript(script.c_str());
+        virtualNanos = 0;
+        tim_Start();
+        for (const SceneRow &row : seq_SceneTable) {
+            ScriptTrap trap;
+            PlugInEntry *list = nullptr;
+            try {
+                PlugIn *output = demo_BuildScene(row, &list);
+                fadeLevel = 0;
+                sceneSpeed = row.speed;
+                sceneStart = tim_Seconds();
+                for (double t : CHECK_TIMES) {
+                    virtualNanos = (int64_t)((sceneStart + t / row.speed) * 1e9);
+                    output->GetStream(256, 256);
+                }
+                fprintf(out, "%s ok\n", row.section);
+            } catch (const ScriptError &error) {
+                fprintf(out, "%s\n", live_Describe(row.section, error).c_str());
+                failed = 1;
+            }
+            lst_Free(list);
+        }
+    }
+    clk_SetSource(nullptr);
+    gfx_SetSink(nullptr);
+    return failed;
+}

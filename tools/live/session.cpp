@@ -1,0 +1,279 @@
+#include "tools/live/session.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "driver/archive.h"
+#include "driver/demo.h"
+#include "driver/music.h"
+#include "driver/screen.h"
+#include "driver/state.h"
+#include "graph/entry.h"
+#include "graph/plugin.h"
+#include "intro3d/render.h"
+#include "png/png.h"
+
+namespace {
+
+enum { KEY_ESCAPE = 27, FADE_BLACK = -64 };
+const double SEEK_SECONDS = 5.0, SEEK_FINE_SECONDS = 1.0;
+
+bool IsSceneKey(int key) {
+    for (const SceneRow &row : seq_SceneTable)
+        if (row.key == key) return true;
+    return false;
+}
+
+const SceneRow *RowOf(int key) {
+    for (const SceneRow &row : seq_SceneTable)
+        if (row.key == key) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+int64_t live_SceneStart(int key, int bytesPerSecond) {
+    // The first whole sample frame past the row's threshold (4 bytes: 16-bit stereo, and a
+    // whole number of 16-bit mono frames), so a seek there lands past it.
+    for (const SwitchRow &row : seq_SwitchTable)
+        if (row.target == key) return ((int64_t)row.threshold / 4 + 1) * 4;
+    return (int64_t)llround((DEMO_BLANK_SECONDS + DEMO_INTRO_SECONDS) * bytesPerSecond);
+}
+
+int live_SceneAt(int64_t bytes) {
+    int scene = seq_SceneTable[0].key;
+    for (const SwitchRow &row : seq_SwitchTable)
+        if (bytes > row.threshold && scene == row.scene) scene = row.target;
+    return scene;
+}
+
+std::string live_Describe(const char *section, const ScriptError &error) {
+    std::string text = std::string(section) + ": -> Error: " + error.message + " !";
+    if (error.label[0]) text += std::string(" (statement '") + error.label + "')";
+    return text;
+}
+
+LiveSession::LiveSession(const std::string &folder) : dir(folder) {
+    watch.Add(dir + "/brumtolin.plg");
+    watch.Add(dir + "/brumtolin.dat");
+    seq.current = seq.pending = seq_SceneTable[0].key;
+    frame = img_Create(640, 480);
+    seq.frame = frame;
+}
+
+LiveSession::~LiveSession() {
+    FreeScenes();
+    if (introLoaded) r3d_Free(0);
+    for (IndexedImage *t : textures) img_Destroy(t);
+    free(introPalette);
+    img_Destroy(frame);
+}
+
+void LiveSession::FreeScenes() {
+    for (const SceneRow &row : seq_SceneTable) {
+        lst_Free(seq.lists[row.key]);
+        seq.lists[row.key] = nullptr;
+        seq.outputs[row.key] = nullptr;
+    }
+}
+
+double LiveSession::Bps() const { return (double)mus_BytesPerSecond(); }
+
+// The intro is not part of what reloads: its pictures and 3D scene are read once.
+void LiveSession::LoadIntro() {
+    introTried = true;
+    introPalette = pal_Load("01/lepo1.pal");
+    const char *names[3] = {"01/tb.png", "01/tm.png", "01/tf.png"};
+    for (int i = 0; i < 3; i++) {
+        textures[i] = png_LoadImage(names[i]);
+        if (!textures[i] || textures[i]->width != 256 || textures[i]->height != 256) return;
+    }
+    introLoaded = introPalette && frame &&
+                  r3d_Load(0, "01/lepo1.3ds", textures[0]->pixels, textures[2]->pixels, textures[1]->pixels,
+                           frame->pixels);
+}
+
+bool LiveSession::Reload() {
+    ScriptTrap trap;
+    std::string archive = dir + "/brumtolin.dat", script = dir + "/brumtolin.plg";
+    FILE *probe = fopen(script.c_str(), "r");
+    if (!dat_Init(archive.c_str()) || !probe) {
+        if (probe) fclose(probe);
+        lastError = probe ? "Can't load brumtolin.dat!" : "Can't load brumtolin.plg!";
+        lastReload = "failed";
+        return false;
+    }
+    fclose(probe);
+    if (!introTried) LoadIntro();
+    lst_SetScript(script.c_str());
+    PlugInEntry *lists[SEQ_SCENES] = {};
+    PlugIn *outputs[SEQ_SCENES] = {};
+    for (int i = 0; i < SEQ_SCENES; i++) {
+        try {
+            outputs[i] = demo_BuildScene(seq_SceneTable[i], &lists[i]);
+        } catch (const ScriptError &error) {
+            for (int j = 0; j < i; j++) lst_Free(lists[j]);
+            lastError = live_Describe(seq_SceneTable[i].section, error);
+            lastReload = "failed";
+            return false;
+        }
+    }
+    FreeScenes();
+    for (int i = 0; i < SEQ_SCENES; i++) {
+        int key = seq_SceneTable[i].key;
+        seq.lists[key] = lists[i];
+        seq.outputs[key] = outputs[i];
+        seq.speeds[key] = seq_SceneTable[i].speed;
+        broken[key] = false;
+    }
+    sceneSpeed = phase == LIVE_SCENES ? seq.speeds[seq.current] : 1.0;
+    lastError.clear();
+    reloads++;
+    char stamp[32];
+    time_t now = time(nullptr);
+    strftime(stamp, sizeof stamp, "ok %H:%M:%S", localtime(&now));
+    lastReload = stamp;
+    redraw = true;
+    return true;
+}
+
+int LiveSession::ReloadIfChanged() {
+    if (watch.Changed().empty()) return 0;
+    return Reload() ? 1 : -1;
+}
+
+void LiveSession::Thaw() {
+    if (!paused) return;
+    double now = tim_Seconds();
+    sceneStart += now - pausedAt;
+    pausedAt = now;
+}
+
+void LiveSession::SeekTo(int64_t bytes) {
+    if (bytes < 0) bytes = 0;
+    int64_t reached = mus_Seek((int)std::min<int64_t>(bytes, INT32_MAX));
+    if (reached >= 0) bytes = reached;
+    Thaw();
+    double now = tim_Seconds(), seconds = (double)bytes / Bps();
+    ended = false;
+    redraw = true;
+    if (seconds < DEMO_BLANK_SECONDS + DEMO_INTRO_SECONDS) {
+        phase = seconds < DEMO_BLANK_SECONDS ? LIVE_BLACK : LIVE_INTRO;
+        sceneSpeed = 1.0;
+        fadeLevel = 0;
+        sceneStart = now - (phase == LIVE_BLACK ? seconds : seconds - DEMO_BLANK_SECONDS);
+        return;
+    }
+    int key = live_SceneAt(bytes);
+    if (phase != LIVE_SCENES || key != seq.current || seq.fadingOut) seq_Jump(&seq, key);
+    phase = LIVE_SCENES;
+    sceneSpeed = seq.speeds[key] > 0 ? seq.speeds[key] : RowOf(key)->speed;
+    sceneStart = now - (double)(bytes - live_SceneStart(key, (int)Bps())) / Bps();
+}
+
+void LiveSession::JumpToScene(int key) { SeekTo(live_SceneStart(key, (int)Bps())); }
+
+void LiveSession::SeekBy(double seconds) { SeekTo(mus_Position() + (int64_t)llround(seconds * Bps())); }
+
+void LiveSession::SetPaused(bool pause) {
+    if (pause == paused) return;
+    if (pause) {
+        pausedAt = tim_Seconds();
+        paused = true;
+    } else {
+        Thaw();
+        paused = false;
+    }
+    mus_Pause(pause ? 1 : 0);
+}
+
+void LiveSession::RestartScene() {
+    Thaw();
+    sceneStart = tim_Seconds();
+    redraw = true;
+}
+
+bool LiveSession::Key(int key) {
+    if (key == KEY_ESCAPE) return false;
+    int named = key & ~VKEY_SHIFT;
+    bool shift = key & VKEY_SHIFT;
+    if (IsSceneKey(key)) {
+        JumpToScene(key);
+    } else if (named == VKEY_LEFT || named == VKEY_RIGHT) {
+        double step = shift ? SEEK_FINE_SECONDS : SEEK_SECONDS;
+        SeekBy(named == VKEY_LEFT ? -step : step);
+    } else if (named == VKEY_F5) {
+        Reload();
+    } else if (named == VKEY_F6) {
+        SetPaused(!paused);
+    } else if (named == VKEY_F7) {
+        RestartScene();
+    } else if (key > 0 && key <= 0xFF) {
+        passKey = key;
+    }
+    return true;
+}
+
+bool LiveSession::Frame() {
+    if (paused && !redraw) return false;
+    Thaw();
+    redraw = false;
+    if (phase != LIVE_SCENES) {
+        double t = tim_SceneTime();
+        if (phase == LIVE_BLACK && t >= DEMO_BLANK_SECONDS) {
+            phase = LIVE_INTRO;
+            sceneStart += DEMO_BLANK_SECONDS;
+            t -= DEMO_BLANK_SECONDS;
+        }
+        if (phase == LIVE_INTRO && t >= DEMO_INTRO_SECONDS) {
+            // As in the demo: the first scene comes on without a fade.
+            seq_Jump(&seq, seq_SceneTable[0].key);
+            fadeLevel = 0;
+            phase = LIVE_SCENES;
+            sceneStart = tim_Seconds();
+        } else {
+            memset(frame->pixels, 0, (size_t)frame->width * frame->height);
+            if (phase == LIVE_INTRO && introLoaded) r3d_Render(0, (float)(t * DEMO_INTRO_FRAMES_PER_SECOND));
+            if (introPalette) gfx_Show(frame, introPalette, 1, 0, 640, 480);
+            return introPalette != nullptr;
+        }
+    }
+    int scene = seq.current;
+    bool drawn = false;
+    ScriptTrap trap;
+    if (seq.outputs[scene] && !broken[scene]) {
+        try {
+            seq_Frame(&seq);
+            drawn = true;
+        } catch (const ScriptError &error) {
+            broken[scene] = true;
+            lastError = live_Describe(RowOf(scene)->section, error);
+        }
+    }
+    if (!paused && !ended) {
+        int key = passKey;
+        passKey = 0;
+        if (!seq_Input(&seq, key, mus_Position())) ended = true;
+    }
+    return drawn;
+}
+
+std::string LiveSession::Hud() const {
+    char line[512];
+    const SceneRow *row = RowOf(seq.current);
+    int position = mus_Position();
+    const char *where = phase == LIVE_BLACK ? "black" : phase == LIVE_INTRO ? "intro" : nullptr;
+    double sceneTime = paused ? (pausedAt - sceneStart) * sceneSpeed : tim_SceneTime();
+    char scene[96];
+    if (where)
+        snprintf(scene, sizeof scene, "%s %.1f s", where, sceneTime);
+    else
+        snprintf(scene, sizeof scene, "scene %c (%s) %.1f s", seq.current, row ? row->section : "?", sceneTime);
+    snprintf(line, sizeof line, "live | %s | music %.2f s (%d B) | %s | reload %s%s%s", scene,
+             position / Bps(), position, paused ? "paused" : ended ? "end of music" : "playing",
+             lastReload.c_str(), lastError.empty() ? "" : " | ", lastError.c_str());
+    return line;
+}
