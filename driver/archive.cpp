@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,13 +100,14 @@ int dat_Init(const char *path) {
         uint32_t count = ReadLE32(head);
         // The count must fit the file before anything is allocated for it.
         if ((uint64_t)count * DAT_RECORD_SIZE + 4 <= (uint64_t)size) {
-            std::vector<uint8_t> raw((size_t)count * DAT_RECORD_SIZE);
-            if (raw.empty() || fread(raw.data(), 1, raw.size(), f) == raw.size()) {
+            size_t rawSize = (size_t)count * DAT_RECORD_SIZE;
+            std::unique_ptr<uint8_t[]> raw(new uint8_t[rawSize ? rawSize : 1]);
+            if (rawSize == 0 || fread(raw.get(), 1, rawSize, f) == rawSize) {
                 ok = 1;
                 uint64_t dataStart = 4 + (uint64_t)count * DAT_RECORD_SIZE;
                 entries.resize(count);
                 for (uint32_t i = 0; i < count && ok; i++) {
-                    const uint8_t *rec = raw.data() + (size_t)i * DAT_RECORD_SIZE;
+                    const uint8_t *rec = raw.get() + (size_t)i * DAT_RECORD_SIZE;
                     DatEntry &e = entries[i];
                     e.offset = ReadLE32(rec);
                     memcpy(e.name, rec + 4, DAT_NAME_SIZE);

@@ -53,7 +53,9 @@ public:
     }
 
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
-        if (image->width > 0 && image->height > 0) blit(image->bitmap, screen, 0, 0, x, y, width, height);
+        ScreenCopy c = {x, y, width, height, 0, 0};
+        if (gfx_Clip(image, SCREEN_W, SCREEN_H, &c))
+            blit(image->bitmap, screen, c.sourceX, c.sourceY, c.x, c.y, c.width, c.height);
     }
 
     int ReadKey() override {

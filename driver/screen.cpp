@@ -70,19 +70,27 @@ void pal_ApplyLevel(const Palette *palette, int level, uint8_t *out) {
     }
 }
 
-void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int height,
-                      uint8_t *screenPixels, int screenWidth, int screenHeight) {
-    int sx = 0, sy = 0;
+int gfx_Clip(const IndexedImage *image, int screenWidth, int screenHeight, ScreenCopy *copy) {
+    // In 64 bits: positions and sizes come from scripts and may be anywhere in the int range.
+    int64_t x = copy->x, y = copy->y, width = copy->width, height = copy->height, sx = 0, sy = 0;
     if (x < 0) sx = -x, width += x, x = 0;
     if (y < 0) sy = -y, height += y, y = 0;
     if (width > image->width - sx) width = image->width - sx;
     if (height > image->height - sy) height = image->height - sy;
     if (width > screenWidth - x) width = screenWidth - x;
     if (height > screenHeight - y) height = screenHeight - y;
-    if (width <= 0 || height <= 0) return;
-    for (int r = 0; r < height; r++)
-        memcpy(screenPixels + (size_t)(y + r) * screenWidth + x,
-               image->pixels + (size_t)(sy + r) * image->width + sx, (size_t)width);
+    if (width <= 0 || height <= 0) return 0;
+    *copy = ScreenCopy{(int)x, (int)y, (int)width, (int)height, (int)sx, (int)sy};
+    return 1;
+}
+
+void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int height,
+                      uint8_t *screenPixels, int screenWidth, int screenHeight) {
+    ScreenCopy c = {x, y, width, height, 0, 0};
+    if (!gfx_Clip(image, screenWidth, screenHeight, &c)) return;
+    for (int r = 0; r < c.height; r++)
+        memcpy(screenPixels + (size_t)(c.y + r) * screenWidth + c.x,
+               image->pixels + (size_t)(c.sourceY + r) * image->width + c.sourceX, (size_t)c.width);
 }
 
 // BRUMTOLIN_DISPLAY: sdl (default) or allegro; nullptr for anything else.

@@ -55,8 +55,15 @@ const uint8_t *gfx_DisplayPalette(void);
 // Fills out[768] with the palette's components plus level, clamped to 0..63.
 void pal_ApplyLevel(const Palette *palette, int level, uint8_t *out);
 
-// The display's rectangle copy into a screen of screenWidth x screenHeight bytes: the
-// top-left width x height pixels of the image to (x, y), clipped to the image and the screen.
+// The rectangle copy of a frame: the top-left width x height pixels of the image to (x, y) of
+// the screen. gfx_Clip clips it to the image and a screen of screenWidth x screenHeight, for
+// any ints (sourceX, sourceY: where the copy starts in the image); 0 when nothing is left.
+struct ScreenCopy {
+    int x, y, width, height, sourceX, sourceY;
+};
+int gfx_Clip(const IndexedImage *image, int screenWidth, int screenHeight, ScreenCopy *copy);
+
+// The display's rectangle copy into a screen of screenWidth x screenHeight bytes.
 void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int height,
                       uint8_t *screenPixels, int screenWidth, int screenHeight);
 

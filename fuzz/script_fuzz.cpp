@@ -1,8 +1,8 @@
 // Arbitrary text as the body of a scene section: loaded, its "output" built and asked twice, for
 // a value or for two frames of a stream. The frames are small, so that the work of one input
 // stays small where the script leaves the size to its output. Script and plug-in errors that end
-// the program are expected outcomes; the exit hook turns them into an exception that ends the run
-// of one input.
+// the program are expected outcomes: a ScriptTrap turns them into a ScriptError that ends the
+// run of one input. Any other end of the process is a finding.
 #include <stdint.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,18 +11,12 @@
 #include <string>
 
 #include "graph/entry.h"
+#include "graph/failure.h"
 #include "graph/plugin.h"
-#include "platform/process.h"
 
 namespace {
 
 enum { FUZZ_FRAME_WIDTH = 16, FUZZ_FRAME_HEIGHT = 12 };
-
-struct ProgramExit {
-    int code;
-};
-
-[[noreturn]] void ThrowExit(int code) { throw ProgramExit{code}; }
 
 std::string scriptPath;
 
@@ -32,9 +26,6 @@ void Setup() {
     if (!dir) abort();
     scriptPath = std::string(dir) + "/scene.plg";
     lst_SetScript(scriptPath.c_str());
-    sys_SetExitHook(ThrowExit);
-    // Error messages go to standard output; keep the fuzzer's log readable.
-    if (!freopen("/dev/null", "w", stdout)) abort();
 }
 
 }  // namespace
@@ -52,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fclose(file);
 
     PlugInEntry *list = nullptr;
+    ScriptTrap trap;
     try {
         list = lst_Load("scene", nullptr);
         lst_SetRoot(list, list);
@@ -63,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             output->GetStream(FUZZ_FRAME_WIDTH, FUZZ_FRAME_HEIGHT);
             output->GetStream(FUZZ_FRAME_WIDTH, FUZZ_FRAME_HEIGHT);
         }
-    } catch (const ProgramExit &) {
+    } catch (const ScriptError &) {
     }
     lst_Free(list);
     return 0;

@@ -1,14 +1,17 @@
-// The display layer around any backend: the close button answered on the main thread, waits
-// that answer the desktop, the desktop given back before every end of the process, and the
-// frame statistics line.
+// The display layer around any backend: the rectangle copy clipped for any position and size,
+// the close button answered on the main thread, waits that answer the desktop, the desktop
+// given back before every end of the process, and the frame statistics line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
+#include "driver/image.h"
 #include "driver/screen.h"
 #include "driver/stats.h"
 #include "platform/process.h"
@@ -27,6 +30,34 @@ public:
 
 int closes = 0;
 void CountClose(void) { closes++; }
+
+// Against a copy pixel by pixel, with positions and sizes from anywhere in the int range (a
+// script can ask for them).
+TEST(DisplayLayer, CopiesClipToTheImageAndTheScreenForAnyRectangle) {
+    const int W = 16, H = 12;
+    IndexedImage *image = img_Create(10, 7);
+    for (int i = 0; i < 70; i++) image->pixels[i] = (uint8_t)(i + 1);
+    struct Case { int x, y, width, height; } cases[] = {
+        {0, 0, 10, 7}, {3, 2, 10, 7}, {-4, -3, 10, 7}, {12, 9, 10, 7}, {0, 0, 100, 100},
+        {-9, 0, 10, 7}, {-10, 0, 10, 7}, {16, 0, 10, 7}, {2, 2, 0, 5}, {2, 2, -5, 5},
+        {INT_MIN, 0, 10, 7}, {0, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, 10, 7},
+        {-5, -5, INT_MAX, INT_MAX}, {INT_MIN, INT_MIN, INT_MIN, INT_MIN}, {1, 1, INT_MAX, 3},
+    };
+    for (const Case &c : cases) {
+        uint8_t screen[W * H], expected[W * H];
+        memset(screen, 0, sizeof screen);
+        memset(expected, 0, sizeof expected);
+        for (long long sy = 0; sy < 7; sy++)
+            for (long long sx = 0; sx < 10; sx++) {
+                long long x = c.x + sx, y = c.y + sy;
+                if (sx < c.width && sy < c.height && x >= 0 && x < W && y >= 0 && y < H)
+                    expected[y * W + x] = image->pixels[sy * 10 + sx];
+            }
+        gfx_CopyToScreen(image, c.x, c.y, c.width, c.height, screen, W, H);
+        EXPECT_EQ(0, memcmp(screen, expected, sizeof screen)) << c.x << "," << c.y << " " << c.width << "x" << c.height;
+    }
+    img_Destroy(image);
+}
 
 TEST(DisplayLayer, CloseButtonRunsTheHookOnTheMainThreadAtTheNextCall) {
     CountingSink sink;

@@ -216,14 +216,20 @@ TEST(AudioDevice, PositionIsTheSoundHeardAdvancingSmoothlyWithTheClock) {
     EXPECT_LE(lag, MaxBehind());
 }
 
+// Bytes of 16-bit stereo PCM the whole track decodes to; 0 when it cannot be decoded.
+int64_t DecodedBytes(const std::string &mp3) {
+    PcmTrack track;
+    if (!aud_DecodeFile(mp3.c_str(), &track)) return 0;
+    free(track.samples);
+    return track.frames * 4;
+}
+
 TEST(AudioDevice, OpeningAgainAfterTheEndStartsFromZero) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempDir dir;
     std::string mp3 = MakeMp3(dir, 0.3);
-    PcmTrack track;
-    ASSERT_TRUE(aud_DecodeFile(mp3.c_str(), &track));
-    free(track.samples);
-    const int64_t total = track.frames * 4;
+    const int64_t total = DecodedBytes(mp3);
+    ASSERT_GT(total, 0);
     AudioPlayer *player = aud_DevicePlayer();
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round == 0 ? "first open" : "opened again after the end");
@@ -252,10 +258,8 @@ TEST(AudioDevice, SeekMovesThePositionAndPauseHoldsIt) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempDir dir;
     std::string mp3 = MakeMp3(dir, 3.0);
-    PcmTrack track;
-    ASSERT_TRUE(aud_DecodeFile(mp3.c_str(), &track));
-    free(track.samples);
-    const int64_t total = track.frames * 4;
+    const int64_t total = DecodedBytes(mp3);
+    ASSERT_GT(total, 0);
     AudioPlayer *player = aud_DevicePlayer();
     ASSERT_EQ(player->Open(mp3.c_str()), AUDIO_OK);
     player->Play();
