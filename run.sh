@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and plays the demo. Without a display (no DISPLAY), it
 # renders the whole demo to a video with the music instead, and says where it is.
+# Only what the demo needs: the program, its content and the tools; no tests or benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+scripts/deps.sh run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRUM_TESTS=OFF -DBRUM_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 cd build
 if [[ -z "${DISPLAY:-}" ]]; then

@@ -4,7 +4,7 @@
 # BRUM_TEST_FAST=1 runs the optimised build's tests only.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh test
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy BRUMTOLIN_DIALOGS=0 BRUMTOLIN_FULLSCREEN=0
@@ -21,7 +21,7 @@ run_ctest() {
 }
 
 echo "== optimised build" >&2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRUM_TESTS=ON -DBRUM_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 run_ctest build
 [[ "${BRUM_TEST_FAST:-0}" == 1 ]] && exit 0

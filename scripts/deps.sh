@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, if any is missing (with sudo when not root).
+#   deps.sh run    what the demo, its content build and the tools (capture's video) need
+#   deps.sh test   that, and what the tests, benchmarks, sanitizer and fuzz builds need
 set -euo pipefail
+profile=${1:-test}
 
+# The program, the tools and the content generator.
 packages=(
-  build-essential cmake pkg-config git
-  liballegro4-dev libmpg123-dev libsdl2-dev libx11-dev
-  libgtest-dev googletest libbenchmark-dev
-  zlib1g-dev libpng-dev libdeflate-dev libstb-dev
-  clang libclang-rt-14-dev
-  python3 python3-numpy python3-pil lame
-  xvfb xauth xdotool x11-apps x11-utils imagemagick ffmpeg
+  build-essential cmake pkg-config
+  liballegro4-dev libmpg123-dev libsdl2-dev zlib1g-dev
+  python3 python3-numpy python3-pil lame ffmpeg
 )
+case "$profile" in
+run) ;;
+test)
+  packages+=(
+    libx11-dev libgtest-dev googletest libbenchmark-dev
+    libpng-dev libdeflate-dev libstb-dev
+    clang libclang-rt-dev
+    xvfb xauth xdotool x11-apps x11-utils imagemagick
+  )
+  ;;
+*) echo "deps.sh: unknown profile '$profile' (run or test)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

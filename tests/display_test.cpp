@@ -111,10 +111,14 @@ TEST(Display, SdlWindowShowsTheImageAndReadsKeys) {
     EXPECT_EQ(gfx_Init(0, 320, 200), 1);  // a second call changes nothing
     gfx_Show(img, &pal, 1, -10, 640, 480);
     gfx_Show(img, &pal, 0, -63, 100, 100, 200, 100);  // placed at (200, 100), palette untouched
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    gfx_Wait(0.01);  // answers the window's first expose with the same picture
-
-    WindowShot shot = ws_Shoot(title);
+    // The window maps and is exposed some time later (later still on a busy machine); waiting
+    // answers the expose with the same picture.
+    WindowShot shot;
+    for (int i = 0; i < 150; i++) {
+        gfx_Wait(0.02);
+        shot = ws_Shoot(title);
+        if (shot.width == 640 && shot.At(5, 3) == Grey((5 ^ 3) - 10)) break;
+    }
     ASSERT_EQ(shot.width, 640);  // a whole factor of the frame that fits 90 % of 1024 x 768
     ASSERT_EQ(shot.height, 480);
     struct Probe { int x, y, index; } probes[] = {

@@ -6,6 +6,7 @@
 //     --dir DIR          folder holding brumtolin.dat, .plg and .mp3 (default: current)
 //     --out DIR          write PNG frames DIR/frame000000.png ...
 //     --video FILE       write a video through ffmpeg, with the music
+//     --lossless         the video without loss (H.264 RGB at qp 0), for archiving
 //     --fps N            frames per second (default 60)
 //     --from S --to S    demo time range in seconds (default: the whole demo)
 //     --scene KEY        one scene from its start (jumps to it with its key); with
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,12 +48,12 @@ struct Options {
     int sceneKey = 0;
     double sceneSeconds = 8;
     std::vector<std::pair<double, int>> keys;
+    bool lossless = false;
 };
 
 struct Capture {
     Options opt;
     int64_t now = 0;  // virtual nanoseconds
-    int64_t frameStep = 0;
     long long frameIndex = 0;  // frames shown so far
     int readsSinceFrame = 0;
     bool recording = false;
@@ -64,24 +66,33 @@ struct Capture {
     uint8_t palette[768] = {};
     FrameWriter *writer = nullptr;
     double musicStart = -1;  // demo time at which the music started
-    int lastProgress = -1;
+    double wallStart = -1, nextProgress = 0;  // wall-clock seconds, for the progress line
 } cap;
 
 double Seconds() { return (double)cap.now / NANOS; }
 
-void Progress() {
-    double total = cap.opt.to > 0 ? cap.opt.to : WHOLE_DEMO_SECONDS;
-    if (cap.opt.sceneKey) total = 0;
-    int percent = total > 0 ? (int)std::min(100.0, 100.0 * Seconds() / total) : -1;
-    if (percent == cap.lastProgress && percent >= 0) return;
-    if (percent < 0 && cap.frameIndex % 30) return;
-    cap.lastProgress = percent;
-    if (percent >= 0) {
-        int bar = percent / 4;
-        fprintf(stderr, "\r[%.*s%.*s] %3d%%  %6.1f s  %lld frames", bar, "#########################",
-                25 - bar, ".........................", percent, Seconds(), cap.written);
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A line on standard error, four times a second: how far, how fast, how long still.
+void Progress(bool last = false) {
+    double wall = WallSeconds();
+    if (cap.wallStart < 0) cap.wallStart = wall;
+    if (!last && wall < cap.nextProgress) return;
+    cap.nextProgress = wall + 0.25;
+    double elapsed = wall - cap.wallStart;
+    double fps = elapsed > 0 ? cap.written / elapsed : 0;
+    double total = cap.opt.sceneKey ? 0 : cap.opt.to > 0 ? cap.opt.to : WHOLE_DEMO_SECONDS;
+    if (total > 0) {
+        double done = last ? 1.0 : std::min(1.0, Seconds() / total);
+        int bar = (int)(done * 25);
+        double left = done > 0 ? elapsed * (1 - done) / done : 0;
+        fprintf(stderr, "\r[%.*s%.*s] %3d%%  %6.1f s  %lld frames  %4.0f fps  %4.0f s left ", bar,
+                "#########################", 25 - bar, ".........................", (int)(done * 100),
+                Seconds(), cap.written, fps, left);
     } else {
-        fprintf(stderr, "\r%6.1f s  %lld frames", Seconds(), cap.written);
+        fprintf(stderr, "\r%6.1f s  %lld frames  %4.0f fps ", Seconds(), cap.written, fps);
     }
 }
 
@@ -115,7 +126,9 @@ void ShowFrame() {
         cap.written++;
     }
     cap.frameIndex++;
-    cap.now += cap.frameStep;
+    // From the frame count, not by adding a step: 1/60 s is no whole number of nanoseconds,
+    // and the sum of rounded steps would drift.
+    cap.now = cap.frameIndex * NANOS / cap.opt.fps;
     cap.readsSinceFrame = 0;
     Progress();
 }
@@ -179,11 +192,13 @@ int ParseKey(const std::string &text) {
 }
 
 void Usage(FILE *to) {
-    fputs("usage: capture [--dir DIR] (--out DIR | --video FILE) [--fps N] [--from S] [--to S]\n"
+    fputs("usage: capture [--dir DIR] (--out DIR | --video FILE [--lossless]) [--fps N]\n"
+          "               [--from S] [--to S]\n"
           "               [--scene KEY [--seconds S]] [--key T:K ...]\n"
           "Runs the demo on a virtual clock and writes every shown frame at a fixed rate.\n"
           "  --dir DIR      folder with brumtolin.dat, brumtolin.plg, brumtolin.mp3\n"
           "  --out DIR      PNG frames; --video FILE: a video with the music (needs ffmpeg)\n"
+          "  --lossless     with --video: without loss (H.264 RGB, qp 0), for archiving\n"
           "  --fps N        frames per second (default 60)\n"
           "  --from, --to   demo time range in seconds (default: the whole demo)\n"
           "  --scene KEY    one scene from its start, for --seconds S (default 8)\n"
@@ -205,6 +220,8 @@ bool ParseOptions(int argc, char **argv, Options *o) {
         if (a == "--help" || a == "-h") {
             Usage(stdout);
             exit(0);
+        } else if (a == "--lossless") {
+            o->lossless = true;
         } else if (a == "--dir" || a == "--out" || a == "--video" || a == "--fps" || a == "--from" ||
                    a == "--to" || a == "--scene" || a == "--seconds" || a == "--key") {
             if (!(v = value(a.c_str()))) return false;
@@ -257,8 +274,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "capture: cannot enter '%s'\n", cap.opt.dir.c_str());
         return 1;
     }
-    cap.frameStep = NANOS / cap.opt.fps;
-    cap.writer = video.empty() ? fw_PngFolder(outDir) : fw_Video(video, cap.opt.fps);
+    cap.writer = video.empty() ? fw_PngFolder(outDir) : fw_Video(video, cap.opt.fps, cap.opt.lossless ? VIDEO_LOSSLESS : VIDEO_VIEWING);
     if (!cap.writer->Ok()) {
         fprintf(stderr, "capture: %s\n", cap.writer->Error().c_str());
         return 1;
@@ -273,6 +289,7 @@ int main(int argc, char **argv) {
 
     demo_Run();
 
+    Progress(true);
     fprintf(stderr, "\n");
     bool ok;
     if (!video.empty()) {

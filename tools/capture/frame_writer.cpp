@@ -107,18 +107,27 @@ private:
     uint8_t rgb[W * H * 3];
 };
 
+// Frames go to ffmpeg as they are: 640 x 480 palette indices followed by the frame's palette
+// (256 entries of 0xAARRGGBB in the machine's order), ffmpeg's "pal8" raw format. That is a
+// third of the bytes of true colour and leaves the colour conversion to ffmpeg's scaler.
 class Video : public FrameWriter {
 public:
-    Video(const std::string &file, int fps) : file(file), fps(fps), silent(file + ".video.mkv") {
-        pid = Spawn({"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                     "640x480", "-r", std::to_string(fps), "-i", "-", "-c:v", "libx264", "-preset",
-                     "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", silent},
-                    &pipeFd);
+    Video(const std::string &file, int fps, VideoQuality quality)
+        : file(file), fps(fps), silent(file + ".video.mkv") {
+        std::vector<std::string> args = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "pal8",
+                                         "-s", "640x480", "-r", std::to_string(fps), "-i", "-"};
+        for (const std::string &a : fw_EncoderArgs(quality)) args.push_back(a);
+        args.push_back(silent);
+        pid = Spawn(args, &pipeFd);
         if (pid < 0) error = "cannot start ffmpeg (is it installed?)";
     }
     bool Write(const uint8_t *indices, const uint8_t *palette) override {
-        ToRgb(indices, palette, rgb);
-        if (!WriteAll(pipeFd, rgb, sizeof rgb)) {
+        memcpy(packet, indices, W * H);
+        uint32_t *entries = (uint32_t *)(packet + W * H);
+        for (int i = 0; i < 256; i++)
+            entries[i] = 0xFF000000u | cvt_Expand6(palette[i * 3]) << 16 | cvt_Expand6(palette[i * 3 + 1]) << 8 |
+                         cvt_Expand6(palette[i * 3 + 2]);
+        if (!WriteAll(pipeFd, packet, sizeof packet)) {
             error = "ffmpeg stopped taking frames";
             return false;
         }
@@ -187,7 +196,7 @@ private:
     pid_t pid = -1;
     int pipeFd = -1;
     long frames = 0;
-    uint8_t rgb[W * H * 3];
+    alignas(4) uint8_t packet[W * H + 256 * 4];
 };
 
 }  // namespace
@@ -215,4 +224,9 @@ std::string fw_EncodePng(const uint8_t *rgb, int width, int height) {
 }
 
 FrameWriter *fw_PngFolder(const std::string &dir) { return new PngFolder(dir); }
-FrameWriter *fw_Video(const std::string &file, int fps) { return new Video(file, fps); }
+FrameWriter *fw_Video(const std::string &file, int fps, VideoQuality quality) { return new Video(file, fps, quality); }
+
+std::vector<std::string> fw_EncoderArgs(VideoQuality quality) {
+    if (quality == VIDEO_LOSSLESS) return {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0"};
+    return {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"};
+}

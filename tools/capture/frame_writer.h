@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PcmTrack;
 
@@ -21,7 +22,10 @@ protected:
 };
 
 FrameWriter *fw_PngFolder(const std::string &dir);
-FrameWriter *fw_Video(const std::string &file, int fps);
+enum VideoQuality { VIDEO_VIEWING, VIDEO_LOSSLESS };
+FrameWriter *fw_Video(const std::string &file, int fps, VideoQuality quality);
+// ffmpeg's encoder options for the quality.
+std::vector<std::string> fw_EncoderArgs(VideoQuality quality);
 
 // Encodes an RGB picture as a PNG file's bytes (for the folder writer and tests).
 std::string fw_EncodePng(const uint8_t *rgb, int width, int height);
