@@ -1,5 +1,6 @@
-// The capture tool on the default content: the same range twice gives the same frames, and a
-// range of d seconds at r frames per second gives d * r frames.
+// The capture tool on the default content: the same range twice gives the same frames, a
+// range of d seconds at r frames per second gives d * r frames, and each kind of video decodes
+// to those frames with the music beside them (the lossless one to the very pixels).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +55,52 @@ TEST(Capture, OneSceneByItsKey) {
     ASSERT_EQ(fx_Run(build + "/capture --dir " + build + " --scene 5 --seconds 0.5 --fps 20 --out " +
                      (dir / "s") + " 2>/dev/null"), 0);
     EXPECT_EQ(Frames(dir / "s").size(), 10u);
+}
+
+// ffprobe's answer for one stream entry of the file, "" when there is none.
+std::string Probe(const std::string &file, const char *stream, const char *entry) {
+    std::string out;
+    fx_Run(std::string("ffprobe -v error -count_frames -select_streams ") + stream + " -show_entries stream=" +
+               entry + " -of default=nokey=1:noprint_wrappers=1 " + file,
+           &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+TEST(Capture, VideosDecodeToTheFramesWithTheMusic) {
+    SKIP_WITHOUT_CONTENT();
+    if (fx_Run("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+    TempDir dir;
+    struct Case { const char *option, *width, *height, *pixels; } cases[] = {
+        {"", "640", "480", "yuv444p"},
+        {"--compatible", "1280", "960", "yuv420p"},
+        {"--lossless", "640", "480", "gbrp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string video = dir / "v.mp4";
+        ASSERT_EQ(fx_Run(build + "/capture --dir " + build + " --from 30 --to 31.5 --fps 30 " + c.option +
+                         " --video " + video + " 2>/dev/null"), 0);
+        EXPECT_EQ(Probe(video, "v:0", "nb_read_frames"), "45");
+        EXPECT_EQ(Probe(video, "v:0", "width"), c.width);
+        EXPECT_EQ(Probe(video, "v:0", "height"), c.height);
+        EXPECT_EQ(Probe(video, "v:0", "pix_fmt"), c.pixels);
+        EXPECT_NEAR(atof(Probe(video, "v:0", "duration").c_str()), 1.5, 0.05);
+        EXPECT_EQ(Probe(video, "a:0", "codec_type"), "audio");
+        EXPECT_NEAR(atof(Probe(video, "a:0", "duration").c_str()), 1.5, 0.05);
+    }
+    // The lossless video holds exactly the frames written as pictures.
+    std::string video = dir / "l.mp4", frames = dir / "f";
+    ASSERT_EQ(fx_Run(build + "/capture --dir " + build + " --from 30 --to 30.2 --fps 30 --lossless --video " +
+                     video + " 2>/dev/null"), 0);
+    ASSERT_EQ(fx_Run(build + "/capture --dir " + build + " --from 30 --to 30.2 --fps 30 --out " + frames +
+                     " 2>/dev/null"), 0);
+    std::string fromVideo = dir / "v.rgb", fromPictures = dir / "p.rgb";
+    ASSERT_EQ(fx_Run("ffmpeg -v error -i " + video + " -vsync 0 -f rawvideo -pix_fmt rgb24 " + fromVideo), 0);
+    ASSERT_EQ(fx_Run("ffmpeg -v error -i " + frames + "/frame%06d.png -f rawvideo -pix_fmt rgb24 " + fromPictures), 0);
+    Bytes a = fx_ReadFile(fromVideo), b = fx_ReadFile(fromPictures);
+    EXPECT_EQ(a.size(), (size_t)6 * 640 * 480 * 3);
+    EXPECT_TRUE(a == b);
 }
 
 }  // namespace

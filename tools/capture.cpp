@@ -6,6 +6,7 @@
 //     --dir DIR          folder holding brumtolin.dat, .plg and .mp3 (default: current)
 //     --out DIR          write PNG frames DIR/frame000000.png ...
 //     --video FILE       write a video through ffmpeg, with the music
+//     --compatible       the video doubled to 1280 x 960 in 4:2:0, for browsers and phones
 //     --lossless         the video without loss (H.264 RGB at qp 0), for archiving
 //     --fps N            frames per second (default 60)
 //     --from S --to S    demo time range in seconds (default: the whole demo)
@@ -48,7 +49,7 @@ struct Options {
     int sceneKey = 0;
     double sceneSeconds = 8;
     std::vector<std::pair<double, int>> keys;
-    bool lossless = false;
+    VideoQuality quality = VIDEO_VIEWING;
 };
 
 struct Capture {
@@ -192,12 +193,12 @@ int ParseKey(const std::string &text) {
 }
 
 void Usage(FILE *to) {
-    fputs("usage: capture [--dir DIR] (--out DIR | --video FILE [--lossless]) [--fps N]\n"
-          "               [--from S] [--to S]\n"
-          "               [--scene KEY [--seconds S]] [--key T:K ...]\n"
+    fputs("usage: capture [--dir DIR] (--out DIR | --video FILE [--compatible | --lossless])\n"
+          "               [--fps N] [--from S] [--to S] [--scene KEY [--seconds S]] [--key T:K ...]\n"
           "Runs the demo on a virtual clock and writes every shown frame at a fixed rate.\n"
           "  --dir DIR      folder with brumtolin.dat, brumtolin.plg, brumtolin.mp3\n"
           "  --out DIR      PNG frames; --video FILE: a video with the music (needs ffmpeg)\n"
+          "  --compatible   with --video: 1280 x 960 in 4:2:0, plays in browsers and phones\n"
           "  --lossless     with --video: without loss (H.264 RGB, qp 0), for archiving\n"
           "  --fps N        frames per second (default 60)\n"
           "  --from, --to   demo time range in seconds (default: the whole demo)\n"
@@ -221,7 +222,9 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             Usage(stdout);
             exit(0);
         } else if (a == "--lossless") {
-            o->lossless = true;
+            o->quality = VIDEO_LOSSLESS;
+        } else if (a == "--compatible") {
+            o->quality = VIDEO_COMPATIBLE;
         } else if (a == "--dir" || a == "--out" || a == "--video" || a == "--fps" || a == "--from" ||
                    a == "--to" || a == "--scene" || a == "--seconds" || a == "--key") {
             if (!(v = value(a.c_str()))) return false;
@@ -274,7 +277,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "capture: cannot enter '%s'\n", cap.opt.dir.c_str());
         return 1;
     }
-    cap.writer = video.empty() ? fw_PngFolder(outDir) : fw_Video(video, cap.opt.fps, cap.opt.lossless ? VIDEO_LOSSLESS : VIDEO_VIEWING);
+    cap.writer = video.empty() ? fw_PngFolder(outDir) : fw_Video(video, cap.opt.fps, cap.opt.quality);
     if (!cap.writer->Ok()) {
         fprintf(stderr, "capture: %s\n", cap.writer->Error().c_str());
         return 1;

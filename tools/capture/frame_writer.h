@@ -22,7 +22,12 @@ protected:
 };
 
 FrameWriter *fw_PngFolder(const std::string &dir);
-enum VideoQuality { VIDEO_VIEWING, VIDEO_LOSSLESS };
+// VIDEO_VIEWING: H.264 at 640 x 480 with full-resolution chroma (4:4:4) and a low CRF, so
+//   palette art keeps its sharp colour edges; desktop players (mpv, VLC, ffplay) play it.
+// VIDEO_COMPATIBLE: the picture doubled to 1280 x 960 in H.264 4:2:0, which every player and
+//   browser plays; each source pixel still has a chroma sample of its own. Larger and slower.
+// VIDEO_LOSSLESS: H.264 RGB at qp 0, every pixel exact, for archiving.
+enum VideoQuality { VIDEO_VIEWING, VIDEO_COMPATIBLE, VIDEO_LOSSLESS };
 FrameWriter *fw_Video(const std::string &file, int fps, VideoQuality quality);
 // ffmpeg's encoder options for the quality.
 std::vector<std::string> fw_EncoderArgs(VideoQuality quality);
