@@ -63,7 +63,7 @@ TEST(Display, AllegroWindowShowsTheImage) {
     EXPECT_EQ(gfx_DisplayPalette()[3 * 20], 10);  // 20 - 10
     gfx_Show(img, &pal, 0, -63, 100, 100, 200, 100);  // placed at (200, 100), palette untouched
     EXPECT_EQ(getpixel(screen, 200, 100), 0);
-    EXPECT_EQ(getpixel(screen, 210, 105), 10 ^ 5);
+    EXPECT_EQ(getpixel(screen, 210, 105), (210 - 200) ^ (105 - 100));
     EXPECT_EQ(gfx_DisplayPalette()[3 * 20], 10);
     EXPECT_EQ(key_Read(), 0);
     img_Destroy(img);
@@ -123,7 +123,7 @@ TEST(Display, SdlWindowShowsTheImageAndReadsKeys) {
     ASSERT_EQ(shot.height, 480);
     struct Probe { int x, y, index; } probes[] = {
         {5, 3, 5 ^ 3}, {639, 479, (639 ^ 479) & 255}, {100, 60, 100 ^ 60},
-        {200, 100, 0}, {210, 105, 10 ^ 5}, {299, 199, 99 ^ 99},  // the placed copy
+        {200, 100, 0}, {210, 105, (210 - 200) ^ (105 - 100)}, {299, 199, 99 ^ 99},  // the placed copy
     };
     for (const Probe &p : probes)
         EXPECT_EQ(shot.At(p.x, p.y), Grey((p.index & 63) - 10)) << p.x << "," << p.y;

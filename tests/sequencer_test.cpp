@@ -117,8 +117,8 @@ TEST(Sequencer, SwitchFadesOutSevenFramesThenFadesIn) {
                            {'1', -60}, {'1', -70}, {'2', -54}, {'2', -44}, {'2', -34}, {'2', -24},
                            {'2', -14}, {'2', -4}, {'2', 0}, {'2', 0}});
     EXPECT_EQ(shown, expect);
-    EXPECT_TRUE(h.log[2].hit['2']);  // the key's flag is seen by exactly one frame
-    EXPECT_FALSE(h.log[3].hit['2']);
+    EXPECT_TRUE(h.log[2].hit[(int)'2']);  // the key's flag is seen by exactly one frame
+    EXPECT_FALSE(h.log[3].hit[(int)'2']);
     // The old scene keeps its time through the fade-out; the new one starts at the switch.
     EXPECT_GT(h.log[8].sceneTime, h.log[2].sceneTime);
     EXPECT_LT(h.log[9].sceneTime, 0.01);
@@ -168,8 +168,8 @@ TEST(Sequencer, AutomaticRowsWinOverManualKeys) {
         h.sink.keys[3] = 'a';
         Shown shown = h.Run(6);
         EXPECT_EQ(shown[2], std::make_pair((int)'1', -10));
-        EXPECT_TRUE(h.log[3].hit['2']);
-        EXPECT_FALSE(h.log[3].hit['a']);
+        EXPECT_TRUE(h.log[3].hit[(int)'2']);
+        EXPECT_FALSE(h.log[3].hit[(int)'a']);
     }
     {   // exactly at the threshold nothing happens (strictly greater)
         SequencerHarness h;

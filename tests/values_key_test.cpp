@@ -52,7 +52,7 @@ TEST_F(ValuesKeyHits, StepsClampsAndResets) {
 TEST_F(ValuesKeyHits, EveryRequestAppliesTheHit) {
     ScriptFile script("s\nk: key(inc='a,max=10,step=1);\n}\n");
     PlugIn *key = plg_Get(script.Load("s"), "k");
-    keyHit['a'] = 1;
+    keyHit[(int)'a'] = 1;
     key->GetValue();
     key->GetValue();
     EXPECT_EQ(key->GetValue(), 3.0f);
@@ -72,13 +72,13 @@ TEST_F(ValuesKeyHits, InputsAreRequestedInTheirOrder) {
     EXPECT_EQ(key->GetValue(), 0.5f);
     EXPECT_EQ(log, "HLD");
     log.clear();
-    keyHit[' '] = 1;
+    keyHit[(int)' '] = 1;
     EXPECT_EQ(key->GetValue(), 0.5f);
     EXPECT_EQ(log, "HLDS");
-    keyHit[' '] = 0;
-    keyHit['a'] = 1;
+    keyHit[(int)' '] = 0;
+    keyHit[(int)'a'] = 1;
     EXPECT_EQ(key->GetValue(), 0.6f) << "a changing bound clamps anew";
-    keyHit['a'] = 0;
+    keyHit[(int)'a'] = 0;
     EXPECT_EQ(key->GetValue(), 0.6f) << "and the clamped value was stored";
 }
 
