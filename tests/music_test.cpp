@@ -118,17 +118,18 @@ TEST(AudioDevice, DummyDevicePlaysInRealTime) {
     AudioPlayer *player = aud_DevicePlayer();
     ASSERT_EQ(player->Open(mp3.c_str()), AUDIO_OK);
     EXPECT_EQ(player->Position(), 0);
-    auto start = std::chrono::steady_clock::now();
     player->Play();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int64_t a = player->Position();
+    auto atA = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int64_t b = player->Position();
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double between = std::chrono::duration<double>(std::chrono::steady_clock::now() - atA).count();
     player->Close();
     EXPECT_GT(a, 0);
     EXPECT_GT(b, a);
-    EXPECT_NEAR((double)b, elapsed * 176400, 176400 * 0.15);  // bytes of 44.1 kHz stereo
+    // Bytes of 44.1 kHz stereo at the clock's pace, however long the device took to start.
+    EXPECT_NEAR((double)(b - a), between * 176400, 176400 * 0.05);
     EXPECT_EQ(b % 4, 0);
 
     EXPECT_EQ(player->Open((dir / "t.wav-missing").c_str()), AUDIO_BAD_FILE);
