@@ -1,7 +1,11 @@
 // Images: creation, scaled copies, clipped rectangle copies and palette levels.
+#include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver/image.h"
@@ -56,6 +60,48 @@ TEST(Image, BlitClipsToBothImages) {
     for (int i = 0; i < IMG_SLACK; i++) ASSERT_EQ(dst->pixels[9 + i], 0);
     img_Destroy(src);
     img_Destroy(dst);
+}
+
+// The engine's copy against the display library's own blit as the reference: rectangles
+// anywhere in the int range, partly or wholly outside either image, and overlapping copies
+// within one image in every direction.
+TEST(Image, BlitMatchesTheDisplayLibrary) {
+    struct Case { int sx, sy, dx, dy, w, h; } cases[] = {
+        {0, 0, 0, 0, 9, 7}, {2, 1, 3, 2, 4, 3}, {-3, -2, 1, 1, 6, 6}, {5, 4, -2, -1, 9, 9},
+        {0, 0, 8, 6, 5, 5}, {8, 6, 0, 0, 5, 5}, {9, 0, 0, 0, 3, 3}, {0, 0, 11, 0, 3, 3},
+        {1, 1, 1, 1, 0, 4}, {1, 1, 1, 1, -3, 4}, {INT_MIN, 0, 0, 0, INT_MAX, 5},
+        {0, 0, INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {2, 2, 0, 0, INT_MAX, INT_MAX},
+    };
+    for (bool self : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(c.sx) + "," + std::to_string(c.sy) + " -> " + std::to_string(c.dx) + "," +
+                         std::to_string(c.dy) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                         (self ? " within one image" : ""));
+            IndexedImage *src = Numbered(9, 7), *dst = self ? src : Numbered(11, 6);
+            IndexedImage *refSrc = Numbered(9, 7), *refDst = self ? refSrc : Numbered(11, 6);
+            img_Blit(src, dst, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
+            // The library's own arithmetic is 32-bit: far positions (which copy nothing) are
+            // left out, and sizes far past both images are the same as 1000.
+            if (c.sx > -1000 && c.sy > -1000 && c.dx > -1000 && c.dy > -1000)
+                blit(refSrc->bitmap, refDst->bitmap, c.sx, c.sy, c.dx, c.dy, std::min(c.w, 1000), std::min(c.h, 1000));
+            int n = dst->width * dst->height;
+            EXPECT_EQ(std::vector<int>(dst->pixels, dst->pixels + n), std::vector<int>(refDst->pixels, refDst->pixels + n));
+            for (IndexedImage *i : {src, refSrc}) img_Destroy(i);
+            if (!self) {
+                img_Destroy(dst);
+                img_Destroy(refDst);
+            }
+        }
+    }
+    // Overlapping moves within one image, down and right, and up and left.
+    for (int d : {1, -1}) {
+        IndexedImage *img = Numbered(9, 7), *ref = Numbered(9, 7);
+        img_Blit(img, img, 1, 1, 1 + d, 1 + d, 6, 4);
+        blit(ref->bitmap, ref->bitmap, 1, 1, 1 + d, 1 + d, 6, 4);
+        EXPECT_EQ(std::vector<int>(img->pixels, img->pixels + 63), std::vector<int>(ref->pixels, ref->pixels + 63)) << d;
+        img_Destroy(img);
+        img_Destroy(ref);
+    }
 }
 
 TEST(Palette, LevelIsAddedAndClamped) {
