@@ -18,6 +18,14 @@ void cvt_Table(const uint8_t *rgb768, uint32_t table[256]) {
     }
 }
 
+void cvt_TableRgba(const uint8_t *rgb768, uint32_t table[256]) {
+    for (int i = 0; i < 256; i++) {
+        const uint8_t *c = rgb768 + i * 3;
+        table[i] = 0xFF000000u | (uint32_t)cvt_Expand6(c[2]) << 16 | (uint32_t)cvt_Expand6(c[1]) << 8 |
+                   cvt_Expand6(c[0]);
+    }
+}
+
 void cvt_Row(const uint8_t *indices, size_t count, const uint32_t *table, uint32_t *out) {
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {

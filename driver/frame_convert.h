@@ -11,6 +11,9 @@ uint8_t cvt_Expand6(uint8_t component);
 // the pixel layout of SDL's ARGB8888 and X's 24-bit visuals on little-endian machines.
 void cvt_Table(const uint8_t *rgb768, uint32_t table[256]);
 
+// table[i] = 0xFFBBGGRR of palette entry i: bytes R, G, B, A in memory, a canvas's ImageData.
+void cvt_TableRgba(const uint8_t *rgb768, uint32_t table[256]);
+
 // out[i] = table[indices[i]] for count pixels.
 void cvt_Row(const uint8_t *indices, size_t count, const uint32_t *table, uint32_t *out);
 

@@ -93,6 +93,11 @@ void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int he
                image->pixels + (size_t)(c.sourceY + r) * image->width + c.sourceX, (size_t)c.width);
 }
 
+#if defined(__EMSCRIPTEN__)
+// In the browser: the page's canvas, and no display library to start.
+static GfxSink *ChosenBackend(void) { return gfx_WebDisplay(); }
+static bool NeedsDisplayLibrary(const GfxSink *) { return false; }
+#else
 // BRUMTOLIN_DISPLAY: sdl (default) or allegro; nullptr for anything else.
 static GfxSink *ChosenBackend(void) {
     const char *name = getenv("BRUMTOLIN_DISPLAY");
@@ -101,12 +106,14 @@ static GfxSink *ChosenBackend(void) {
     fprintf(stderr, "BRUMTOLIN_DISPLAY is '%s': it must be sdl or allegro\n", name);
     return nullptr;
 }
+static bool NeedsDisplayLibrary(const GfxSink *backend) { return backend == gfx_AllegroDisplay(); }
+#endif
 
 int gfx_Start(void) {
     if (sink) return gfx_StartLibrary(0);
     display = ChosenBackend();
     if (!display) return 0;
-    return gfx_StartLibrary(display == gfx_AllegroDisplay());
+    return gfx_StartLibrary(NeedsDisplayLibrary(display) ? 1 : 0);
 }
 
 static void RestoreDesktop(void) { gfx_Exit(); }

@@ -3,6 +3,10 @@
 #include <errno.h>
 #include <time.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 static ClockSource clockSource = nullptr;
 
 static int64_t MonotonicNanoseconds(void) {
@@ -19,6 +23,12 @@ void clk_SetSource(ClockSource source) { clockSource = source; }
 
 void clk_SleepUntil(int64_t count) {
     if (clockSource || count <= 0) return;
+#if defined(__EMSCRIPTEN__)
+    // The page must live on while the program waits: a sleep gives the browser its turn.
+    int64_t left = count - MonotonicNanoseconds();
+    emscripten_sleep(left > 0 ? (unsigned)((left + 999999) / 1000000) : 0);
+    return;
+#endif
     // An absolute deadline, so a sleep cut short by a signal resumes toward the same instant.
     struct timespec until;
     until.tv_sec = (time_t)(count / 1000000000);

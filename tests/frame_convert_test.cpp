@@ -18,6 +18,9 @@ TEST(FrameConvert, ExpandsSixBitComponentsToFullRange) {
     cvt_Table(rgb, table);
     EXPECT_EQ(table[7], 0xFFFF8104u);
     EXPECT_EQ(table[0], 0xFF000000u);  // opaque black
+    cvt_TableRgba(rgb, table);  // the same colour as the bytes R, G, B, A
+    const uint8_t *bytes = (const uint8_t *)&table[7];
+    EXPECT_EQ(std::vector<int>(bytes, bytes + 4), (std::vector<int>{255, 129, 4, 255}));
 }
 
 TEST(FrameConvert, LookupMatchesThePlainLoop) {

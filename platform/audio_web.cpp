@@ -1,0 +1,73 @@
+// Music in the browser: the page decodes the MP3 with the browser's own decoder and plays it
+// through Web Audio (see web/page.js). The position counts bytes of 16-bit PCM at the track's
+// own rate and channel count, read from its first frame header (the browser resamples to its
+// output rate, which must not change where the scenes switch), from the time the sound has
+// played: never past the track's end, never backwards, whole sample frames.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/mpeg_header.h"
+
+EM_ASYNC_JS(int, web_AudioOpen, (const char *path), { return await BrumPage.audioOpen(UTF8ToString(path)); });
+EM_JS(void, web_AudioPlay, (), { BrumPage.audioPlay(); });
+EM_JS(double, web_AudioSeconds, (), { return BrumPage.audioSeconds(); });
+EM_JS(double, web_AudioDuration, (), { return BrumPage.audioDuration(); });
+EM_JS(void, web_AudioClose, (), { BrumPage.audioClose(); });
+
+namespace {
+
+class WebPlayer : public AudioPlayer {
+public:
+    AudioResult Open(const char *fileName) override {
+        Close();
+        FILE *f = fopen(fileName, "rb");
+        if (!f) return AUDIO_BAD_FILE;
+        std::vector<uint8_t> head(MPH_MAX_SEARCH + (1 << 16));
+        size_t got = fread(head.data(), 1, head.size(), f);
+        fclose(f);
+        MpegFormat format;
+        if (!mph_Read(head.data(), got, &format)) return AUDIO_BAD_FILE;
+        int result = web_AudioOpen(fileName);  // 0, or the AudioResult that failed
+        if (result != AUDIO_OK) return (AudioResult)result;
+        frameBytes = 2 * format.channels;
+        rate = format.rate;
+        totalFrames = (int64_t)(web_AudioDuration() * rate);
+        open = true;
+        reported = 0;
+        return AUDIO_OK;
+    }
+    void Play() override {
+        if (open) web_AudioPlay();
+    }
+    int64_t Position() override {
+        if (!open) return reported;
+        int64_t frames = (int64_t)(web_AudioSeconds() * rate);
+        if (frames > totalFrames) frames = totalFrames;
+        int64_t bytes = frames * frameBytes;
+        if (bytes > reported) reported = bytes;
+        return reported;
+    }
+    void Close() override {
+        if (open) web_AudioClose();
+        open = false;
+    }
+    int64_t BytesPerSecond() override { return open ? (int64_t)rate * frameBytes : 0; }
+
+private:
+    bool open = false;
+    int rate = 44100;
+    int64_t frameBytes = 4, totalFrames = 0, reported = 0;
+};
+
+}  // namespace
+
+AudioPlayer *aud_DevicePlayer(void) {
+    static WebPlayer player;
+    return &player;
+}
+
+// Decoding a whole track is for the capture tool, which the browser build does not have.
+bool aud_DecodeFile(const char *, PcmTrack *) { return false; }
