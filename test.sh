@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test: the optimised build, the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and short bounded runs of the fuzzers.
+# Sets up what is missing, builds, and runs every test: the optimised build, the browser build
+# in Chromium, the build with AddressSanitizer and UndefinedBehaviorSanitizer, and short
+# bounded runs of the fuzzers.
 # BRUM_TEST_FAST=1 runs the optimised build's tests only.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -25,6 +26,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRUM_TESTS=ON -DBRUM_BENCH=ON >
 cmake --build build -j "$jobs"
 run_ctest build
 [[ "${BRUM_TEST_FAST:-0}" == 1 ]] && exit 0
+
+echo "== browser build and test" >&2
+tests/web/run.sh
 
 echo "== sanitizer build" >&2
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_SANITIZE=ON >/dev/null

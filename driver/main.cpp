@@ -1,7 +1,10 @@
 // The demo program: no arguments.
 #include "driver/demo.h"
+#include "platform/process.h"
 
 int main() {
     demo_FindFiles();
-    return demo_Run();
+    // Through exit(): in the browser main returns long after the page called it (its loops give
+    // the page each frame), and only an exit tells the page the demo has ended.
+    sys_Exit(demo_Run());
 }

@@ -19,6 +19,7 @@ test)
     libpng-dev libdeflate-dev libstb-dev
     clang libclang-rt-dev
     xvfb xauth xdotool x11-apps x11-utils imagemagick
+    emscripten chromium curl
   )
   ;;
 *) echo "deps.sh: unknown profile '$profile' (run or test)" >&2; exit 2 ;;

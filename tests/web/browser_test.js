@@ -1,0 +1,83 @@
+// The browser build in Debian's Chromium, headless, driven through its DevTools protocol:
+// "Play" starts the demo; the canvas shows the title, then after the intro a scene chosen by
+// its key, different from the title; Escape ends it and the page says so; a data file that
+// is missing from the server gives its message on the page. The pictures are read from the
+// canvas itself.
+//   node browser_test.js URL_OF_THE_BUILD URL_OF_A_COPY_WITHOUT_THE_MUSIC
+'use strict';
+const puppeteer = require('puppeteer-core');
+
+const [full, withoutMusic] = process.argv.slice(2);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (!ok) failures++;
+}
+
+// Mean brightness and its spread over the canvas, and a small grey thumbnail to compare by.
+async function canvasLook(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let sum = 0, sum2 = 0;
+    const thumb = new Array(64).fill(0);
+    for (let y = 0; y < c.height; y++)
+      for (let x = 0; x < c.width; x++) {
+        const i = (y * c.width + x) * 4, v = (d[i] + d[i + 1] + d[i + 2]) / 3;
+        sum += v, sum2 += v * v;
+        thumb[Math.floor(y * 8 / c.height) * 8 + Math.floor(x * 8 / c.width)] += v;
+      }
+    const n = c.width * c.height, mean = sum / n;
+    return { mean, spread: Math.sqrt(sum2 / n - mean * mean), thumb: thumb.map((t) => t / (n / 64)) };
+  });
+}
+
+async function open(browser, url) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) console.log('page error: ' + e.message); });
+  await page.setViewport({ width: 800, height: 600 });
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => !document.getElementById('play').disabled, { timeout: 30000 });
+  return page;
+}
+
+(async () => {
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+  });
+  try {
+    const page = await open(browser, full);
+    await page.click('#play');
+    await sleep(5000);  // the title is whole on screen from 3.7 s on
+    const title = await canvasLook(page);
+    check(title.spread > 5, 'the title shows on the canvas (spread ' + title.spread.toFixed(1) + ')');
+    await sleep(25000);  // title 16.4 s, black 1 s, 3D intro 10 s
+    await page.keyboard.press('3');
+    await sleep(3000);
+    const scene = await canvasLook(page);
+    const apart = scene.thumb.reduce((s, v, i) => s + Math.abs(v - title.thumb[i]), 0) / 64;
+    check(scene.spread > 5, 'scene 3 shows on the canvas (spread ' + scene.spread.toFixed(1) + ')');
+    check(apart > 5, 'the scene differs from the title (mean difference ' + apart.toFixed(1) + ')');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => /ended/.test(document.getElementById('status').textContent), { timeout: 5000 })
+      .then(() => check(true, 'Escape ends the demo and the page says so'),
+            () => check(false, 'Escape ends the demo and the page says so'));
+    await page.close();
+
+    const broken = await open(browser, withoutMusic);
+    await broken.click('#play');
+    await broken.waitForFunction(() => document.getElementById('message').textContent.length > 0, { timeout: 20000 })
+      .catch(() => {});
+    const message = await broken.$eval('#message', (e) => e.textContent);
+    check(message === "Can't play brumtolin.mp3!", 'a missing music file gives its message: "' + message + '"');
+  } finally {
+    await browser.close();
+  }
+  process.exit(failures ? 1 : 0);
+})().catch((e) => {
+  console.log('FAIL ' + e.message);
+  process.exit(1);
+});
