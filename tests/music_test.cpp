@@ -148,8 +148,9 @@ const int64_t kDeviceBuffer = 4096;      // 1024 sample frames, as the player as
 // How far the position may be from the clock since Play. Behind: the sound starts with the
 // first callback, which may come up to one device period (one buffer) after Play. Ahead: the dummy driver waits whole milliseconds, 23 ms for each 23.2 ms buffer, so it runs
 // up to 1 % fast (1 672 bytes a second); measured 300 to 800 bytes after a second. Both get
-// 2 ms (353 bytes) for the scheduler.
-const int64_t kSchedulerSlack = kBytesPerSecond * 2 / 1000;
+// 10 ms (1 764 bytes) for the scheduler: on a loaded machine (the sanitizer build's tests
+// run two at a time) a thread may wait that long to run.
+const int64_t kSchedulerSlack = kBytesPerSecond * 10 / 1000;
 int64_t MaxBehind() { return kDeviceBuffer + kSchedulerSlack; }
 int64_t MaxAhead(double seconds) {
     double dummyPeriod = 23e-3, bufferPeriod = 1024.0 / 44100;

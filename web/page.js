@@ -140,7 +140,12 @@ window.addEventListener('keydown', (e) => {
 });
 
 var Module = {
-  print: (text) => console.log(text),
+  // Script errors are printed as "-> Error: <message> !" before the program ends: the page
+  // shows them too.
+  print: (text) => {
+    console.log(text);
+    if (text.includes('-> Error:')) BrumPage.message('Error', text.trim());
+  },
   printErr: (text) => console.warn(text),
   onRuntimeInitialized: () => {
     BrumPage.state = 'ready';

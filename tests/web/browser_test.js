@@ -1,13 +1,13 @@
 // The browser build in Debian's Chromium, headless, driven through its DevTools protocol:
 // "Play" starts the demo; the canvas shows the title, then after the intro a scene chosen by
 // its key, different from the title; Escape ends it and the page says so; a data file that
-// is missing from the server gives its message on the page. The pictures are read from the
-// canvas itself.
-//   node browser_test.js URL_OF_THE_BUILD URL_OF_A_COPY_WITHOUT_THE_MUSIC
+// is missing from the server, and a script error, give their messages on the page. The
+// pictures are read from the canvas itself (screenshots are saved beside for a look).
+//   node browser_test.js URL_OF_THE_BUILD URL_WITHOUT_THE_MUSIC URL_WITH_A_BROKEN_SCRIPT SHOTS_DIR
 'use strict';
 const puppeteer = require('puppeteer-core');
 
-const [full, withoutMusic] = process.argv.slice(2);
+const [full, withoutMusic, brokenScript, shots] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let failures = 0;
 function check(ok, what) {
@@ -53,11 +53,13 @@ async function open(browser, url) {
     await page.click('#play');
     await sleep(5000);  // the title is whole on screen from 3.7 s on
     const title = await canvasLook(page);
+    await page.screenshot({ path: shots + '/title.png' });
     check(title.spread > 5, 'the title shows on the canvas (spread ' + title.spread.toFixed(1) + ')');
     await sleep(25000);  // title 16.4 s, black 1 s, 3D intro 10 s
     await page.keyboard.press('3');
     await sleep(3000);
     const scene = await canvasLook(page);
+    await page.screenshot({ path: shots + '/scene3.png' });
     const apart = scene.thumb.reduce((s, v, i) => s + Math.abs(v - title.thumb[i]), 0) / 64;
     check(scene.spread > 5, 'scene 3 shows on the canvas (spread ' + scene.spread.toFixed(1) + ')');
     check(apart > 5, 'the scene differs from the title (mean difference ' + apart.toFixed(1) + ')');
@@ -67,12 +69,19 @@ async function open(browser, url) {
             () => check(false, 'Escape ends the demo and the page says so'));
     await page.close();
 
-    const broken = await open(browser, withoutMusic);
-    await broken.click('#play');
-    await broken.waitForFunction(() => document.getElementById('message').textContent.length > 0, { timeout: 20000 })
-      .catch(() => {});
-    const message = await broken.$eval('#message', (e) => e.textContent);
-    check(message === "Can't play brumtolin.mp3!", 'a missing music file gives its message: "' + message + '"');
+    const failures = [
+      [withoutMusic, (m) => m === "Can't play brumtolin.mp3!", 'a missing music file gives its message'],
+      [brokenScript, (m) => /^-> Error: plg_Get\(\): plugin 'scren' doesn't exists !$/.test(m), 'a script error gives its message'],
+    ];
+    for (const [url, expected, what] of failures) {
+      const broken = await open(browser, url);
+      await broken.click('#play');
+      await broken.waitForFunction(() => /ended/.test(document.getElementById('status').textContent), { timeout: 30000 })
+        .catch(() => {});
+      const message = await broken.$eval('#message', (e) => e.textContent);
+      check(expected(message), what + ': "' + message + '"');
+      await broken.close();
+    }
   } finally {
     await browser.close();
   }
