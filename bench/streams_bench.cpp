@@ -71,9 +71,9 @@ BENCHMARK(BM_Mixer)
     ->ArgsProduct({{0, 1}, {13}, {2}, {0, 1}})
     ->ArgsProduct({{0, 1}, {14}, {1, 2, 3, 8}, {1}});
 
-// The peer of the smoothing operations: their stated in-place loops, pixel by pixel, on the
+// The peer of the smoothing operations: their defining in-place loops, pixel by pixel, on the
 // same frames (operation 11 or 21, one pass).
-void BM_SmoothStatedLoop(benchmark::State &state) {
+void BM_SmoothPlainLoop(benchmark::State &state) {
     int op = (int)state.range(1);
     Frame f(SIZES[state.range(0)][0], SIZES[state.range(0)][1], true);
     const int w = f.w, h = f.h;
@@ -96,7 +96,7 @@ void BM_SmoothStatedLoop(benchmark::State &state) {
     }
     Rate(state, (double)w * h);
 }
-BENCHMARK(BM_SmoothStatedLoop)->ArgNames({"size", "op"})->ArgsProduct({{0, 1}, {MIX_SMOOTH_H, MIX_SMOOTH_4}});
+BENCHMARK(BM_SmoothPlainLoop)->ArgNames({"size", "op"})->ArgsProduct({{0, 1}, {MIX_SMOOTH_H, MIX_SMOOTH_4}});
 
 void BM_Mirror(benchmark::State &state) {
     int w = SIZES[state.range(0)][0], h = SIZES[state.range(0)][1], level = (int)state.range(1);

@@ -166,12 +166,12 @@ TEST(MixerOps, MatchTheReferenceByteForByte) {
             }
 }
 
-// The smoothing operations against their stated in-place loops: widths and heights below,
+// The smoothing operations against their plain in-place loops: widths and heights below,
 // at and around the edges of every fast path (groups of four and sixteen rows, vector blocks,
 // chunks of 256 columns, the widest transposed row), none to many passes, packed and with rows
 // further apart than the width. Flat 255 images carry the largest sums; stripes of 0 and 255
 // the largest steps.
-TEST(MixerOps, SmoothingMatchesTheStatedLoops) {
+TEST(MixerOps, SmoothingMatchesTheInPlaceLoops) {
     const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 24, 31, 33, 64,
                           255, 257, 258, 259, 260, 261, 262, 263, 266, 300, 515, 520, 1023, 1024, 1025};
     const int heights[] = {1, 2, 3, 4, 5, 6, 7, 9, 16, 17, 35};

@@ -1,5 +1,5 @@
 // Plain per-pixel references for the image streams' fast paths: each follows the written
-// definition pixel by pixel, in its stated order, with no block copies or vector lanes.
+// definition pixel by pixel, in its defining order, with no block copies or vector lanes.
 // Images are contiguous w x h blocks with slack past their end (the smoothing reads into it).
 #pragma once
 #include <algorithm>
@@ -13,7 +13,7 @@
 // 32-bit signed product, wrapping, shifted arithmetically.
 inline int32_t ref_ProductShift(int64_t a, int64_t k) { return (int32_t)(uint32_t)(uint64_t)(a * k) >> 8; }
 
-// The smoothing operations 10, 11 and 21 in their stated in-place order, on rows `stride`
+// The smoothing operations 10, 11 and 21 in their defining in-place order, on rows `stride`
 // bytes apart: P(c, y) = I[c + y * stride], c up to w + 1.
 inline void ref_Smooth(int op, uint8_t *I, int stride, int w, int h, int k) {
     auto P = [&](int c, int y) -> uint8_t & { return I[c + y * stride]; };

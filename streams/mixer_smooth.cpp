@@ -1,0 +1,386 @@
+// The Mixer's smoothing passes, operations 10, 11 and 21. Each runs in place and its in-place
+// order is part of its output (a pass reads pixels it has already written); the fast forms
+// below give the same bytes as the plain loops, which the tests keep as the reference.
+#include <cstddef>
+#include <cstring>
+
+#include "streams/mixer_parts.h"
+
+namespace {
+
+// ---- Smoothing. P(c, y) = p[c + y * stride]; c may be w or w + 1 (the next row's first
+// pixels when stride == w).
+
+// Operation 10 by its definition, the reference for the block form below: for each start
+// column x, k passes; each pass runs y = 2 .. h - 3 and at every y sets, for c = x .. x + 2 in
+// turn,
+//   P(c, y) = (P(c, y - 2) + P(c, y - 1) + P(c, y + 1) + P(c, y + 2)) >> 2
+// in place, so P(c, y - 1) is already this pass's value.
+void SmoothVPlain(uint8_t *p, int s, int w, int h, int k) {
+    for (int x = 0; x < w; x++)
+        for (int pass = 0; pass < k; pass++)
+            for (int y = 2; y <= h - 3; y++)
+                for (int c = x; c <= x + 2; c++) {
+                    uint8_t *q = p + c + (ptrdiff_t)y * s;
+                    *q = (uint8_t)((q[-2 * s] + q[-s] + q[s] + q[2 * s]) >> 2);
+                }
+}
+
+// One in-place top-down pass over rows y0..y1 of the column at p.
+void ColumnPass(uint8_t *p, int s, int y0, int y1) {
+    int a = p[(y0 - 2) * s], b = p[(y0 - 1) * s], c = p[(y0 + 1) * s];
+    for (int y = y0; y <= y1; y++) {
+        int d = p[(y + 2) * s];
+        int v = (a + b + c + d) >> 2;
+        p[y * s] = (uint8_t)v;
+        a = b;
+        b = v;
+        c = d;
+    }
+}
+
+#if MIX_SSE2
+// ColumnPass for 16 neighbouring columns at once.
+void ColumnPass16(uint8_t *p, int s, int y0, int y1) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = mix_Load(p + (y0 - 2) * s), b = mix_Load(p + (y0 - 1) * s), c = mix_Load(p + (y0 + 1) * s);
+    __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
+    __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
+    __m128i cLo = _mm_unpacklo_epi8(c, zero), cHi = _mm_unpackhi_epi8(c, zero);
+    for (int y = y0; y <= y1; y++) {
+        __m128i d = mix_Load(p + (y + 2) * s);
+        __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+        __m128i vLo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aLo, bLo), _mm_add_epi16(cLo, dLo)), 2);
+        __m128i vHi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aHi, bHi), _mm_add_epi16(cHi, dHi)), 2);
+        mix_Store(p + y * s, _mm_packus_epi16(vLo, vHi));
+        aLo = bLo, aHi = bHi;
+        bLo = vLo, bHi = vHi;
+        cLo = dLo, cHi = dHi;
+    }
+}
+#endif
+
+// Operation 10 on a contiguous block. Columns never read each other, so the order between
+// columns is free: column c (2 <= c < w) gets the k passes of start columns c - 2, c - 1 and c
+// in a row. Columns w and w + 1 of that loop are the next row's columns 0 and 1, so
+// image columns 0 and 1 also get passes shifted one row down (reading row h in the slack).
+void SmoothV(uint8_t *p, int s, int w, int h, int k) {
+    if (k <= 0 || h < 5) return;
+    if (s != w || w < 3) {
+        SmoothVPlain(p, s, w, h, k);
+        return;
+    }
+    long long passes = 3LL * k;
+    int c = 2;
+#if MIX_SSE2
+    for (; c + 16 <= w; c += 16)
+        for (long long i = 0; i < passes; i++) ColumnPass16(p + c, s, 2, h - 3);
+#endif
+    for (; c < w; c++)
+        for (long long i = 0; i < passes; i++) ColumnPass(p + c, s, 2, h - 3);
+    for (long long i = 0; i < k; i++) ColumnPass(p, s, 2, h - 3);
+    for (long long i = 0; i < 2LL * k; i++) ColumnPass(p, s, 3, h - 2);
+    for (long long i = 0; i < 2LL * k; i++) ColumnPass(p + 1, s, 2, h - 3);
+    for (long long i = 0; i < k; i++) ColumnPass(p + 1, s, 3, h - 2);
+}
+
+// Operations 11 and 21 in closed form. Within a step, n1 and n2 are floors of quarter sums of
+// n0 and pass-start pixels, and the next step's n0 is a quarter sum of them again. Since
+// floor((floor(a / 4) + b) / 4) = floor((a + 4b) / 16) for integers, the nested floors fold
+// into one, and each row becomes a recurrence on the finished pixels alone, with the
+// pass-start pixels (and the neighbour rows) gathered into one term K per column that does
+// not depend on the chain. K is computed SMOOTH_CHUNK columns ahead with vector lanes; the
+// chain only reads it back, so its critical path is one multiply-add and a shift per pixel.
+// All sums stay below 2^14 (64 times 255), which 16-bit lanes hold.
+//
+// Operation 11, with a(x) the finished P(x) and O the pass-start row (a(1) = O(1)):
+//   a(2)     = (O(0) + O(1) + O(3) + O(4)) >> 2
+//   a(x + 1) = (21 a(x) + 17 a(x - 1) + O(x + 2) + 21 O(x + 3) + 4 O(x + 4)) >> 6
+// Operation 21, with S(c) = P(c, y - 1) + P(c, y + 1) (both fixed while row y runs):
+//   a(1)     = (P(0) + O(2) + S(1)) >> 2
+//   a(x + 1) = (17 a(x) + 17 S(x + 1) + 4 S(x + 2) + O(x + 2) + 4 O(x + 3)) >> 6
+// The last step writes two pixels from the finished a and the pass-start row:
+//   operation 11: P(w - 2) = (a(w - 4) + a(w - 3) + O(w - 1) + O(w)) >> 2,
+//                 P(w - 1) = (a(w - 3) + P(w - 2) + O(w) + O(w + 1)) >> 2
+//   operation 21: P(w - 1) = (a(w - 2) + O(w) + S(w - 1)) >> 2,
+//                 P(w)     = (P(w - 1) + O(w + 1) + S(w)) >> 2
+
+enum {
+    SMOOTH_CHUNK = 256,  // columns of K computed ahead of the chain (stack buffer)
+    SMOOTH_PAIR_WIDTH = 2048,  // widest row operation 21 runs two rows at a time (stack buffers)
+};
+
+// K of operation 11 for columns x0 .. x0 + n - 1: O(x + 2) + 21 O(x + 3) + 4 O(x + 4).
+void SmoothHTerms(uint16_t *K, const uint8_t *r, int x0, int n) {
+    int i = 0;
+#if MIX_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const uint8_t *q = r + x0 + i;
+        __m128i o2 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(q + 2)), zero);
+        __m128i o3 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(q + 3)), zero);
+        __m128i o4 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(q + 4)), zero);
+        __m128i k = _mm_add_epi16(_mm_add_epi16(o2, _mm_mullo_epi16(o3, _mm_set1_epi16(21))),
+                                  _mm_slli_epi16(o4, 2));
+        _mm_storeu_si128((__m128i *)(K + i), k);
+    }
+#endif
+    for (; i < n; i++) {
+        const uint8_t *q = r + x0 + i;
+        K[i] = (uint16_t)(q[2] + 21 * q[3] + 4 * q[4]);
+    }
+}
+
+// K of operation 21 for columns x0 .. x0 + n - 1: 17 S(x + 1) + 4 S(x + 2) + O(x + 2) + 4 O(x + 3);
+// without UP, S is the row below alone (the row above is added later).
+template <bool UP>
+void Smooth4Terms(uint16_t *K, const uint8_t *r, const uint8_t *up, const uint8_t *dn, int x0, int n) {
+    int i = 0;
+#if MIX_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        int x = x0 + i;
+        auto at = [&](const uint8_t *q) { return _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)q), zero); };
+        __m128i s1 = UP ? _mm_add_epi16(at(up + x + 1), at(dn + x + 1)) : at(dn + x + 1);
+        __m128i s2 = UP ? _mm_add_epi16(at(up + x + 2), at(dn + x + 2)) : at(dn + x + 2);
+        __m128i k = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(s1, 4), s1),
+                                  _mm_add_epi16(at(r + x + 2), _mm_slli_epi16(_mm_add_epi16(s2, at(r + x + 3)), 2)));
+        _mm_storeu_si128((__m128i *)(K + i), k);
+    }
+#endif
+    for (; i < n; i++) {
+        int x = x0 + i;
+        int s1 = UP ? up[x + 1] + dn[x + 1] : dn[x + 1], s2 = UP ? up[x + 2] + dn[x + 2] : dn[x + 2];
+        K[i] = (uint16_t)(17 * s1 + 4 * s2 + r[x + 2] + 4 * r[x + 3]);
+    }
+}
+
+// One pass of operation 11 over ROWS independent rows (w >= 5), their chains interleaved.
+template <int ROWS>
+void SmoothHPass(uint8_t *const *r, int w) {
+    uint16_t K[ROWS][SMOOTH_CHUNK];
+    int a[ROWS], b[ROWS];  // a(x), a(x - 1)
+    for (int i = 0; i < ROWS; i++) {
+        b[i] = r[i][1];
+        a[i] = (r[i][0] + r[i][1] + r[i][3] + r[i][4]) >> 2;
+        r[i][2] = (uint8_t)a[i];
+    }
+    // Transitions x -> x + 1 for x = 2 .. w - 4; K for x reads up to O(x + 4), which the chain
+    // (finished up to column x) has not reached.
+    for (int x0 = 2; x0 <= w - 4; x0 += SMOOTH_CHUNK) {
+        int n = w - 3 - x0 < SMOOTH_CHUNK ? w - 3 - x0 : SMOOTH_CHUNK;
+        for (int i = 0; i < ROWS; i++) SmoothHTerms(K[i], r[i], x0, n);
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i < ROWS; i++) {
+                int v = (21 * a[i] + 17 * b[i] + K[i][j]) >> 6;
+                b[i] = a[i];
+                a[i] = v;
+                r[i][x0 + j + 1] = (uint8_t)v;
+            }
+    }
+    for (int i = 0; i < ROWS; i++) {
+        uint8_t *q = r[i];
+        int n1 = (b[i] + a[i] + q[w - 1] + q[w]) >> 2;
+        int n2 = (a[i] + n1 + q[w] + q[w + 1]) >> 2;
+        q[w - 2] = (uint8_t)n1;
+        q[w - 1] = (uint8_t)n2;
+    }
+}
+
+#if MIX_SSE2
+enum { SMOOTH_TILE_WIDTH = 1024 };  // widest row the 16-row transposed path holds (stack buffer)
+
+// Transposes a 16 x 16 byte tile: four rounds of the same interleave, each rotating the
+// register and byte index bits by one.
+inline void Transpose16(__m128i m[16]) {
+    for (int round = 0; round < 4; round++) {
+        __m128i t[16];
+        for (int i = 0; i < 8; i++) {
+            t[2 * i] = _mm_unpacklo_epi8(m[i], m[i + 8]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(m[i], m[i + 8]);
+        }
+        for (int i = 0; i < 16; i++) m[i] = t[i];
+    }
+}
+
+// 21 a, 17 b and 4 c with shifts, which are quicker on the chain than a multiply.
+inline __m128i Times21(__m128i a) { return _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(a, 4), _mm_slli_epi16(a, 2)), a); }
+inline __m128i Times17(__m128i a) { return _mm_add_epi16(_mm_slli_epi16(a, 4), a); }
+
+// One pass of operation 11 over a column-major block: col[c] holds column c of 16 rows.
+// The two halves of the rows are two independent chains in 16-bit lanes.
+void SmoothHColumns(__m128i *col, int w) {
+    const __m128i zero = _mm_setzero_si128();
+    auto lo = [&](int c) { return _mm_unpacklo_epi8(col[c], zero); };
+    auto hi = [&](int c) { return _mm_unpackhi_epi8(col[c], zero); };
+    __m128i bL = lo(1), bH = hi(1);
+    __m128i aL = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo(0), bL), _mm_add_epi16(lo(3), lo(4))), 2);
+    __m128i aH = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi(0), bH), _mm_add_epi16(hi(3), hi(4))), 2);
+    col[2] = _mm_packus_epi16(aL, aH);
+    __m128i o3L = lo(4), o3H = hi(4), o2L = lo(3), o2H = hi(3);  // O(x + 3), O(x + 2) for x = 1
+    for (int x = 2; x <= w - 4; x++) {
+        __m128i o4L = lo(x + 4), o4H = hi(x + 4);
+        o2L = o3L, o2H = o3H, o3L = _mm_unpacklo_epi8(col[x + 3], zero), o3H = _mm_unpackhi_epi8(col[x + 3], zero);
+        __m128i kL = _mm_add_epi16(_mm_add_epi16(o2L, Times21(o3L)), _mm_add_epi16(_mm_slli_epi16(o4L, 2), Times17(bL)));
+        __m128i kH = _mm_add_epi16(_mm_add_epi16(o2H, Times21(o3H)), _mm_add_epi16(_mm_slli_epi16(o4H, 2), Times17(bH)));
+        __m128i vL = _mm_srli_epi16(_mm_add_epi16(Times21(aL), kL), 6);
+        __m128i vH = _mm_srli_epi16(_mm_add_epi16(Times21(aH), kH), 6);
+        bL = aL, bH = aH, aL = vL, aH = vH;
+        col[x + 1] = _mm_packus_epi16(vL, vH);
+    }
+    __m128i n1L = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bL, aL), _mm_add_epi16(lo(w - 1), lo(w))), 2);
+    __m128i n1H = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bH, aH), _mm_add_epi16(hi(w - 1), hi(w))), 2);
+    __m128i n2L = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aL, n1L), _mm_add_epi16(lo(w), lo(w + 1))), 2);
+    __m128i n2H = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aH, n1H), _mm_add_epi16(hi(w), hi(w + 1))), 2);
+    col[w - 2] = _mm_packus_epi16(n1L, n1H);
+    col[w - 1] = _mm_packus_epi16(n2L, n2H);
+}
+
+// Operation 11 on 16 rows (5 <= w <= SMOOTH_TILE_WIDTH): the rows go into a column-major
+// buffer a tile at a time, take all k passes there and come back. Columns w and w + 1 are
+// read, never written; columns past w + 1 are neither.
+void SmoothH16(uint8_t *p, int s, int w, int k) {
+    __m128i col[SMOOTH_TILE_WIDTH + 2];
+    __m128i m[16];
+    int x = 0;
+    for (; x + 16 <= w + 2; x += 16) {
+        for (int i = 0; i < 16; i++) m[i] = mix_Load(p + (ptrdiff_t)i * s + x);
+        Transpose16(m);
+        for (int i = 0; i < 16; i++) col[x + i] = m[i];
+    }
+    for (; x < w + 2; x++) {
+        alignas(16) uint8_t c[16];
+        for (int i = 0; i < 16; i++) c[i] = p[(ptrdiff_t)i * s + x];
+        col[x] = _mm_load_si128((const __m128i *)c);
+    }
+    for (int pass = 0; pass < k; pass++) SmoothHColumns(col, w);
+    x = 2;
+    for (; x + 16 <= w; x += 16) {
+        for (int i = 0; i < 16; i++) m[i] = col[x + i];
+        Transpose16(m);
+        for (int i = 0; i < 16; i++) mix_Store(p + (ptrdiff_t)i * s + x, m[i]);
+    }
+    for (; x < w; x++) {
+        alignas(16) uint8_t c[16];
+        _mm_store_si128((__m128i *)c, col[x]);
+        for (int i = 0; i < 16; i++) p[(ptrdiff_t)i * s + x] = c[i];
+    }
+}
+#endif
+
+// Operation 11. Rows never read what another row writes (columns w and w + 1 are the next
+// row's first two pixels, which this operation never changes), so four chains run side by side.
+void SmoothH(uint8_t *p, int s, int w, int h, int k) {
+    if (w < 5 || k <= 0) return;
+    int y = 0;
+#if MIX_SSE2
+    if (w <= SMOOTH_TILE_WIDTH)
+        for (; y + 16 <= h; y += 16) SmoothH16(p + (ptrdiff_t)y * s, s, w, k);
+#endif
+    for (; y + 4 <= h; y += 4) {
+        uint8_t *rows[4] = {p + (ptrdiff_t)y * s, p + (ptrdiff_t)(y + 1) * s, p + (ptrdiff_t)(y + 2) * s,
+                            p + (ptrdiff_t)(y + 3) * s};
+        for (int pass = 0; pass < k; pass++) SmoothHPass<4>(rows, w);
+    }
+    for (; y < h; y++) {
+        uint8_t *row = p + (ptrdiff_t)y * s;
+        for (int pass = 0; pass < k; pass++) SmoothHPass<1>(&row, w);
+    }
+}
+
+// One pass of operation 21 over rows y and y + 1 (r0 and r1, 8 <= w <= SMOOTH_PAIR_WIDTH),
+// their chains side by side. Row y + 1's first step needs P(w, y) (its P(0) when packed),
+// which row y writes only at its end, so row y + 1 starts from a guess, that pixel's old value.
+// The guess is always mended: when row y is done, the true value is known. If it equals the
+// guess, nothing differs. Otherwise row y + 1's chain is run again from its first step with
+// the true value, and each new a(x) is compared with the one written; a(x + 1) depends only
+// on a(x) and on terms that never involved the guess (the finished row y, row y + 2, the
+// pass-start row), so from the first column where the two agree the rest is already right
+// and the mending stops; if they never agree it runs to the row's end, last step included.
+void Smooth4Pair(uint8_t *r0, int s, int w) {
+    uint16_t K0[SMOOTH_PAIR_WIDTH], T1[SMOOTH_PAIR_WIDTH];
+    const uint8_t *up = r0 - s;
+    uint8_t *r1 = r0 + s;
+    const uint8_t *r2 = r1 + s;
+    // Row y's terms read row y + 1 as it stands; row y + 1's wait for row y but for T1.
+    Smooth4Terms<true>(K0 + 1, r0, up, r1, 1, w - 3);
+    Smooth4Terms<false>(T1 + 1, r1, nullptr, r2, 1, w - 3);
+    const int o0w = r0[w], o0w1 = r0[w + 1];  // P(w + 1, y) is P(1, y + 1) when packed
+    const int o12 = r1[2], o1w = r1[w], o1w1 = r1[w + 1], guess = r1[0];
+    int a0 = (r0[0] + r0[2] + up[1] + r1[1]) >> 2;
+    r0[1] = (uint8_t)a0;
+    int a1 = (guess + o12 + a0 + r2[1]) >> 2;
+    r1[1] = (uint8_t)a1;
+    // Row y at transition x, row y + 1 at x - 1 (it reads row y's finished x and x + 1).
+    for (int x = 1; x <= w - 3; x++) {
+        int next = ((a0 << 4) + (a0 + K0[x])) >> 6;
+        r0[x + 1] = (uint8_t)next;
+        if (x >= 2) {
+            int k1 = T1[x - 1] + 17 * a0 + 4 * next;
+            a1 = ((a1 << 4) + (a1 + k1)) >> 6;
+            r1[x] = (uint8_t)a1;
+        }
+        a0 = next;
+    }
+    int n1 = (a0 + o0w + up[w - 1] + r1[w - 1]) >> 2;
+    int n2 = (n1 + o0w1 + up[w] + r1[w]) >> 2;
+    r0[w - 1] = (uint8_t)n1;
+    r0[w] = (uint8_t)n2;
+    auto last = [&](int a) {
+        a = ((a << 4) + (a + T1[w - 3] + 17 * r0[w - 2] + 4 * r0[w - 1])) >> 6;
+        r1[w - 2] = (uint8_t)a;
+        int m1 = (a + o1w + r0[w - 1] + r2[w - 1]) >> 2;
+        int m2 = (m1 + o1w1 + r0[w] + r2[w]) >> 2;
+        r1[w - 1] = (uint8_t)m1;
+        r1[w] = (uint8_t)m2;
+    };
+    last(a1);
+    if (r1[0] == guess) return;
+    int a = (r1[0] + o12 + r0[1] + r2[1]) >> 2;
+    if (a == r1[1]) return;
+    r1[1] = (uint8_t)a;
+    for (int x = 1; x <= w - 4; x++) {
+        a = ((a << 4) + (a + T1[x] + 17 * r0[x + 1] + 4 * r0[x + 2])) >> 6;
+        if (a == r1[x + 1]) return;
+        r1[x + 1] = (uint8_t)a;
+    }
+    last(a);
+}
+
+// Operation 21. Row by row: each row reads the finished row above, and its last step writes
+// P(w, y), the next row's first pixel, which that row's first step reads.
+void Smooth4(uint8_t *p, int s, int w, int h, int k) {
+    if (w < 3 || k <= 0) return;
+    uint16_t K[SMOOTH_CHUNK];
+    int y = 1;
+    if (k == 1 && w >= 8 && w <= SMOOTH_PAIR_WIDTH)
+        for (; y + 1 <= h - 2; y += 2) Smooth4Pair(p + (ptrdiff_t)y * s, s, w);
+    for (; y <= h - 2; y++) {
+        uint8_t *r = p + (ptrdiff_t)y * s;
+        const uint8_t *up = r - s, *dn = r + s;
+        for (int pass = 0; pass < k; pass++) {
+            int a = (r[0] + r[2] + up[1] + dn[1]) >> 2;
+            r[1] = (uint8_t)a;
+            // Transitions x -> x + 1 for x = 1 .. w - 3; K for x reads up to O(x + 3).
+            for (int x0 = 1; x0 <= w - 3; x0 += SMOOTH_CHUNK) {
+                int n = w - 2 - x0 < SMOOTH_CHUNK ? w - 2 - x0 : SMOOTH_CHUNK;
+                Smooth4Terms<true>(K, r, up, dn, x0, n);
+                for (int j = 0; j < n; j++) {
+                    // a + K beside a << 4: three dependent instructions a pixel, not four.
+                    a = ((a << 4) + (a + K[j])) >> 6;
+                    r[x0 + j + 1] = (uint8_t)a;
+                }
+            }
+            int n1 = (a + r[w] + up[w - 1] + dn[w - 1]) >> 2;
+            int n2 = (n1 + r[w + 1] + up[w] + dn[w]) >> 2;
+            r[w - 1] = (uint8_t)n1;
+            r[w] = (uint8_t)n2;
+        }
+    }
+}
+
+}  // namespace
+
+void mix_SmoothV(uint8_t *p, int s, int w, int h, int k) { SmoothV(p, s, w, h, k); }
+void mix_SmoothH(uint8_t *p, int s, int w, int h, int k) { SmoothH(p, s, w, h, k); }
+void mix_Smooth4(uint8_t *p, int s, int w, int h, int k) { Smooth4(p, s, w, h, k); }
