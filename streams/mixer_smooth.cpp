@@ -40,22 +40,49 @@ void ColumnPass(uint8_t *p, int s, int y0, int y1) {
 }
 
 #if MIX_SSE2
-// ColumnPass for 16 neighbouring columns at once.
-void ColumnPass16(uint8_t *p, int s, int y0, int y1) {
+// Sixteen columns as two registers of 16-bit lanes.
+struct Lanes {
+    __m128i lo, hi;
+};
+inline Lanes Widen(__m128i v) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i a = mix_Load(p + (y0 - 2) * s), b = mix_Load(p + (y0 - 1) * s), c = mix_Load(p + (y0 + 1) * s);
-    __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
-    __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
-    __m128i cLo = _mm_unpacklo_epi8(c, zero), cHi = _mm_unpackhi_epi8(c, zero);
-    for (int y = y0; y <= y1; y++) {
-        __m128i d = mix_Load(p + (y + 2) * s);
-        __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
-        __m128i vLo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aLo, bLo), _mm_add_epi16(cLo, dLo)), 2);
-        __m128i vHi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(aHi, bHi), _mm_add_epi16(cHi, dHi)), 2);
-        mix_Store(p + y * s, _mm_packus_epi16(vLo, vHi));
-        aLo = bLo, aHi = bHi;
-        bLo = vLo, bHi = vHi;
-        cLo = dLo, cHi = dHi;
+    return {_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)};
+}
+inline Lanes Quarter(Lanes a, Lanes b, Lanes c, Lanes d) {
+    return {_mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a.lo, b.lo), _mm_add_epi16(c.lo, d.lo)), 2),
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a.hi, b.hi), _mm_add_epi16(c.hi, d.hi)), 2)};
+}
+
+// Three passes of ColumnPass over 16 neighbouring columns in one sweep, the same bytes: with S0 the column as it stands and Sj the
+// column after pass j, rows y0..y1 of pass j are
+//   Sj(y) = (Sj(y - 2) + Sj(y - 1) + Sj-1(y + 1) + Sj-1(y + 2)) >> 2
+// and rows outside keep S0. So pass j can follow pass j - 1 two rows behind: at step t pass 1
+// makes S1(t), pass 2 S2(t - 2) from S1(t - 1) and S1(t), pass 3 S3(t - 4), the only one
+// written. The three chains are independent within a step, which keeps the processor busy
+// where a single pass waits on its own last result, and each row is read and written once.
+void ColumnPasses3x16(uint8_t *p, int s, int y0, int y1) {
+    auto row = [&](int y) { return Widen(mix_Load(p + (ptrdiff_t)y * s)); };
+    Lanes a1 = row(y0 - 2), b1 = row(y0 - 1), c1 = row(y0 + 1);
+    Lanes a2 = a1, b2 = b1, a3 = a1, b3 = b1;
+    for (int t = y0; t <= y1 + 4; t++) {
+        Lanes v1;
+        if (t <= y1) {
+            Lanes d1 = row(t + 2);
+            v1 = Quarter(a1, b1, c1, d1);
+            c1 = d1;
+        } else {
+            v1 = row(t);  // below the rows a pass changes: unchanged, never written
+        }
+        Lanes s1Before = b1;
+        a1 = b1, b1 = v1;
+        if (t - 2 < y0) continue;
+        Lanes v2 = t - 2 <= y1 ? Quarter(a2, b2, s1Before, v1) : row(t - 2);
+        Lanes s2Before = b2;
+        a2 = b2, b2 = v2;
+        if (t - 4 < y0) continue;
+        Lanes v3 = Quarter(a3, b3, s2Before, v2);
+        a3 = b3, b3 = v3;
+        mix_Store(p + (ptrdiff_t)(t - 4) * s, _mm_packus_epi16(v3.lo, v3.hi));
     }
 }
 #endif
@@ -74,7 +101,7 @@ void SmoothV(uint8_t *p, int s, int w, int h, int k) {
     int c = 2;
 #if MIX_SSE2
     for (; c + 16 <= w; c += 16)
-        for (long long i = 0; i < passes; i++) ColumnPass16(p + c, s, 2, h - 3);
+        for (long long i = 0; i < k; i++) ColumnPasses3x16(p + c, s, 2, h - 3);  // 3 k passes
 #endif
     for (; c < w; c++)
         for (long long i = 0; i < passes; i++) ColumnPass(p + c, s, 2, h - 3);
