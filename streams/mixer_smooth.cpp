@@ -70,8 +70,10 @@ void ColumnPasses3x16(uint8_t *p, int s, int y0, int y1) {
             Lanes d1 = row(t + 2);
             v1 = Quarter(a1, b1, c1, d1);
             c1 = d1;
-        } else {
+        } else if (t <= y1 + 2) {
             v1 = row(t);  // below the rows a pass changes: unchanged, never written
+        } else {
+            v1 = b1;  // past the rows pass 2 reads: not used
         }
         Lanes s1Before = b1;
         a1 = b1, b1 = v1;
