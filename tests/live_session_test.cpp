@@ -221,13 +221,15 @@ TEST_F(LiveSessionTest, PauseFreezesTheSceneTimeAndTheMusic) {
     EXPECT_EQ(sink.pixels.size(), shown);  // nothing new to draw
     EXPECT_EQ(mus_Position(), position);
     EXPECT_NE(session.Hud().find("paused"), std::string::npos);
+    session.Key(VKEY_F6);  // resumed where it stopped, the two paused seconds not counted
+    EXPECT_NEAR(tim_SceneTime(), sceneTime, 0.01);
+    session.Key(VKEY_F6);
     session.Key(VKEY_F7);  // restart while paused: one frame at scene time 0
     Run(session, 0.5);
     EXPECT_EQ(sink.pixels.size(), shown + 1);
     session.Key(VKEY_F6);
     EXPECT_FALSE(session.Paused());
     EXPECT_NEAR(tim_SceneTime(), 0.0, 0.05);
-    (void)sceneTime;
     Run(session, 1.0);
     EXPECT_NEAR(tim_SceneTime(), 0.8, 0.05);  // scene 2 runs at 0.8
     EXPECT_GT(mus_Position(), position);
