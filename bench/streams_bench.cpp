@@ -157,6 +157,32 @@ void BM_BlenderDraw(benchmark::State &state) {
 }
 BENCHMARK(BM_BlenderDraw)->ArgName("size")->DenseRange(0, 1);
 
+// A Loop of type 1 shrinking the full frame into a 576 x 432 window each frame (and growing it
+// back), beside the per-pixel loop that works out both source coordinates in float at every pixel.
+void BM_Scale(benchmark::State &state) {
+    bool plain = state.range(1) != 0, grow = state.range(0) != 0;
+    IndexedImage *big = img_Create(640, 480), *small = img_Create(576, 432);
+    for (int i = 0; i < 640 * 480; i++) big->pixels[i] = (uint8_t)(i * 7);
+    IndexedImage *src = grow ? small : big, *dst = grow ? big : small;
+    for (auto _ : state) {
+        if (!plain) {
+            img_Scale(src, dst);
+        } else {
+            float xr = (float)src->width / dst->width, yr = (float)src->height / dst->height;
+            for (int y = 0; y < dst->height; y++) {
+                const uint8_t *row = src->pixels + (size_t)(int)(y * yr) * src->width;
+                for (int x = 0; x < dst->width; x++) dst->pixels[y * dst->width + x] = row[(int)(x * xr)];
+            }
+        }
+        benchmark::DoNotOptimize(dst->pixels);
+        benchmark::ClobberMemory();
+    }
+    Rate(state, (double)dst->width * dst->height);
+    img_Destroy(big);
+    img_Destroy(small);
+}
+BENCHMARK(BM_Scale)->ArgNames({"grow", "plain"})->ArgsProduct({{0, 1}, {0, 1}});
+
 }  // namespace
 
 BENCHMARK_MAIN();

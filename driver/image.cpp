@@ -110,19 +110,56 @@ int img_Blit(const IndexedImage *source, IndexedImage *destination, int sourceX,
     return 1;
 }
 
+namespace {
+
+enum { SCALE_SPAN = 2048 };  // destination columns whose source columns are worked out at once
+
+// One destination row: out[i] = row[columns[i]], eight pixels gathered into one store.
+void ScaleRow(uint8_t *out, const uint8_t *row, const uint32_t *columns, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v = 0;
+        for (int j = 0; j < 8; j++) v |= (uint64_t)row[columns[i + j]] << (8 * j);
+        memcpy(out + i, &v, 8);  // little-endian: byte j is pixel i + j
+    }
+    for (; i < n; i++) out[i] = row[columns[i]];
+}
+
+}  // namespace
+
 int img_Scale(const IndexedImage *source, IndexedImage *destination) {
     int dw = destination->width, dh = destination->height;
     if (dw <= 0 || dh <= 0) return 1;
     if (source->width <= 0 || source->height <= 0) {
-        for (int i = 0; i < dw * dh; i++) destination->pixels[i] = 0;
+        memset(destination->pixels, 0, (size_t)dw * dh);
         return 1;
     }
-    float xRatio = (float)source->width / (float)dw;
-    float yRatio = (float)source->height / (float)dh;
-    for (int y = 0; y < dh; y++) {
-        const uint8_t *sourceRow = source->pixels + (size_t)(int)(y * yRatio) * source->width;
-        uint8_t *out = destination->pixels + (size_t)y * dw;
-        for (int x = 0; x < dw; x++) out[x] = sourceRow[(int)(x * xRatio)];
+    // Destination (x, y) takes source ((int)(x * xRatio), (int)(y * yRatio)), the products in
+    // float. The source columns are worked out once per span rather than once per pixel; a
+    // destination row whose source row is the previous one's is a copy of it.
+    const int sw = source->width, sh = source->height;
+    const float xRatio = (float)sw / (float)dw;
+    const float yRatio = (float)sh / (float)dh;
+    uint32_t columns[SCALE_SPAN];
+    for (int x0 = 0; x0 < dw; x0 += SCALE_SPAN) {
+        int n = dw - x0 < SCALE_SPAN ? dw - x0 : SCALE_SPAN;
+        for (int i = 0; i < n; i++) {
+            int sx = (int)((float)(x0 + i) * xRatio);
+            columns[i] = (uint32_t)(sx < sw ? sx : sw - 1);  // float rounding never reads past the row
+        }
+        int previous = -1;
+        for (int y = 0; y < dh; y++) {
+            int sy = (int)((float)y * yRatio);
+            if (sy >= sh) sy = sh - 1;
+            uint8_t *out = destination->pixels + (size_t)y * dw + x0;
+            if (sy == previous)
+                memcpy(out, out - dw, (size_t)n);
+            else if (sw == dw && dw <= (1 << 24))  // a ratio of exactly 1: x * 1.0f is x
+                memcpy(out, source->pixels + (size_t)sy * sw + x0, (size_t)n);
+            else
+                ScaleRow(out, source->pixels + (size_t)sy * sw, columns, n);
+            previous = sy;
+        }
     }
     return 1;
 }

@@ -49,6 +49,29 @@ TEST(Image, ScaleTakesTruncatedSourceCoordinates) {
     for (IndexedImage *i : {src, small, two, big, same}) img_Destroy(i);
 }
 
+// The scaled copy against its per-pixel definition, (int)(x * (float)sw / dw) in float, for
+// shrinking, growing, equal and odd sizes, and rows wider than the column table's span.
+TEST(Image, ScaleMatchesThePerPixelDefinition) {
+    struct Case { int sw, sh, dw, dh; } cases[] = {
+        {640, 480, 576, 432}, {576, 432, 640, 480}, {640, 480, 640, 480}, {640, 480, 640, 97},
+        {7, 5, 640, 480}, {640, 480, 3, 2}, {1, 1, 9, 4}, {5000, 3, 4097, 7}, {3, 2, 4500, 3},
+        {333, 17, 334, 16},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.dw) + "x" +
+                     std::to_string(c.dh));
+        IndexedImage *src = img_Create(c.sw, c.sh), *dst = img_Create(c.dw, c.dh);
+        for (int i = 0; i < c.sw * c.sh; i++) src->pixels[i] = (uint8_t)(i * 7 + i / c.sw * 13);
+        img_Scale(src, dst);
+        float xr = (float)c.sw / (float)c.dw, yr = (float)c.sh / (float)c.dh;
+        for (int y = 0; y < c.dh; y++)
+            for (int x = 0; x < c.dw; x++)
+                ASSERT_EQ(dst->pixels[y * c.dw + x], src->pixels[(int)(y * yr) * c.sw + (int)(x * xr)]) << x << "," << y;
+        img_Destroy(src);
+        img_Destroy(dst);
+    }
+}
+
 TEST(Image, BlitClipsToBothImages) {
     IndexedImage *src = Numbered(4, 4);
     IndexedImage *dst = img_Create(3, 3);
