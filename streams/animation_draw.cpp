@@ -9,6 +9,10 @@
 
 #include "graph/number.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const double ANGLE_TO_RADIANS = 0.024543692606171875;  // 2 pi / 256
@@ -41,6 +45,46 @@ void Narrow(int64_t start, int64_t step, int64_t limit, int64_t *from, int64_t *
     if (*to < *from) *to = *from;
 }
 
+#if defined(__SSE2__)
+enum { SPRITE_LANE_SIDE = 32767 };  // sprite sides whose coordinates fit signed 16-bit lanes
+
+// n (a multiple of 16) pixels whose positions all fall inside the sprite. The offsets
+// V * W + U come four at a time from one multiply-add: a 32-bit lane holding V in its upper
+// and U in its lower half, against (1, W). The pixels are read one by one, paired into 16-bit
+// words, and written where they are not 0.
+void DrawInside16(const RowImage *sprite, uint8_t *out, int32_t pu, int32_t pv, int du, int dv, int64_t n) {
+    const uint8_t *pixels = sprite->pixels;
+    const __m128i highHalf = _mm_set1_epi32((int)0xFFFF0000u);
+    const __m128i strideMul = _mm_set1_epi32(1 | (sprite->width << 16));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i u = _mm_setr_epi32(pu, (int32_t)((uint32_t)pu + (uint32_t)du), (int32_t)((uint32_t)pu + 2u * (uint32_t)du),
+                       (int32_t)((uint32_t)pu + 3u * (uint32_t)du));
+    __m128i v = _mm_setr_epi32(pv, (int32_t)((uint32_t)pv + (uint32_t)dv), (int32_t)((uint32_t)pv + 2u * (uint32_t)dv),
+                               (int32_t)((uint32_t)pv + 3u * (uint32_t)dv));
+    const __m128i du4 = _mm_set1_epi32((int32_t)(4u * (uint32_t)du)), dv4 = _mm_set1_epi32((int32_t)(4u * (uint32_t)dv));
+    alignas(16) int32_t offset[16];
+    for (int64_t c = 0; c < n; c += 16) {
+        for (int q = 0; q < 4; q++) {
+            __m128i uv = _mm_or_si128(_mm_and_si128(v, highHalf), _mm_srli_epi32(u, 16));
+            _mm_store_si128((__m128i *)(offset + 4 * q), _mm_madd_epi16(uv, strideMul));
+            u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4);
+        }
+        __m128i p = zero;
+        p = _mm_insert_epi16(p, pixels[offset[0]] | pixels[offset[1]] << 8, 0);
+        p = _mm_insert_epi16(p, pixels[offset[2]] | pixels[offset[3]] << 8, 1);
+        p = _mm_insert_epi16(p, pixels[offset[4]] | pixels[offset[5]] << 8, 2);
+        p = _mm_insert_epi16(p, pixels[offset[6]] | pixels[offset[7]] << 8, 3);
+        p = _mm_insert_epi16(p, pixels[offset[8]] | pixels[offset[9]] << 8, 4);
+        p = _mm_insert_epi16(p, pixels[offset[10]] | pixels[offset[11]] << 8, 5);
+        p = _mm_insert_epi16(p, pixels[offset[12]] | pixels[offset[13]] << 8, 6);
+        p = _mm_insert_epi16(p, pixels[offset[14]] | pixels[offset[15]] << 8, 7);
+        __m128i *o = (__m128i *)(out + c);
+        __m128i keep = _mm_and_si128(_mm_cmpeq_epi8(p, zero), _mm_loadu_si128(o));
+        _mm_storeu_si128(o, _mm_or_si128(p, keep));
+    }
+}
+#endif
+
 // One row of the box: n pixels from texture position (u, v), stepping (du, dv). The columns
 // whose position falls inside the sprite are found first, so the walk needs no bounds test.
 void DrawRow(const RowImage *sprite, uint8_t *out, int32_t u, int32_t v, int du, int dv, long long n) {
@@ -59,6 +103,14 @@ void DrawRow(const RowImage *sprite, uint8_t *out, int32_t u, int32_t v, int du,
     Narrow(u, du, W << 16, &from, &to);
     Narrow(v, dv, H << 16, &from, &to);
     int32_t pu = (int32_t)(u + from * du), pv = (int32_t)(v + from * dv);
+#if defined(__SSE2__)
+    if (W <= SPRITE_LANE_SIDE && H <= SPRITE_LANE_SIDE) {
+        int64_t n16 = (to - from) / 16 * 16;
+        DrawInside16(sprite, out + from, pu, pv, du, dv, n16);
+        from += n16;
+        pu = (int32_t)(u + from * du), pv = (int32_t)(v + from * dv);
+    }
+#endif
     for (int64_t c = from; c < to; c++, pu += du, pv += dv) {
         // A select rather than a branch: transparent pixels come in no predictable order.
         uint8_t p = sprite->row[pv >> 16][pu >> 16];

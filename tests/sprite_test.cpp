@@ -69,7 +69,7 @@ TEST(BlenderSprite, ZeroIsTransparent) {
 
 TEST(BlenderSprite, MatchesTheReferenceAtEveryAngleAndClipping) {
     std::mt19937 random(21);
-    const int sides[] = {1, 3, 12, 48};
+    const int sides[] = {1, 3, 12, 48, 130};
     const float angles[] = {0, 1, 17.5f, 32, 64, 100, 128, 200, 255.9f, -40, 1000};
     const int places[][2] = {{10, 10}, {-5, 3}, {3, -7}, {70, 50}, {-60, -60}, {79, 59}, {200, 10}, {INT_MAX, 0}, {INT_MIN, INT_MIN}};
     for (int side : sides)
