@@ -71,6 +71,26 @@ BENCHMARK(BM_Mixer)
     ->ArgsProduct({{0, 1}, {13}, {2}, {0, 1}})
     ->ArgsProduct({{0, 1}, {14}, {1, 2, 3, 8}, {1}});
 
+// Bump mapping on each instruction set (0 plain loops, 1 SSE2, 2 AVX2; a level the processor
+// lacks is skipped), over the varying map and the flat one.
+void BM_BumpLevel(benchmark::State &state) {
+    int level = (int)state.range(1);
+    if (mix_SetBumpLevel(level) != level) {
+        state.SkipWithError("not on this processor");
+        mix_SetBumpLevel(MIX_LEVEL_BEST);
+        return;
+    }
+    Frame f(SIZES[state.range(0)][0], SIZES[state.range(0)][1], state.range(2) != 0);
+    for (auto _ : state) {
+        mix_Apply(MIX_BUMP, {f.in.data(), f.w}, {f.tex.data(), f.w}, {f.bump.data(), f.w}, f.w, f.h, 2);
+        benchmark::DoNotOptimize(f.in.data());
+        benchmark::ClobberMemory();
+    }
+    Rate(state, (double)f.w * f.h);
+    mix_SetBumpLevel(MIX_LEVEL_BEST);
+}
+BENCHMARK(BM_BumpLevel)->ArgNames({"size", "level", "flat"})->ArgsProduct({{1}, {0, 1, 2}, {0, 1}});
+
 // The peer of the smoothing operations: their defining in-place loops, pixel by pixel, on the
 // same frames (operation 11 or 21, one pass).
 void BM_SmoothPlainLoop(benchmark::State &state) {

@@ -4,14 +4,31 @@
 
 #include "streams/mixer_parts.h"
 
+#if MIX_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define BUMP_AVX2 1
+#else
+#define BUMP_AVX2 0
+#endif
+
 namespace {
+
+int BumpBestLevel() {
+#if BUMP_AVX2
+    static const int best = __builtin_cpu_supports("avx2") ? MIX_LEVEL_AVX2 : MIX_LEVEL_SSE2;
+    return best;
+#else
+    return MIX_SSE2 ? MIX_LEVEL_SSE2 : MIX_LEVEL_PLAIN;
+#endif
+}
+
+int bumpLevel = MIX_LEVEL_BEST;
 
 enum {
     MOSAIC_SPAN = 2048,  // columns summed at once by the mosaic (a stack buffer)
     BUMP_FAST_K = 1 << 22,  // below this the displaced coordinates fit in 32 bits
     BUMP_LANE_LIMIT = 16384,  // sizes whose coordinates fit 16-bit lanes
 };
-
 
 template <typename Coord>
 void BumpSpan(uint8_t *in, const uint8_t *bumpRow, const uint8_t *bumpUp, MixPlane tex, int w,
@@ -36,55 +53,151 @@ inline bool Flat16(const uint8_t *bumpRow, const uint8_t *bumpUp, int x) {
 #endif
 
 #if MIX_SSE2
-// Sixteen displaced pixels: offsets and bounds in 16-bit lanes, then the tex reads one by one
-// (a lane outside tex reads its own pixel and is masked to 0). Needs |k| <= 128, sizes below
-// BUMP_LANE_LIMIT and a tex stride that fits 16 bits.
-void Bump16(uint8_t *row, const uint8_t *bumpRow, const uint8_t *bumpUp, const uint8_t *texRow,
-            __m128i strideMul, int w, int h, int y, int x, __m128i kv) {
+// The sixteen bytes at t + offset[i]. Reads go one by one (no gather instruction beats them on
+// the processors measured), paired into 16-bit words and inserted, in two chains so the
+// inserts do not wait on each other: bytes stored one at a time and loaded back as a vector
+// would wait for the stores to drain.
+inline __m128i ReadTex16(const uint8_t *t, const int32_t *offset) {
+    __m128i t0 = _mm_cvtsi32_si128(t[offset[0]] | t[offset[1]] << 8);
+    __m128i t1 = _mm_cvtsi32_si128(t[offset[8]] | t[offset[9]] << 8);
+    t0 = _mm_insert_epi16(t0, t[offset[2]] | t[offset[3]] << 8, 1);
+    t1 = _mm_insert_epi16(t1, t[offset[10]] | t[offset[11]] << 8, 1);
+    t0 = _mm_insert_epi16(t0, t[offset[4]] | t[offset[5]] << 8, 2);
+    t1 = _mm_insert_epi16(t1, t[offset[12]] | t[offset[13]] << 8, 2);
+    t0 = _mm_insert_epi16(t0, t[offset[6]] | t[offset[7]] << 8, 3);
+    t1 = _mm_insert_epi16(t1, t[offset[14]] | t[offset[15]] << 8, 3);
+    return _mm_unpacklo_epi64(t0, t1);
+}
+#endif
+
+#if MIX_SSE2
+// The tex pixels of sixteen displaced pixels, 0 where the displaced position is outside tex.
+// The position (u, v) = (x + du, y + dv) is clamped into tex and kept where clamping changed
+// nothing; the clamped position always addresses a real pixel, so every lane reads, and the
+// lanes outside are masked afterwards. Needs |k| <= 128 (du and dv fit 16 bits; x + du
+// saturates, which stays outside), sizes below BUMP_LANE_LIMIT and a tex stride below 2^15.
+inline __m128i BumpTex16(const uint8_t *bumpRow, const uint8_t *bumpUp, const uint8_t *texPixels,
+                         __m128i strideMul, __m128i xs, __m128i ys, __m128i kv, __m128i wMax, __m128i hMax) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i b = mix_Load(bumpRow + x), bl = mix_Load(bumpRow + x - 1), bu = mix_Load(bumpUp + x);
-    __m128i steps = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    __m128i vLow = _mm_set1_epi16((short)(-y - 1)), vHigh = _mm_set1_epi16((short)(h - y));
-    __m128i ok[2], offsets[4];
+    __m128i b = mix_Load(bumpRow), bl = mix_Load(bumpRow - 1), bu = mix_Load(bumpUp);
+    __m128i ok[2];
     alignas(16) int32_t offset[16];
     for (int half = 0; half < 2; half++) {
         __m128i bh = half ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
         __m128i blh = half ? _mm_unpackhi_epi8(bl, zero) : _mm_unpacklo_epi8(bl, zero);
         __m128i buh = half ? _mm_unpackhi_epi8(bu, zero) : _mm_unpacklo_epi8(bu, zero);
-        __m128i du = _mm_mullo_epi16(_mm_sub_epi16(blh, bh), kv);
-        __m128i dv = _mm_mullo_epi16(_mm_sub_epi16(buh, bh), kv);
-        __m128i xs = _mm_add_epi16(_mm_set1_epi16((short)(x + 8 * half)), steps);
-        __m128i uLow = _mm_sub_epi16(_mm_set1_epi16(-1), xs);
-        __m128i uHigh = _mm_sub_epi16(_mm_set1_epi16((short)w), xs);
-        __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(du, uLow), _mm_cmplt_epi16(du, uHigh)),
-                                       _mm_and_si128(_mm_cmpgt_epi16(dv, vLow), _mm_cmplt_epi16(dv, vHigh)));
-        ok[half] = inside;
-        __m128i o0 = _mm_madd_epi16(_mm_unpacklo_epi16(du, dv), strideMul);
-        __m128i o1 = _mm_madd_epi16(_mm_unpackhi_epi16(du, dv), strideMul);
-        offsets[2 * half] = _mm_and_si128(o0, _mm_unpacklo_epi16(inside, inside));
-        offsets[2 * half + 1] = _mm_and_si128(o1, _mm_unpackhi_epi16(inside, inside));
+        __m128i x = half ? _mm_add_epi16(xs, _mm_set1_epi16(8)) : xs;
+        __m128i u = _mm_adds_epi16(x, _mm_mullo_epi16(_mm_sub_epi16(blh, bh), kv));
+        __m128i v = _mm_adds_epi16(ys, _mm_mullo_epi16(_mm_sub_epi16(buh, bh), kv));
+        __m128i uc = _mm_min_epi16(_mm_max_epi16(u, zero), wMax);
+        __m128i vc = _mm_min_epi16(_mm_max_epi16(v, zero), hMax);
+        ok[half] = _mm_and_si128(_mm_cmpeq_epi16(u, uc), _mm_cmpeq_epi16(v, vc));
+        _mm_store_si128((__m128i *)(offset + 8 * half), _mm_madd_epi16(_mm_unpacklo_epi16(uc, vc), strideMul));
+        _mm_store_si128((__m128i *)(offset + 8 * half + 4), _mm_madd_epi16(_mm_unpackhi_epi16(uc, vc), strideMul));
     }
-    const uint8_t *base = texRow + x;
-    __m128i okBytes = _mm_packs_epi16(ok[0], ok[1]);
-    __m128i tv;
-    // A smooth bump often moves a whole run by the same step: then tex is read as a run too.
-    __m128i first = _mm_shuffle_epi32(offsets[0], 0);
-    __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(offsets[0], first), _mm_cmpeq_epi32(offsets[1], first)),
-                                 _mm_and_si128(_mm_cmpeq_epi32(offsets[2], first), _mm_cmpeq_epi32(offsets[3], first)));
-    if (_mm_movemask_epi8(same) == 0xFFFF && _mm_movemask_epi8(okBytes) == 0xFFFF) {
-        tv = mix_Load(base + _mm_cvtsi128_si32(first));
-    } else {
-        alignas(16) uint8_t t[16];
-        for (int i = 0; i < 4; i++) mix_Store((uint8_t *)(offset + 4 * i), offsets[i]);
-        for (int i = 0; i < 16; i++) t[i] = base[i + offset[i]];
-        tv = _mm_and_si128(mix_Load(t), okBytes);
-    }
+    return _mm_and_si128(ReadTex16(texPixels, offset), _mm_packs_epi16(ok[0], ok[1]));
+}
+
+// I = (I * T) >> 8 for sixteen pixels.
+inline void Multiply16(uint8_t *in, __m128i tv) {
     const __m128i low = _mm_set1_epi16(0x00FF);
     const __m128i high = _mm_set1_epi16((short)0xFF00);
-    __m128i iv = mix_Load(row + x);
+    __m128i iv = mix_Load(in);
     __m128i even = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(iv, low), _mm_and_si128(tv, low)), 8);
     __m128i odd = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(iv, 8), _mm_srli_epi16(tv, 8)), high);
-    mix_Store(row + x, _mm_or_si128(even, odd));
+    mix_Store(in, _mm_or_si128(even, odd));
+}
+#endif
+
+#if MIX_SSE2
+// Constants of the displaced reads: tex stride multiplier pairs (1, stride), k, the largest
+// column and row, and the lane steps 0..7.
+struct BumpLanes {
+    __m128i strideMul, kv, wMax, hMax, steps;
+};
+
+// How a row of sixteen-pixel blocks goes. A block whose bump does not change is a plain
+// multiply, but testing for it costs a branch the processor guesses wrong where flat and
+// sloped blocks mix; so each row follows the row above: under a quarter of its blocks flat,
+// the row displaces every block without the test, and every eighth such row tests again.
+struct BumpRowWay {
+    bool skipFlat = false;
+    int skipped = 0;
+    bool TestFlat() const { return !skipFlat; }
+    void Done(int flat, int blocks) {
+        if (!skipFlat) {
+            skipFlat = flat * 4 < blocks;
+            skipped = 0;
+        } else if (++skipped == 8) {
+            skipFlat = false;
+        }
+    }
+};
+
+// Columns x .. up to the last whole block of a row; returns where the blocks stopped.
+int BumpRowSse2(uint8_t *row, const uint8_t *bumpRow, const uint8_t *bumpUp, const uint8_t *texRow,
+                const uint8_t *texPixels, const BumpLanes &c, int x, int w, int y, BumpRowWay *way) {
+    const __m128i ys = _mm_set1_epi16((short)y);
+    int flat = 0, blocks = 0;
+    bool test = way->TestFlat();
+    for (; x + 16 <= w; x += 16, blocks++) {
+        if (test && Flat16(bumpRow, bumpUp, x)) {
+            flat++;
+            mix_MultiplyRow(row + x, texRow + x, 16);
+            continue;
+        }
+        __m128i xs = _mm_add_epi16(_mm_set1_epi16((short)x), c.steps);
+        Multiply16(row + x, BumpTex16(bumpRow + x, bumpUp + x, texPixels, c.strideMul, xs, ys, c.kv, c.wMax, c.hMax));
+    }
+    way->Done(flat, blocks);
+    return x;
+}
+#endif
+
+#if BUMP_AVX2
+// BumpTex16 with the sixteen positions in one register of 16-bit lanes.
+__attribute__((target("avx2"))) inline __m128i BumpTex16Avx2(const uint8_t *bumpRow, const uint8_t *bumpUp,
+                                                             const uint8_t *texPixels, __m256i strideMul, __m256i xs,
+                                                             __m256i ys, __m256i kv, __m256i wMax, __m256i hMax) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i b = _mm256_cvtepu8_epi16(mix_Load(bumpRow));
+    __m256i bl = _mm256_cvtepu8_epi16(mix_Load(bumpRow - 1));
+    __m256i bu = _mm256_cvtepu8_epi16(mix_Load(bumpUp));
+    __m256i u = _mm256_adds_epi16(xs, _mm256_mullo_epi16(_mm256_sub_epi16(bl, b), kv));
+    __m256i v = _mm256_adds_epi16(ys, _mm256_mullo_epi16(_mm256_sub_epi16(bu, b), kv));
+    __m256i uc = _mm256_min_epi16(_mm256_max_epi16(u, zero), wMax);
+    __m256i vc = _mm256_min_epi16(_mm256_max_epi16(v, zero), hMax);
+    __m256i ok = _mm256_and_si256(_mm256_cmpeq_epi16(u, uc), _mm256_cmpeq_epi16(v, vc));
+    alignas(32) int32_t offset[16];
+    __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(uc, vc), strideMul);  // pixels 0-3, 8-11
+    __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(uc, vc), strideMul);  // pixels 4-7, 12-15
+    _mm256_store_si256((__m256i *)offset, _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_store_si256((__m256i *)(offset + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    __m128i okBytes = _mm_packs_epi16(_mm256_castsi256_si128(ok), _mm256_extracti128_si256(ok, 1));
+    return _mm_and_si128(ReadTex16(texPixels, offset), okBytes);
+}
+
+// BumpRowSse2 with BumpTex16Avx2.
+__attribute__((target("avx2"))) int BumpRowAvx2(uint8_t *row, const uint8_t *bumpRow, const uint8_t *bumpUp,
+                                                const uint8_t *texRow, const uint8_t *texPixels, const BumpLanes &c,
+                                                int x, int w, int y, BumpRowWay *way) {
+    const __m256i ys = _mm256_set1_epi16((short)y), kv = _mm256_broadcastsi128_si256(c.kv);
+    const __m256i strideMul = _mm256_broadcastsi128_si256(c.strideMul);
+    const __m256i wMax = _mm256_broadcastsi128_si256(c.wMax), hMax = _mm256_broadcastsi128_si256(c.hMax);
+    const __m256i steps = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int flat = 0, blocks = 0;
+    bool test = way->TestFlat();
+    for (; x + 16 <= w; x += 16, blocks++) {
+        if (test && Flat16(bumpRow, bumpUp, x)) {
+            flat++;
+            mix_MultiplyRow(row + x, texRow + x, 16);
+            continue;
+        }
+        __m256i xs = _mm256_add_epi16(_mm256_set1_epi16((short)x), steps);
+        Multiply16(row + x, BumpTex16Avx2(bumpRow + x, bumpUp + x, texPixels, strideMul, xs, ys, kv, wMax, hMax));
+    }
+    way->Done(flat, blocks);
+    return x;
 }
 #endif
 
@@ -94,8 +207,10 @@ void Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
 #if MIX_SSE2
     // All sixteen reads come before the writes, so a tex that is in itself takes the plain path.
     bool lanes = tex.pixels != in.pixels && k >= -128 && k <= 128 && w < BUMP_LANE_LIMIT && h < BUMP_LANE_LIMIT && tex.stride <= 32767;
-    const __m128i kv = _mm_set1_epi16((short)k);
-    const __m128i strideMul = _mm_set1_epi32(1 | (tex.stride << 16));
+    const BumpLanes c = {_mm_set1_epi32(1 | (tex.stride << 16)), _mm_set1_epi16((short)k), _mm_set1_epi16((short)(w - 1)),
+                         _mm_set1_epi16((short)(h - 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)};
+    BumpRowWay way;
+    int level = bumpLevel < 0 ? BumpBestLevel() : bumpLevel;
 #endif
     for (int y = 1; y < h; y++) {
         uint8_t *row = in.pixels + (size_t)y * in.stride;
@@ -107,13 +222,18 @@ void Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
             int x = 1;
 #if MIX_SSE2
             const uint8_t *texRow = tex.pixels + (size_t)y * tex.stride;
-            for (; x + 16 <= w; x += 16) {
-                if (Flat16(bumpRow, bumpUp, x)) {
-                    mix_MultiplyRow(row + x, texRow + x, 16);
-                } else if (lanes) {
-                    Bump16(row, bumpRow, bumpUp, texRow, strideMul, w, h, y, x, kv);
-                } else {
-                    BumpSpan<int>(row, bumpRow, bumpUp, tex, w, h, y, k, x, x + 16);
+            if (lanes && level >= MIX_LEVEL_AVX2) {
+#if BUMP_AVX2
+                x = BumpRowAvx2(row, bumpRow, bumpUp, texRow, tex.pixels, c, x, w, y, &way);
+#endif
+            } else if (lanes && level >= MIX_LEVEL_SSE2) {
+                x = BumpRowSse2(row, bumpRow, bumpUp, texRow, tex.pixels, c, x, w, y, &way);
+            } else if (level >= MIX_LEVEL_SSE2) {
+                for (; x + 16 <= w; x += 16) {
+                    if (Flat16(bumpRow, bumpUp, x))
+                        mix_MultiplyRow(row + x, texRow + x, 16);
+                    else
+                        BumpSpan<int>(row, bumpRow, bumpUp, tex, w, h, y, k, x, x + 16);
                 }
             }
 #endif
@@ -220,4 +340,10 @@ void Mosaic(MixPlane in, MixPlane tex, int w, int h, int k) {
 }  // namespace
 
 void mix_Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) { Bump(in, tex, bump, w, h, k); }
+
+int mix_SetBumpLevel(int level) {
+    int best = BumpBestLevel();
+    bumpLevel = level < 0 || level > best ? best : level;
+    return bumpLevel;
+}
 void mix_Mosaic(MixPlane in, MixPlane tex, int w, int h, int k) { Mosaic(in, tex, w, h, k); }

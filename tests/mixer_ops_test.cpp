@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -164,6 +165,42 @@ TEST(MixerOps, MatchTheReferenceByteForByte) {
                 ASSERT_EQ(p.Apply(op, k), 1);
                 ASSERT_EQ(p.in, expect) << "op " << op << " size " << w << "x" << h << " k " << k;
             }
+}
+
+// Bump mapping on every instruction set this processor has, against the reference: maps
+// flat, sloped, noisy, and bands of flat and sloped rows (the drawer switches its way of
+// going between rows on them), strengths that push reads past every edge of tex, widths
+// around the 16-pixel blocks.
+TEST(MixerOps, BumpMatchesTheReferenceOnEveryInstructionSet) {
+    const int sizes[][2] = {{17, 5}, {40, 40}, {70, 31}, {161, 90}};
+    const int strengths[] = {-129, -128, -7, -1, 1, 3, 50, 128, 129};
+    const char *maps[] = {"flat", "ramp", "noise", "bands", "waves"};
+    std::mt19937 random(13);
+    for (int level : {MIX_LEVEL_PLAIN, MIX_LEVEL_SSE2, MIX_LEVEL_AVX2}) {
+        if (mix_SetBumpLevel(level) != level) continue;
+        for (auto &size : sizes)
+            for (int map = 0; map < 5; map++)
+                for (int k : strengths) {
+                    int w = size[0], h = size[1];
+                    Planes p(w, h);
+                    for (int i = 0; i < w * h; i++) {
+                        int x = i % w, y = i / w;
+                        p.in[i] = (uint8_t)random();
+                        p.tex[i] = (uint8_t)random();
+                        p.bump[i] = (uint8_t)(map == 0   ? 70
+                                              : map == 1 ? x + 3 * y
+                                              : map == 2 ? random()
+                                              : map == 3 ? ((y / 3) % 2 ? 70 : x * 5 % 256)
+                                                         : 128 + 100 * sin(x * 0.3) * cos(y * 0.2));
+                    }
+                    std::vector<uint8_t> expect = p.in;
+                    ref_Mix(MIX_BUMP, expect.data(), p.tex.data(), p.bump.data(), w, h, k);
+                    p.Apply(MIX_BUMP, k);
+                    ASSERT_EQ(p.in, expect) << "level " << level << " map " << maps[map] << " size " << w << "x" << h
+                                            << " k " << k;
+                }
+    }
+    mix_SetBumpLevel(MIX_LEVEL_BEST);
 }
 
 // The smoothing operations against their plain in-place loops: widths and heights below,
