@@ -13,17 +13,6 @@
 
 namespace {
 
-int BumpBestLevel() {
-#if BUMP_AVX2
-    static const int best = __builtin_cpu_supports("avx2") ? MIX_LEVEL_AVX2 : MIX_LEVEL_SSE2;
-    return best;
-#else
-    return MIX_SSE2 ? MIX_LEVEL_SSE2 : MIX_LEVEL_PLAIN;
-#endif
-}
-
-int bumpLevel = MIX_LEVEL_BEST;
-
 enum {
     MOSAIC_SPAN = 2048,  // columns summed at once by the mosaic (a stack buffer)
     BUMP_FAST_K = 1 << 22,  // below this the displaced coordinates fit in 32 bits
@@ -210,7 +199,7 @@ void Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
     const BumpLanes c = {_mm_set1_epi32(1 | (tex.stride << 16)), _mm_set1_epi16((short)k), _mm_set1_epi16((short)(w - 1)),
                          _mm_set1_epi16((short)(h - 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)};
     BumpRowWay way;
-    int level = bumpLevel < 0 ? BumpBestLevel() : bumpLevel;
+    int level = mix_Level();
 #endif
     for (int y = 1; y < h; y++) {
         uint8_t *row = in.pixels + (size_t)y * in.stride;
@@ -340,10 +329,4 @@ void Mosaic(MixPlane in, MixPlane tex, int w, int h, int k) {
 }  // namespace
 
 void mix_Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) { Bump(in, tex, bump, w, h, k); }
-
-int mix_SetBumpLevel(int level) {
-    int best = BumpBestLevel();
-    bumpLevel = level < 0 || level > best ? best : level;
-    return bumpLevel;
-}
 void mix_Mosaic(MixPlane in, MixPlane tex, int w, int h, int k) { Mosaic(in, tex, w, h, k); }

@@ -11,6 +11,17 @@
 
 namespace {
 
+int BestLevel() {
+#if MIX_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const int best = __builtin_cpu_supports("avx2") ? MIX_LEVEL_AVX2 : MIX_LEVEL_SSE2;
+    return best;
+#else
+    return MIX_SSE2 ? MIX_LEVEL_SSE2 : MIX_LEVEL_PLAIN;
+#endif
+}
+
+int forcedLevel = MIX_LEVEL_BEST;
+
 // (t * k) >> 8 of the 32-bit signed product; the product wraps as a 32-bit int would.
 inline int32_t ScaledShift(int32_t t, int32_t k) {
     return (int32_t)((uint32_t)t * (uint32_t)k) >> 8;
@@ -192,4 +203,12 @@ int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, in
     default: break;
     }
     return 1;
+}
+
+int mix_Level() { return forcedLevel < 0 ? BestLevel() : forcedLevel; }
+
+int mix_SetLevel(int level) {
+    int best = BestLevel();
+    forcedLevel = level < 0 || level > best ? MIX_LEVEL_BEST : level;
+    return mix_Level();
 }

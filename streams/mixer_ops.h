@@ -43,9 +43,9 @@ int mix_Uses(int op);
 // leave every plane as it is.
 int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k);
 
-// Instruction sets bump mapping may use. By default it takes the best the processor has
-// (AVX2 where built for x86-64 and present, else SSE2 where built, else plain loops); tests and
-// benchmarks choose one to hold each against the others. Returns the level now in force: the
-// one asked for, capped to what the processor has, or the best for -1.
+// Instruction sets the Mixer's operations may use. By default they take the best the
+// processor has (AVX2 where built for x86-64 and present, else SSE2 where built, else plain
+// loops); tests and benchmarks choose one to hold each against the others. Returns the level
+// now in force: the one asked for, capped to what the processor has, or the best for -1.
 enum { MIX_LEVEL_PLAIN = 0, MIX_LEVEL_SSE2 = 1, MIX_LEVEL_AVX2 = 2, MIX_LEVEL_BEST = -1 };
-int mix_SetBumpLevel(int level);
+int mix_SetLevel(int level);

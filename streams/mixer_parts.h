@@ -35,6 +35,9 @@ inline void mix_MultiplyRow(uint8_t *in, const uint8_t *tex, size_t n) {
     for (; i < n; i++) in[i] = (uint8_t)((in[i] * tex[i]) >> 8);
 }
 
+// The instruction set in force (mix_SetLevel).
+int mix_Level();
+
 // mixer_smooth.cpp: operations 10, 11 and 21, k passes each, over the w x h block at p with
 // rows s bytes apart.
 void mix_SmoothV(uint8_t *p, int s, int w, int h, int k);

@@ -6,6 +6,13 @@
 
 #include "streams/mixer_parts.h"
 
+#if MIX_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SMOOTH_AVX2 1
+#else
+#define SMOOTH_AVX2 0
+#endif
+
 namespace {
 
 // ---- Smoothing. P(c, y) = p[c + y * stride]; c may be w or w + 1 (the next row's first
@@ -376,12 +383,170 @@ void Smooth4Pair(uint8_t *r0, int s, int w) {
     last(a);
 }
 
+#if SMOOTH_AVX2
+// Operation 21 over sixteen rows at once, as a wavefront: row y0 + i runs in 16-bit lane i,
+// WAVE_SKEW = 3 columns behind the row above, so that at every step each lane finds the two
+// finished pixels it needs from the row above in the lane beside it, made two and three steps
+// before (one step before would put the lane shift on the chain of every step). With
+// j = t - 3i the column step of lane i at step t, the lane makes P(j + 1) by
+//   j = 0:            (G + O(2) + U(1) + D(1)) >> 2
+//   1 <= j <= w - 3:  (17 a + 17 (U(j + 1) + D(j + 1)) + 4 (U(j + 2) + D(j + 2)) + O(j + 2) + 4 O(j + 3)) >> 6
+//   j = w - 2, w - 1: (a + O(j + 2) + U(j + 1) + D(j + 1)) >> 2
+// where a is the lane's last result, O its row at the pass start, U the finished row above, D
+// the row below at the pass start, and G its first pixel: the row's own steps (see Smooth4),
+// the middle ones folded. Lane 0 takes U from row y0 - 1 and lane 15 D from row y0 + 16. The
+// rows at the pass start go into a skewed, transposed buffer (Z[t] lane i = O_i(t - 3i)) and
+// the results come back from one (Out[t] lane i = P_i(t + 1 - 3i)).
+//
+// G of row y0 + i is P(w, y0 + i - 1) when rows are packed, which the row above writes at its
+// last step, long after this lane began: the lane starts from a guess, the pixel's value at
+// the pass start, and is mended afterwards as in the two-row form, row after row: where the
+// true first pixel differs, or the row above was mended up to some column, the row is run
+// again from its start, and a result equal to the one written, at or past the last column
+// mended above, ends the mending (what follows depends only on that result and on pixels
+// that did not change).
+enum {
+    WAVE_ROWS = 16,
+    WAVE_SKEW = 3,
+    WAVE_LAST_START = WAVE_SKEW * (WAVE_ROWS - 1),  // the step at which the last lane starts
+    WAVE_MIN_WIDTH = 64,
+    WAVE_MAX_WIDTH = 1024,  // widest row the stack buffers hold
+    WAVE_SPAN = WAVE_MAX_WIDTH + WAVE_LAST_START + 16 + 16,  // buffer columns, a multiple of 16
+};
+
+// Runs row i of the block again from its start (see above), with Z the pass-start buffer;
+// returns the last column it changed, 0 for none.
+int WaveMend(uint8_t *p, int s, int w, int i, const uint8_t *Z, int guess, int mendedAbove) {
+    uint8_t *r = p + (ptrdiff_t)i * s;
+    const uint8_t *up = r - s, *below = r + s;
+    if (r[0] == guess && mendedAbove == 0) return 0;
+    auto O = [&](int c) { return (int)Z[WAVE_ROWS * (c + WAVE_SKEW * i) + i]; };
+    auto D = [&](int c) {
+        return i + 1 < WAVE_ROWS ? (int)Z[WAVE_ROWS * (c + WAVE_SKEW * (i + 1)) + i + 1] : (int)below[c];
+    };
+    int last = 0;
+    auto put = [&](int c, int v) {  // false when the mending may stop
+        if (v == r[c]) return c < mendedAbove;
+        r[c] = (uint8_t)v;
+        last = c;
+        return true;
+    };
+    int a = (r[0] + O(2) + up[1] + D(1)) >> 2;
+    if (!put(1, a)) return last;
+    for (int x = 1; x <= w - 3; x++) {
+        a = (17 * a + 17 * (up[x + 1] + D(x + 1)) + 4 * (up[x + 2] + D(x + 2)) + O(x + 2) + 4 * O(x + 3)) >> 6;
+        if (!put(x + 1, a)) return last;
+    }
+    int n1 = (a + O(w) + up[w - 1] + D(w - 1)) >> 2;
+    if (!put(w - 1, n1)) return last;
+    put(w, (n1 + O(w + 1) + up[w] + D(w)) >> 2);
+    return last;
+}
+
+#define SMOOTH_AVX2_FN __attribute__((target("avx2"))) inline
+#define SMOOTH_AVX2_STEP __attribute__((target("avx2"), always_inline)) inline
+
+// Lane i gets lane i - 1, lane 0 gets lane 7 of edge's low half.
+SMOOTH_AVX2_STEP __m256i WaveLanesUp(__m256i x, __m256i edge) {
+    return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, edge, 0x02), 14);
+}
+// Lane i gets lane i + 1, lane 15 gets lane 0 of edge's low half.
+SMOOTH_AVX2_STEP __m256i WaveLanesDown(__m256i x, __m256i edge) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, edge, 0x21), x, 2);
+}
+
+struct WaveState {
+    __m256i last1, last2, up1, dn1, o2, o3, z4;  // Out[t - 1], Out[t - 2], U(j + 1), D(j + 1), O(j + 2), O(j + 3), Z[t + 4]
+};
+
+SMOOTH_AVX2_STEP __m256i WaveZ(const uint8_t *Z, int t) {
+    return _mm256_cvtepu8_epi16(_mm_load_si128((const __m128i *)(Z + WAVE_ROWS * t)));
+}
+
+// Step t; edges: some lane may be at its first or last two columns.
+SMOOTH_AVX2_STEP void WaveStep(WaveState &q, const uint8_t *Z, uint8_t *Out, int t, bool edges, int upPixel,
+                               int downPixel, __m256i endA, __m256i endB) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i z5 = WaveZ(Z, t + 5);
+    __m256i up2 = WaveLanesUp(q.last2, _mm256_castsi128_si256(_mm_insert_epi16(_mm_setzero_si128(), upPixel, 7)));
+    __m256i dn2 = WaveLanesDown(z5, _mm256_castsi128_si256(_mm_cvtsi32_si128(downPixel)));
+    __m256i s1 = _mm256_add_epi16(q.up1, q.dn1), s2 = _mm256_add_epi16(up2, dn2);
+    __m256i k = _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(s1, 4), s1),
+                                 _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(s2, q.o3), 2), q.o2));
+    __m256i v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(q.last1, 4), _mm256_add_epi16(q.last1, k)), 6);
+    if (edges) {
+        const __m256i lanes = _mm256_setr_epi16(0, -3, -6, -9, -12, -15, -18, -21, -24, -27, -30, -33, -36, -39, -42, -45);
+        __m256i j = _mm256_add_epi16(lanes, _mm256_set1_epi16((short)t));
+        __m256i start = _mm256_cmpeq_epi16(j, zero);
+        __m256i end = _mm256_or_si256(_mm256_cmpeq_epi16(j, endA), _mm256_cmpeq_epi16(j, endB));
+        __m256i a = _mm256_blendv_epi8(q.last1, WaveZ(Z, t), start);
+        __m256i e = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, q.o2), s1), 2);
+        v = _mm256_blendv_epi8(v, e, _mm256_or_si256(start, end));
+    }
+    __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_store_si128((__m128i *)(Out + WAVE_ROWS * t), bytes);
+    q.last2 = q.last1, q.last1 = v, q.up1 = up2, q.dn1 = dn2, q.o2 = q.o3, q.o3 = q.z4, q.z4 = z5;
+}
+
+// One pass of operation 21 over rows y0 .. y0 + 15 (p points at row y0; rows y0 - 1 and
+// y0 + 16 exist; WAVE_MIN_WIDTH <= w <= WAVE_MAX_WIDTH).
+SMOOTH_AVX2_FN void Smooth4Wave16(uint8_t *p, int s, int w) {
+    // Steps t = 0 .. w - 1 + WAVE_LAST_START read Z up to t + 5.
+    const int span = (w + WAVE_LAST_START + 6 + 15) / 16 * 16;
+    alignas(32) uint8_t Z[WAVE_ROWS * WAVE_SPAN];
+    alignas(32) uint8_t Out[WAVE_ROWS * WAVE_SPAN];
+    alignas(32) uint8_t R[WAVE_ROWS][WAVE_SPAN];
+    // Z[t] lane i = P(t - 3i, y0 + i): each 16 x 16 tile reads row i from column tb - 3i (for
+    // t < 3i that is the end of the row before, never used).
+    __m128i m[16];
+    for (int tb = 0; tb < span; tb += 16) {
+        for (int i = 0; i < WAVE_ROWS; i++) m[i] = mix_Load(p + (ptrdiff_t)i * s + tb - WAVE_SKEW * i);
+        Transpose16(m);
+        for (int c = 0; c < 16; c++) _mm_store_si128((__m128i *)(Z + WAVE_ROWS * (tb + c)), m[c]);
+    }
+    const uint8_t *above = p - s, *below = p + (ptrdiff_t)WAVE_ROWS * s;
+    WaveState q;
+    q.last1 = q.last2 = _mm256_setzero_si256();
+    q.o2 = WaveZ(Z, 2), q.o3 = WaveZ(Z, 3), q.z4 = WaveZ(Z, 4);
+    q.up1 = _mm256_castsi128_si256(_mm_cvtsi32_si128(above[1]));
+    q.up1 = _mm256_inserti128_si256(q.up1, _mm_setzero_si128(), 1);
+    q.dn1 = WaveLanesDown(q.z4, _mm256_castsi128_si256(_mm_cvtsi32_si128(below[0])));
+    const __m256i endA = _mm256_set1_epi16((short)(w - 2)), endB = _mm256_set1_epi16((short)(w - 1));
+    // Lane 15 starts at step WAVE_LAST_START and lane 0 ends its middle steps at w - 3:
+    // between, no lane is at an edge, and the columns read beside the block are in range.
+    const int down = WAVE_LAST_START - 2;  // lane 15 reads D(j + 2), j = t - WAVE_LAST_START
+    auto clamp = [w](int c) { return c < 0 ? 0 : c > w + 1 ? w + 1 : c; };
+    int t = 0;
+    for (; t <= WAVE_LAST_START; t++) WaveStep(q, Z, Out, t, true, above[clamp(t + 2)], below[clamp(t - down)], endA, endB);
+    for (; t <= w - 3; t++) WaveStep(q, Z, Out, t, false, above[t + 2], below[t - down], endA, endB);
+    for (; t <= w - 1 + WAVE_LAST_START; t++)
+        WaveStep(q, Z, Out, t, true, above[clamp(t + 2)], below[clamp(t - down)], endA, endB);
+    memset(Out + WAVE_ROWS * t, 0, (size_t)WAVE_ROWS * (span - t));
+    for (int tb = 0; tb < span; tb += 16) {
+        for (int k = 0; k < 16; k++) m[k] = _mm_load_si128((const __m128i *)(Out + WAVE_ROWS * (tb + k)));
+        Transpose16(m);
+        for (int i = 0; i < WAVE_ROWS; i++) _mm_store_si128((__m128i *)&R[i][tb], m[i]);
+    }
+    int guess[WAVE_ROWS];
+    for (int i = 0; i < WAVE_ROWS; i++) {
+        guess[i] = Z[WAVE_ROWS * (WAVE_SKEW * i) + i];
+        memcpy(p + (ptrdiff_t)i * s + 1, &R[i][WAVE_SKEW * i], (size_t)w);
+    }
+    int mended = 0;
+    for (int i = 1; i < WAVE_ROWS; i++) mended = WaveMend(p, s, w, i, Z, guess[i], mended);
+}
+#endif
+
 // Operation 21. Row by row: each row reads the finished row above, and its last step writes
 // P(w, y), the next row's first pixel, which that row's first step reads.
 void Smooth4(uint8_t *p, int s, int w, int h, int k) {
     if (w < 3 || k <= 0) return;
     uint16_t K[SMOOTH_CHUNK];
     int y = 1;
+#if SMOOTH_AVX2
+    if (k == 1 && w >= WAVE_MIN_WIDTH && w <= WAVE_MAX_WIDTH && mix_Level() >= MIX_LEVEL_AVX2)
+        for (; y + WAVE_ROWS - 1 <= h - 2; y += WAVE_ROWS) Smooth4Wave16(p + (ptrdiff_t)y * s, s, w);
+#endif
     if (k == 1 && w >= 8 && w <= SMOOTH_PAIR_WIDTH)
         for (; y + 1 <= h - 2; y += 2) Smooth4Pair(p + (ptrdiff_t)y * s, s, w);
     for (; y <= h - 2; y++) {

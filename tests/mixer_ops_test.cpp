@@ -177,7 +177,7 @@ TEST(MixerOps, BumpMatchesTheReferenceOnEveryInstructionSet) {
     const char *maps[] = {"flat", "ramp", "noise", "bands", "waves"};
     std::mt19937 random(13);
     for (int level : {MIX_LEVEL_PLAIN, MIX_LEVEL_SSE2, MIX_LEVEL_AVX2}) {
-        if (mix_SetBumpLevel(level) != level) continue;
+        if (mix_SetLevel(level) != level) continue;
         for (auto &size : sizes)
             for (int map = 0; map < 5; map++)
                 for (int k : strengths) {
@@ -200,7 +200,7 @@ TEST(MixerOps, BumpMatchesTheReferenceOnEveryInstructionSet) {
                                             << " k " << k;
                 }
     }
-    mix_SetBumpLevel(MIX_LEVEL_BEST);
+    mix_SetLevel(MIX_LEVEL_BEST);
 }
 
 // The smoothing operations against their plain in-place loops: widths and heights below,
@@ -211,17 +211,20 @@ TEST(MixerOps, BumpMatchesTheReferenceOnEveryInstructionSet) {
 TEST(MixerOps, SmoothingMatchesTheInPlaceLoops) {
     const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 24, 31, 33, 64,
                           255, 257, 258, 259, 260, 261, 262, 263, 266, 300, 515, 520, 1023, 1024, 1025};
-    const int heights[] = {1, 2, 3, 4, 5, 6, 7, 9, 16, 17, 35};
+    const int heights[] = {1, 2, 3, 4, 5, 6, 7, 9, 16, 17, 18, 35, 50};
     const char *contents[] = {"noise", "flat 255", "stripes", "ramp"};
     std::mt19937 random(21);
-    for (int op : {MIX_SMOOTH_V, MIX_SMOOTH_H, MIX_SMOOTH_4})
+    // Operation 21 also without AVX2, where its sixteen-row wavefront gives way to two-row steps.
+    const int cases[][2] = {{MIX_SMOOTH_V, MIX_LEVEL_BEST}, {MIX_SMOOTH_H, MIX_LEVEL_BEST},
+                            {MIX_SMOOTH_4, MIX_LEVEL_BEST}, {MIX_SMOOTH_4, MIX_LEVEL_SSE2}};
+    for (auto [op, level] : cases)
         for (int w : widths)
             for (int h : heights)
                 for (int k : {0, 1, 2, 3, 40})
                     for (int content = 0; content < 4; content++)
                         for (int pad : {0, 7}) {
                             if ((pad || k == 0 || k == 40) && content != 0) continue;
-                            if (pad && k != 2) continue;
+                            if (pad && k != 1 && k != 2) continue;
                             const int stride = w + pad;
                             std::vector<uint8_t> got((size_t)stride * h + SLACK);
                             for (size_t i = 0; i < got.size(); i++) {
@@ -233,10 +236,14 @@ TEST(MixerOps, SmoothingMatchesTheInPlaceLoops) {
                             }
                             std::vector<uint8_t> expect = got;
                             ref_Smooth(op, expect.data(), stride, w, h, k);
-                            ASSERT_EQ(mix_Apply(op, {got.data(), stride}, {got.data(), stride},
-                                                {got.data(), stride}, w, h, k), 1);
+                            mix_SetLevel(level);
+                            int applied = mix_Apply(op, {got.data(), stride}, {got.data(), stride},
+                                                    {got.data(), stride}, w, h, k);
+                            mix_SetLevel(MIX_LEVEL_BEST);
+                            ASSERT_EQ(applied, 1);
                             ASSERT_EQ(got, expect) << "op " << op << " size " << w << "x" << h << " k " << k
-                                                   << " " << contents[content] << " stride " << stride;
+                                                   << " " << contents[content] << " stride " << stride
+                                                   << " level " << level;
                         }
 }
 
