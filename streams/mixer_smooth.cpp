@@ -272,6 +272,43 @@ void SmoothHColumns(__m128i *col, int w) {
     col[w - 1] = _mm_packus_epi16(n2L, n2H);
 }
 
+#if SMOOTH_AVX2
+// SmoothHColumns with the sixteen rows in one register of 16-bit lanes: one chain, half the
+// instructions.
+// Helpers for the AVX2 functions, which alone may call them.
+#define SMOOTH_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+SMOOTH_AVX2_INLINE __m256i Widen16(__m128i c) { return _mm256_cvtepu8_epi16(c); }
+SMOOTH_AVX2_INLINE __m128i Narrow16(__m256i v) {
+    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+SMOOTH_AVX2_INLINE __m256i Times21x16(__m256i a) {
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 4), _mm256_slli_epi16(a, 2)), a);
+}
+SMOOTH_AVX2_INLINE __m256i Quarter16(__m256i a, __m256i b, __m256i c, __m256i d) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, d)), 2);
+}
+
+__attribute__((target("avx2"))) void SmoothHColumnsAvx2(__m128i *col, int w) {
+    __m256i b = Widen16(col[1]);
+    __m256i a = Quarter16(Widen16(col[0]), b, Widen16(col[3]), Widen16(col[4]));
+    col[2] = Narrow16(a);
+    __m256i o3 = Widen16(col[4]), o2;  // O(x + 3), O(x + 2) for x = 1
+    for (int x = 2; x <= w - 4; x++) {
+        __m256i o4 = Widen16(col[x + 4]);
+        o2 = o3, o3 = Widen16(col[x + 3]);
+        __m256i k = _mm256_add_epi16(_mm256_add_epi16(o2, Times21x16(o3)),
+                                     _mm256_add_epi16(_mm256_slli_epi16(o4, 2), _mm256_add_epi16(_mm256_slli_epi16(b, 4), b)));
+        __m256i v = _mm256_srli_epi16(_mm256_add_epi16(Times21x16(a), k), 6);
+        b = a, a = v;
+        col[x + 1] = Narrow16(v);
+    }
+    __m256i n1 = Quarter16(b, a, Widen16(col[w - 1]), Widen16(col[w]));
+    __m256i n2 = Quarter16(a, n1, Widen16(col[w]), Widen16(col[w + 1]));
+    col[w - 2] = Narrow16(n1);
+    col[w - 1] = Narrow16(n2);
+}
+#endif
+
 // Operation 11 on 16 rows (5 <= w <= SMOOTH_TILE_WIDTH): the rows go into a column-major
 // buffer a tile at a time, take all k passes there and come back. Columns w and w + 1 are
 // read, never written; columns past w + 1 are neither.
@@ -289,7 +326,14 @@ void SmoothH16(uint8_t *p, int s, int w, int k) {
         for (int i = 0; i < 16; i++) c[i] = p[(ptrdiff_t)i * s + x];
         col[x] = _mm_load_si128((const __m128i *)c);
     }
-    for (int pass = 0; pass < k; pass++) SmoothHColumns(col, w);
+#if SMOOTH_AVX2
+    if (mix_Level() >= MIX_LEVEL_AVX2) {
+        for (int pass = 0; pass < k; pass++) SmoothHColumnsAvx2(col, w);
+    } else
+#endif
+    {
+        for (int pass = 0; pass < k; pass++) SmoothHColumns(col, w);
+    }
     x = 2;
     for (; x + 16 <= w; x += 16) {
         for (int i = 0; i < 16; i++) m[i] = col[x + i];
@@ -443,15 +487,12 @@ int WaveMend(uint8_t *p, int s, int w, int i, const uint8_t *Z, int guess, int m
     return last;
 }
 
-#define SMOOTH_AVX2_FN __attribute__((target("avx2"))) inline
-#define SMOOTH_AVX2_STEP __attribute__((target("avx2"), always_inline)) inline
-
 // Lane i gets lane i - 1, lane 0 gets lane 7 of edge's low half.
-SMOOTH_AVX2_STEP __m256i WaveLanesUp(__m256i x, __m256i edge) {
+SMOOTH_AVX2_INLINE __m256i WaveLanesUp(__m256i x, __m256i edge) {
     return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, edge, 0x02), 14);
 }
 // Lane i gets lane i + 1, lane 15 gets lane 0 of edge's low half.
-SMOOTH_AVX2_STEP __m256i WaveLanesDown(__m256i x, __m256i edge) {
+SMOOTH_AVX2_INLINE __m256i WaveLanesDown(__m256i x, __m256i edge) {
     return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, edge, 0x21), x, 2);
 }
 
@@ -459,12 +500,12 @@ struct WaveState {
     __m256i last1, last2, up1, dn1, o2, o3, z4;  // Out[t - 1], Out[t - 2], U(j + 1), D(j + 1), O(j + 2), O(j + 3), Z[t + 4]
 };
 
-SMOOTH_AVX2_STEP __m256i WaveZ(const uint8_t *Z, int t) {
+SMOOTH_AVX2_INLINE __m256i WaveZ(const uint8_t *Z, int t) {
     return _mm256_cvtepu8_epi16(_mm_load_si128((const __m128i *)(Z + WAVE_ROWS * t)));
 }
 
 // Step t; edges: some lane may be at its first or last two columns.
-SMOOTH_AVX2_STEP void WaveStep(WaveState &q, const uint8_t *Z, uint8_t *Out, int t, bool edges, int upPixel,
+SMOOTH_AVX2_INLINE void WaveStep(WaveState &q, const uint8_t *Z, uint8_t *Out, int t, bool edges, int upPixel,
                                int downPixel, __m256i endA, __m256i endB) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i z5 = WaveZ(Z, t + 5);
@@ -490,7 +531,7 @@ SMOOTH_AVX2_STEP void WaveStep(WaveState &q, const uint8_t *Z, uint8_t *Out, int
 
 // One pass of operation 21 over rows y0 .. y0 + 15 (p points at row y0; rows y0 - 1 and
 // y0 + 16 exist; WAVE_MIN_WIDTH <= w <= WAVE_MAX_WIDTH).
-SMOOTH_AVX2_FN void Smooth4Wave16(uint8_t *p, int s, int w) {
+__attribute__((target("avx2"))) void Smooth4Wave16(uint8_t *p, int s, int w) {
     // Steps t = 0 .. w - 1 + WAVE_LAST_START read Z up to t + 5.
     const int span = (w + WAVE_LAST_START + 6 + 15) / 16 * 16;
     alignas(32) uint8_t Z[WAVE_ROWS * WAVE_SPAN];
