@@ -96,6 +96,50 @@ void ColumnPasses3x16(uint8_t *p, int s, int y0, int y1) {
 }
 #endif
 
+#if SMOOTH_AVX2
+// Helpers for the AVX2 functions, which alone may call them.
+#define SMOOTH_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+SMOOTH_AVX2_INLINE __m256i Widen16(__m128i c) { return _mm256_cvtepu8_epi16(c); }
+SMOOTH_AVX2_INLINE __m128i Narrow16(__m256i v) {
+    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+SMOOTH_AVX2_INLINE __m256i Times21x16(__m256i a) {
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 4), _mm256_slli_epi16(a, 2)), a);
+}
+SMOOTH_AVX2_INLINE __m256i Quarter16(__m256i a, __m256i b, __m256i c, __m256i d) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, d)), 2);
+}
+
+// ColumnPasses3x16 with the sixteen columns in one register of 16-bit lanes.
+__attribute__((target("avx2"))) void ColumnPasses3x16Avx2(uint8_t *p, int s, int y0, int y1) {
+    __m256i a1 = Widen16(mix_Load(p + (ptrdiff_t)(y0 - 2) * s)), b1 = Widen16(mix_Load(p + (ptrdiff_t)(y0 - 1) * s));
+    __m256i c1 = Widen16(mix_Load(p + (ptrdiff_t)(y0 + 1) * s));
+    __m256i a2 = a1, b2 = b1, a3 = a1, b3 = b1;
+    for (int t = y0; t <= y1 + 4; t++) {
+        __m256i v1;
+        if (t <= y1) {
+            __m256i d1 = Widen16(mix_Load(p + (ptrdiff_t)(t + 2) * s));
+            v1 = Quarter16(a1, b1, c1, d1);
+            c1 = d1;
+        } else if (t <= y1 + 2) {
+            v1 = Widen16(mix_Load(p + (ptrdiff_t)t * s));
+        } else {
+            v1 = b1;
+        }
+        __m256i s1Before = b1;
+        a1 = b1, b1 = v1;
+        if (t - 2 < y0) continue;
+        __m256i v2 = t - 2 <= y1 ? Quarter16(a2, b2, s1Before, v1) : Widen16(mix_Load(p + (ptrdiff_t)(t - 2) * s));
+        __m256i s2Before = b2;
+        a2 = b2, b2 = v2;
+        if (t - 4 < y0) continue;
+        __m256i v3 = Quarter16(a3, b3, s2Before, v2);
+        a3 = b3, b3 = v3;
+        mix_Store(p + (ptrdiff_t)(t - 4) * s, Narrow16(v3));
+    }
+}
+#endif
+
 // Operation 10 on a contiguous block. Columns never read each other, so the order between
 // columns is free: column c (2 <= c < w) gets the k passes of start columns c - 2, c - 1 and c
 // in a row. Columns w and w + 1 of that loop are the next row's columns 0 and 1, so
@@ -108,9 +152,14 @@ void SmoothV(uint8_t *p, int s, int w, int h, int k) {
     }
     long long passes = 3LL * k;
     int c = 2;
+#if SMOOTH_AVX2
+    if (mix_Level() >= MIX_LEVEL_AVX2)
+        for (; c + 16 <= w; c += 16)
+            for (long long i = 0; i < k; i++) ColumnPasses3x16Avx2(p + c, s, 2, h - 3);  // 3 k passes
+#endif
 #if MIX_SSE2
     for (; c + 16 <= w; c += 16)
-        for (long long i = 0; i < k; i++) ColumnPasses3x16(p + c, s, 2, h - 3);  // 3 k passes
+        for (long long i = 0; i < k; i++) ColumnPasses3x16(p + c, s, 2, h - 3);
 #endif
     for (; c < w; c++)
         for (long long i = 0; i < passes; i++) ColumnPass(p + c, s, 2, h - 3);
@@ -275,19 +324,6 @@ void SmoothHColumns(__m128i *col, int w) {
 #if SMOOTH_AVX2
 // SmoothHColumns with the sixteen rows in one register of 16-bit lanes: one chain, half the
 // instructions.
-// Helpers for the AVX2 functions, which alone may call them.
-#define SMOOTH_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-SMOOTH_AVX2_INLINE __m256i Widen16(__m128i c) { return _mm256_cvtepu8_epi16(c); }
-SMOOTH_AVX2_INLINE __m128i Narrow16(__m256i v) {
-    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-}
-SMOOTH_AVX2_INLINE __m256i Times21x16(__m256i a) {
-    return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 4), _mm256_slli_epi16(a, 2)), a);
-}
-SMOOTH_AVX2_INLINE __m256i Quarter16(__m256i a, __m256i b, __m256i c, __m256i d) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, d)), 2);
-}
-
 __attribute__((target("avx2"))) void SmoothHColumnsAvx2(__m128i *col, int w) {
     __m256i b = Widen16(col[1]);
     __m256i a = Quarter16(Widen16(col[0]), b, Widen16(col[3]), Widen16(col[4]));

@@ -214,8 +214,8 @@ TEST(MixerOps, SmoothingMatchesTheInPlaceLoops) {
     const int heights[] = {1, 2, 3, 4, 5, 6, 7, 9, 16, 17, 18, 35, 50};
     const char *contents[] = {"noise", "flat 255", "stripes", "ramp"};
     std::mt19937 random(21);
-    // Operations 11 and 21 also without AVX2, which their sixteen-row forms use.
-    const int cases[][2] = {{MIX_SMOOTH_V, MIX_LEVEL_BEST}, {MIX_SMOOTH_H, MIX_LEVEL_BEST}, {MIX_SMOOTH_H, MIX_LEVEL_SSE2},
+    // Each operation also without AVX2, which their sixteen-lane forms use.
+    const int cases[][2] = {{MIX_SMOOTH_V, MIX_LEVEL_BEST}, {MIX_SMOOTH_V, MIX_LEVEL_SSE2}, {MIX_SMOOTH_H, MIX_LEVEL_BEST}, {MIX_SMOOTH_H, MIX_LEVEL_SSE2},
                             {MIX_SMOOTH_4, MIX_LEVEL_BEST}, {MIX_SMOOTH_4, MIX_LEVEL_SSE2}};
     for (auto [op, level] : cases)
         for (int w : widths)
