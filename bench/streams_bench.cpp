@@ -160,7 +160,7 @@ void BM_BlenderDraw(benchmark::State &state) {
     for (int l = 1; l < layers; l++) {
         for (int f = 0; f < frames; f++)
             xs[l][f] = (float)(l * w / 6), ys[l][f] = (float)(h / 4), as[l][f] = 30.0f * l + 50 * f, ds[l][f] = 0;
-        layerData[l] = {0, 0, &sprite, hidden, xs[l], ys[l], as[l], ds[l], ds[l], ds[l]};
+        layerData[l] = {0, 0, &sprite, hidden, xs[l], ys[l], as[l], ds[l], ds[l], ds[l], ani_SpriteBox(&sprite)};
         table[l] = &layerData[l];
     }
     Animation animation = {frames, layers, table.data()};

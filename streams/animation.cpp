@@ -69,6 +69,7 @@ AnimLayer *ReadLayer(FILE *f, int frames) {
     layer->startX = (int32_t)U16(head + ANI_NAME_SIZE);
     layer->startY = (int32_t)U16(head + ANI_NAME_SIZE + 2);
     layer->picture = sprite;
+    layer->box = ani_SpriteBox(sprite);
     layer->hidden = new uint8_t[frames];
     layer->x = new float[frames];
     layer->y = new float[frames];

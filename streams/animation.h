@@ -17,12 +17,20 @@ enum {
     ANI_LAYER_HEADER_SIZE = 13,
 };
 
+// The smallest rectangle of a sprite that holds all its non-zero pixels: columns x0 .. x1 - 1,
+// rows y0 .. y1 - 1 (x0 == x1 when there are none). Drawing walks only this part.
+struct SpriteBox {
+    int32_t x0, y0, x1, y1;
+};
+SpriteBox ani_SpriteBox(const RowImage *sprite);
+
 struct AnimLayer {
     int32_t startX, startY;  // from the file, not used for drawing
     RowImage *picture;       // square sprite with a margin for rotation
     uint8_t *hidden;         // F flags
     float *x, *y, *angle;    // F values each
     float *dx, *dy, *dangle; // F differences each; the last leads back to frame 0
+    SpriteBox box;           // of picture
 };
 
 struct Animation {
@@ -41,5 +49,7 @@ IndexedImage *ani_Draw(const Animation *animation, int ox, int oy, float t, Inde
 void ani_DrawLayer(const Animation *animation, int layer, float angle, int x, int y, IndexedImage *image);
 void ani_Free(Animation *animation);
 
-// The sprite drawer on its own (ani_DrawLayer of one picture).
+// The sprite drawer on its own (ani_DrawLayer of one picture), walking the whole sprite or
+// only box, a rectangle outside which every pixel is 0: the same picture either way.
 void ani_DrawSprite(const RowImage *sprite, float angle, int x, int y, IndexedImage *image);
+void ani_DrawSpriteIn(const RowImage *sprite, SpriteBox box, float angle, int x, int y, IndexedImage *image);

@@ -87,7 +87,7 @@ void DrawInside16(const RowImage *sprite, uint8_t *out, int32_t pu, int32_t pv, 
 
 // One row of the box: n pixels from texture position (u, v), stepping (du, dv). The columns
 // whose position falls inside the sprite are found first, so the walk needs no bounds test.
-void DrawRow(const RowImage *sprite, uint8_t *out, int32_t u, int32_t v, int du, int dv, long long n) {
+void DrawRow(const RowImage *sprite, SpriteBox box, uint8_t *out, int32_t u, int32_t v, int du, int dv, long long n) {
     const int64_t W = sprite->width, H = sprite->height;
     int64_t lastU = u + (n - 1) * (int64_t)du, lastV = v + (n - 1) * (int64_t)dv;
     if (lastU < INT32_MIN || lastU > INT32_MAX || lastV < INT32_MIN || lastV > INT32_MAX) {
@@ -100,8 +100,8 @@ void DrawRow(const RowImage *sprite, uint8_t *out, int32_t u, int32_t v, int du,
         return;
     }
     int64_t from = 0, to = n;
-    Narrow(u, du, W << 16, &from, &to);
-    Narrow(v, dv, H << 16, &from, &to);
+    Narrow(u - ((int64_t)box.x0 << 16), du, (int64_t)(box.x1 - box.x0) << 16, &from, &to);
+    Narrow(v - ((int64_t)box.y0 << 16), dv, (int64_t)(box.y1 - box.y0) << 16, &from, &to);
     int32_t pu = (int32_t)(u + from * du), pv = (int32_t)(v + from * dv);
 #if defined(__SSE2__)
     if (W <= SPRITE_LANE_SIDE && H <= SPRITE_LANE_SIDE) {
@@ -120,8 +120,36 @@ void DrawRow(const RowImage *sprite, uint8_t *out, int32_t u, int32_t v, int du,
 
 }  // namespace
 
+SpriteBox ani_SpriteBox(const RowImage *sprite) {
+    SpriteBox box = {0, 0, 0, 0};
+    if (!sprite) return box;
+    int x0 = sprite->width, x1 = 0, y0 = -1, y1 = 0;
+    for (int y = 0; y < sprite->height; y++) {
+        const uint8_t *row = sprite->row[y];
+        int first = 0, last = sprite->width - 1;
+        while (first <= last && !row[first]) first++;
+        if (first > last) continue;
+        while (!row[last]) last--;
+        if (y0 < 0) y0 = y;
+        y1 = y + 1;
+        if (first < x0) x0 = first;
+        if (last + 1 > x1) x1 = last + 1;
+    }
+    if (y0 >= 0) box = {x0, y0, x1, y1};
+    return box;
+}
+
 void ani_DrawSprite(const RowImage *sprite, float angle, int x, int y, IndexedImage *image) {
+    if (!sprite) return;
+    ani_DrawSpriteIn(sprite, {0, 0, sprite->width, sprite->height}, angle, x, y, image);
+}
+
+void ani_DrawSpriteIn(const RowImage *sprite, SpriteBox box, float angle, int x, int y, IndexedImage *image) {
     if (!sprite || !image || sprite->width <= 0 || sprite->height <= 0) return;
+    // A box outside the sprite would walk outside its pixels: keep it inside.
+    box.x0 = std::max(box.x0, 0), box.y0 = std::max(box.y0, 0);
+    box.x1 = std::min(box.x1, sprite->width), box.y1 = std::min(box.y1, sprite->height);
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
     const int W = sprite->width, H = sprite->height;
     const float theta = (float)(angle * ANGLE_TO_RADIANS);
     const float R = (float)(W * HALF_DIAGONAL);
@@ -161,14 +189,14 @@ void ani_DrawSprite(const RowImage *sprite, float angle, int x, int y, IndexedIm
     uint8_t *out = image->pixels + (size_t)top * image->width + left;
     uint32_t rowU = u, rowV = v;
     for (long long r = 0; r < height; r++, out += image->width) {
-        DrawRow(sprite, out, (int32_t)rowU, (int32_t)rowV, du, dv, width);
+        DrawRow(sprite, box, out, (int32_t)rowU, (int32_t)rowV, du, dv, width);
         rowU += (uint32_t)su, rowV += (uint32_t)sv;
     }
 }
 
 void ani_DrawLayer(const Animation *animation, int layer, float angle, int x, int y, IndexedImage *image) {
     if (!animation || layer < 1 || layer >= animation->layers) return;
-    ani_DrawSprite(animation->layer[layer]->picture, angle, x, y, image);
+    ani_DrawSpriteIn(animation->layer[layer]->picture, animation->layer[layer]->box, angle, x, y, image);
 }
 
 IndexedImage *ani_Draw(const Animation *animation, int ox, int oy, float t, IndexedImage *image) {
@@ -187,7 +215,7 @@ IndexedImage *ani_Draw(const Animation *animation, int ox, int oy, float t, Inde
         int x = num_Trunc(r * a->dx[p] + a->x[p] + (float)ox);
         int y = num_Trunc(r * a->dy[p] + a->y[p] + (float)oy);
         float angle = r * a->dangle[p] + a->angle[p];
-        ani_DrawSprite(a->picture, angle, x, y, image);
+        ani_DrawSpriteIn(a->picture, a->box, angle, x, y, image);
     }
     return image;
 }

@@ -4,12 +4,6 @@
 
 #include "streams/mixer_parts.h"
 
-#if MIX_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define BUMP_AVX2 1
-#else
-#define BUMP_AVX2 0
-#endif
 
 namespace {
 
@@ -143,7 +137,7 @@ int BumpRowSse2(uint8_t *row, const uint8_t *bumpRow, const uint8_t *bumpUp, con
 }
 #endif
 
-#if BUMP_AVX2
+#if MIX_AVX2
 // BumpTex16 with the sixteen positions in one register of 16-bit lanes.
 __attribute__((target("avx2"))) inline __m128i BumpTex16Avx2(const uint8_t *bumpRow, const uint8_t *bumpUp,
                                                              const uint8_t *texPixels, __m256i strideMul, __m256i xs,
@@ -212,7 +206,7 @@ void Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
 #if MIX_SSE2
             const uint8_t *texRow = tex.pixels + (size_t)y * tex.stride;
             if (lanes && level >= MIX_LEVEL_AVX2) {
-#if BUMP_AVX2
+#if MIX_AVX2
                 x = BumpRowAvx2(row, bumpRow, bumpUp, texRow, tex.pixels, c, x, w, y, &way);
 #endif
             } else if (lanes && level >= MIX_LEVEL_SSE2) {

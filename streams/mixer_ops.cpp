@@ -12,7 +12,7 @@
 namespace {
 
 int BestLevel() {
-#if MIX_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MIX_AVX2
     static const int best = __builtin_cpu_supports("avx2") ? MIX_LEVEL_AVX2 : MIX_LEVEL_SSE2;
     return best;
 #else
@@ -153,6 +153,76 @@ void RowOver(uint8_t *in, const uint8_t *tex, size_t n, int) {
 
 void RowMultiply(uint8_t *in, const uint8_t *tex, size_t n, int) { mix_MultiplyRow(in, tex, n); }
 
+#if MIX_AVX2
+// The scaled operations 32 pixels at a time where the processor has AVX2: the same lanes as
+// the SSE2 forms, twice as wide; the SSE2 forms take the last pixels.
+MIX_AVX2_INLINE __m256i Load32(const uint8_t *p) { return _mm256_loadu_si256((const __m256i *)p); }
+MIX_AVX2_INLINE void Store32(uint8_t *p, __m256i v) { _mm256_storeu_si256((__m256i *)p, v); }
+MIX_AVX2_INLINE __m256i ScaledShift32(__m256i t, __m256i k) {
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(t, k), 8), _mm256_srli_epi16(_mm256_mullo_epi16(t, k), 8));
+}
+
+__attribute__((target("avx2"))) void RowAddAvx2(uint8_t *in, const uint8_t *tex, size_t n, int k) {
+    size_t i = 0;
+    if (k >= -32768 && k <= 32767) {
+        const __m256i kv = _mm256_set1_epi16((short)k), low = _mm256_set1_epi16(0x00FF);
+        for (; i + 32 <= n; i += 32) {
+            __m256i iv = Load32(in + i), tv = Load32(tex + i);
+            __m256i even = _mm256_adds_epi16(_mm256_and_si256(iv, low), ScaledShift32(_mm256_and_si256(tv, low), kv));
+            __m256i odd = _mm256_adds_epi16(_mm256_srli_epi16(iv, 8), ScaledShift32(_mm256_srli_epi16(tv, 8), kv));
+            even = _mm256_and_si256(_mm256_min_epi16(even, low), low);
+            odd = _mm256_slli_epi16(_mm256_min_epi16(odd, low), 8);
+            Store32(in + i, _mm256_or_si256(even, odd));
+        }
+    }
+    RowAdd(in + i, tex + i, n - i, k);
+}
+
+__attribute__((target("avx2"))) void RowSubtractAvx2(uint8_t *in, const uint8_t *tex, size_t n, int k) {
+    size_t i = 0;
+    if (k >= -32512 && k <= 32767) {
+        const __m256i kv = _mm256_set1_epi16((short)k), low = _mm256_set1_epi16(0x00FF);
+        const __m256i zero = _mm256_setzero_si256();
+        for (; i + 32 <= n; i += 32) {
+            __m256i iv = Load32(in + i), tv = Load32(tex + i);
+            __m256i even = _mm256_sub_epi16(_mm256_and_si256(iv, low), ScaledShift32(_mm256_and_si256(tv, low), kv));
+            __m256i odd = _mm256_sub_epi16(_mm256_srli_epi16(iv, 8), ScaledShift32(_mm256_srli_epi16(tv, 8), kv));
+            even = _mm256_and_si256(_mm256_max_epi16(even, zero), low);
+            odd = _mm256_slli_epi16(_mm256_max_epi16(odd, zero), 8);
+            Store32(in + i, _mm256_or_si256(even, odd));
+        }
+    }
+    RowSubtract(in + i, tex + i, n - i, k);
+}
+
+__attribute__((target("avx2"))) void RowBlendAvx2(uint8_t *in, const uint8_t *tex, size_t n, int k) {
+    size_t i = 0;
+    const __m256i kv = _mm256_set1_epi16((short)(uint16_t)(uint32_t)k);
+    const __m256i low = _mm256_set1_epi16(0x00FF), high = _mm256_set1_epi16((short)0xFF00);
+    for (; i + 32 <= n; i += 32) {
+        __m256i iv = Load32(in + i), tv = Load32(tex + i);
+        __m256i te = _mm256_and_si256(tv, low), to = _mm256_srli_epi16(tv, 8);
+        __m256i pe = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_and_si256(iv, low), te), kv);
+        __m256i po = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_srli_epi16(iv, 8), to), kv);
+        __m256i even = _mm256_and_si256(_mm256_add_epi16(te, _mm256_srli_epi16(pe, 8)), low);
+        __m256i odd = _mm256_and_si256(_mm256_add_epi16(_mm256_and_si256(tv, high), po), high);
+        Store32(in + i, _mm256_or_si256(even, odd));
+    }
+    RowBlend(in + i, tex + i, n - i, k);
+}
+#else
+const RowOp RowAddAvx2 = RowAdd, RowSubtractAvx2 = RowSubtract, RowBlendAvx2 = RowBlend;
+#endif
+
+// The AVX2 form of a row operation where there is one and the level allows it.
+RowOp Widest(RowOp sse2, RowOp avx2) {
+#if MIX_AVX2
+    if (mix_Level() >= MIX_LEVEL_AVX2) return avx2;
+#endif
+    (void)avx2;
+    return sse2;
+}
+
 // Runs a row operation over the rectangle, as one run when both planes are contiguous.
 void ForRows(RowOp op, MixPlane in, MixPlane tex, int w, int h, int k) {
     if (in.stride == w && tex.stride == w) {
@@ -187,8 +257,8 @@ int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, in
     switch (op) {
     case MIX_COPY: ForRows(RowCopy, in, tex, w, h, k); break;
     // Where T is 0 the added term is 0, so the masked form is the same operation.
-    case MIX_ADD: case MIX_ADD_MASKED: ForRows(RowAdd, in, tex, w, h, k); break;
-    case MIX_BLEND: ForRows(RowBlend, in, tex, w, h, k); break;
+    case MIX_ADD: case MIX_ADD_MASKED: ForRows(Widest(RowAdd, RowAddAvx2), in, tex, w, h, k); break;
+    case MIX_BLEND: ForRows(Widest(RowBlend, RowBlendAvx2), in, tex, w, h, k); break;
     case MIX_OVER: ForRows(RowOver, in, tex, w, h, k); break;
     case MIX_MULTIPLY: ForRows(RowMultiply, in, tex, w, h, k); break;
     case MIX_CLEAR: ForRows(RowClear, in, in, w, h, k); break;
@@ -198,7 +268,7 @@ int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, in
     case MIX_INVERT: ForRows(RowInvert, in, in, w, h, k); break;
     case MIX_BUMP: mix_Bump(in, tex, bump, w, h, k); break;
     case MIX_MOSAIC: mix_Mosaic(in, tex, w, h, k); break;
-    case MIX_SUBTRACT: ForRows(RowSubtract, in, tex, w, h, k); break;
+    case MIX_SUBTRACT: ForRows(Widest(RowSubtract, RowSubtractAvx2), in, tex, w, h, k); break;
     case MIX_SMOOTH_4: mix_Smooth4(in.pixels, in.stride, w, h, k); break;
     default: break;
     }

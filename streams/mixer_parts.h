@@ -14,6 +14,17 @@
 #define MIX_SSE2 0
 #endif
 
+// AVX2 forms are built for x86-64 with GCC or clang and used where the processor has AVX2
+// (mix_Level); each is compiled for it alone, the rest of the engine stays SSE2.
+#if MIX_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MIX_AVX2 1
+// Helpers of the AVX2 forms, which alone may call them.
+#define MIX_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#else
+#define MIX_AVX2 0
+#endif
+
 #if MIX_SSE2
 inline __m128i mix_Load(const uint8_t *p) { return _mm_loadu_si128((const __m128i *)p); }
 inline void mix_Store(uint8_t *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }

@@ -6,12 +6,6 @@
 
 #include "streams/mixer_parts.h"
 
-#if MIX_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define SMOOTH_AVX2 1
-#else
-#define SMOOTH_AVX2 0
-#endif
 
 namespace {
 
@@ -96,17 +90,15 @@ void ColumnPasses3x16(uint8_t *p, int s, int y0, int y1) {
 }
 #endif
 
-#if SMOOTH_AVX2
-// Helpers for the AVX2 functions, which alone may call them.
-#define SMOOTH_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-SMOOTH_AVX2_INLINE __m256i Widen16(__m128i c) { return _mm256_cvtepu8_epi16(c); }
-SMOOTH_AVX2_INLINE __m128i Narrow16(__m256i v) {
+#if MIX_AVX2
+MIX_AVX2_INLINE __m256i Widen16(__m128i c) { return _mm256_cvtepu8_epi16(c); }
+MIX_AVX2_INLINE __m128i Narrow16(__m256i v) {
     return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
-SMOOTH_AVX2_INLINE __m256i Times21x16(__m256i a) {
+MIX_AVX2_INLINE __m256i Times21x16(__m256i a) {
     return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 4), _mm256_slli_epi16(a, 2)), a);
 }
-SMOOTH_AVX2_INLINE __m256i Quarter16(__m256i a, __m256i b, __m256i c, __m256i d) {
+MIX_AVX2_INLINE __m256i Quarter16(__m256i a, __m256i b, __m256i c, __m256i d) {
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, d)), 2);
 }
 
@@ -152,7 +144,7 @@ void SmoothV(uint8_t *p, int s, int w, int h, int k) {
     }
     long long passes = 3LL * k;
     int c = 2;
-#if SMOOTH_AVX2
+#if MIX_AVX2
     if (mix_Level() >= MIX_LEVEL_AVX2)
         for (; c + 16 <= w; c += 16)
             for (long long i = 0; i < k; i++) ColumnPasses3x16Avx2(p + c, s, 2, h - 3);  // 3 k passes
@@ -321,7 +313,7 @@ void SmoothHColumns(__m128i *col, int w) {
     col[w - 1] = _mm_packus_epi16(n2L, n2H);
 }
 
-#if SMOOTH_AVX2
+#if MIX_AVX2
 // SmoothHColumns with the sixteen rows in one register of 16-bit lanes: one chain, half the
 // instructions.
 __attribute__((target("avx2"))) void SmoothHColumnsAvx2(__m128i *col, int w) {
@@ -362,7 +354,7 @@ void SmoothH16(uint8_t *p, int s, int w, int k) {
         for (int i = 0; i < 16; i++) c[i] = p[(ptrdiff_t)i * s + x];
         col[x] = _mm_load_si128((const __m128i *)c);
     }
-#if SMOOTH_AVX2
+#if MIX_AVX2
     if (mix_Level() >= MIX_LEVEL_AVX2) {
         for (int pass = 0; pass < k; pass++) SmoothHColumnsAvx2(col, w);
     } else
@@ -463,7 +455,7 @@ void Smooth4Pair(uint8_t *r0, int s, int w) {
     last(a);
 }
 
-#if SMOOTH_AVX2
+#if MIX_AVX2
 // Operation 21 over sixteen rows at once, as a wavefront: row y0 + i runs in 16-bit lane i,
 // WAVE_SKEW = 3 columns behind the row above, so that at every step each lane finds the two
 // finished pixels it needs from the row above in the lane beside it, made two and three steps
@@ -524,11 +516,11 @@ int WaveMend(uint8_t *p, int s, int w, int i, const uint8_t *Z, int guess, int m
 }
 
 // Lane i gets lane i - 1, lane 0 gets lane 7 of edge's low half.
-SMOOTH_AVX2_INLINE __m256i WaveLanesUp(__m256i x, __m256i edge) {
+MIX_AVX2_INLINE __m256i WaveLanesUp(__m256i x, __m256i edge) {
     return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, edge, 0x02), 14);
 }
 // Lane i gets lane i + 1, lane 15 gets lane 0 of edge's low half.
-SMOOTH_AVX2_INLINE __m256i WaveLanesDown(__m256i x, __m256i edge) {
+MIX_AVX2_INLINE __m256i WaveLanesDown(__m256i x, __m256i edge) {
     return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, edge, 0x21), x, 2);
 }
 
@@ -536,12 +528,12 @@ struct WaveState {
     __m256i last1, last2, up1, dn1, o2, o3, z4;  // Out[t - 1], Out[t - 2], U(j + 1), D(j + 1), O(j + 2), O(j + 3), Z[t + 4]
 };
 
-SMOOTH_AVX2_INLINE __m256i WaveZ(const uint8_t *Z, int t) {
+MIX_AVX2_INLINE __m256i WaveZ(const uint8_t *Z, int t) {
     return _mm256_cvtepu8_epi16(_mm_load_si128((const __m128i *)(Z + WAVE_ROWS * t)));
 }
 
 // Step t; edges: some lane may be at its first or last two columns.
-SMOOTH_AVX2_INLINE void WaveStep(WaveState &q, const uint8_t *Z, uint8_t *Out, int t, bool edges, int upPixel,
+MIX_AVX2_INLINE void WaveStep(WaveState &q, const uint8_t *Z, uint8_t *Out, int t, bool edges, int upPixel,
                                int downPixel, __m256i endA, __m256i endB) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i z5 = WaveZ(Z, t + 5);
@@ -620,7 +612,7 @@ void Smooth4(uint8_t *p, int s, int w, int h, int k) {
     if (w < 3 || k <= 0) return;
     uint16_t K[SMOOTH_CHUNK];
     int y = 1;
-#if SMOOTH_AVX2
+#if MIX_AVX2
     if (k == 1 && w >= WAVE_MIN_WIDTH && w <= WAVE_MAX_WIDTH && mix_Level() >= MIX_LEVEL_AVX2)
         for (; y + WAVE_ROWS - 1 <= h - 2; y += WAVE_ROWS) Smooth4Wave16(p + (ptrdiff_t)y * s, s, w);
 #endif

@@ -139,12 +139,14 @@ TEST(MixerOps, BumpDisplacesAndDropsOutsideTex) {
 }
 
 // Every operation against the reference on random content, including sizes of a single
-// pixel, odd widths, widths around the 16-pixel lanes and strengths beyond 16 bits.
+// pixel, odd widths, widths around the 16- and 32-pixel lanes and strengths beyond 16 bits,
+// with the best instruction set and with SSE2 alone.
 TEST(MixerOps, MatchTheReferenceByteForByte) {
     const int ops[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 21};
-    const int sizes[][2] = {{1, 1}, {3, 7}, {5, 5}, {6, 9}, {15, 4}, {16, 6}, {17, 9}, {33, 20}, {64, 48}, {70, 31}};
+    const int sizes[][2] = {{1, 1}, {3, 7}, {5, 5}, {6, 9}, {15, 4}, {16, 6}, {17, 9}, {31, 1}, {33, 20}, {64, 48}, {70, 31}};
     const int strengths[] = {-70000, -32768, -300, -1, 0, 1, 2, 3, 5, 7, 16, 17, 64, 128, 255, 256, 1000, 32767, 40000, INT_MAX};
     std::mt19937 random(11);
+    for (int level : {MIX_LEVEL_BEST, MIX_LEVEL_SSE2})
     for (int op : ops)
         for (auto &size : sizes)
             for (int k : strengths) {
@@ -162,8 +164,11 @@ TEST(MixerOps, MatchTheReferenceByteForByte) {
                 }
                 std::vector<uint8_t> expect = p.in;
                 ref_Mix(op, expect.data(), p.tex.data(), p.bump.data(), w, h, k);
-                ASSERT_EQ(p.Apply(op, k), 1);
-                ASSERT_EQ(p.in, expect) << "op " << op << " size " << w << "x" << h << " k " << k;
+                mix_SetLevel(level);
+                int applied = p.Apply(op, k);
+                mix_SetLevel(MIX_LEVEL_BEST);
+                ASSERT_EQ(applied, 1);
+                ASSERT_EQ(p.in, expect) << "op " << op << " size " << w << "x" << h << " k " << k << " level " << level;
             }
 }
 

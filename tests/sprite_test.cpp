@@ -88,4 +88,39 @@ TEST(BlenderSprite, MatchesTheReferenceAtEveryAngleAndClipping) {
             }
 }
 
+// Walking only the box of non-zero pixels draws the same picture as walking the whole sprite:
+// content in one corner, a thin line, a single pixel, none at all; every angle and clipping.
+TEST(BlenderSprite, TheBoxOfNonZeroPixelsDrawsTheSamePicture) {
+    struct Content { const char *why; int x0, y0, x1, y1; } contents[] = {
+        {"top-left block", 0, 0, 9, 7}, {"bottom-right block", 30, 25, 48, 48}, {"thin line", 5, 20, 44, 21},
+        {"one pixel", 47, 0, 48, 1}, {"empty", 0, 0, 0, 0},
+    };
+    std::mt19937 random(5);
+    for (const Content &c : contents) {
+        Sprite s(48);
+        for (int y = c.y0; y < c.y1; y++)
+            for (int x = c.x0; x < c.x1; x++) s.pixels[x + y * 48] = (uint8_t)(1 + random() % 255);
+        SpriteBox box = ani_SpriteBox(&s.image);
+        if (c.x1 > c.x0) {
+            EXPECT_EQ(box.x0, c.x0) << c.why;
+            EXPECT_EQ(box.y0, c.y0) << c.why;
+            EXPECT_EQ(box.x1, c.x1) << c.why;
+            EXPECT_EQ(box.y1, c.y1) << c.why;
+        } else {
+            EXPECT_EQ(box.x1, box.x0) << c.why;
+        }
+        for (float angle : {0.0f, 10.0f, 64.0f, 100.5f, 200.0f})
+            for (auto p : {std::pair<int, int>{10, 5}, {-30, -20}, {60, 40}}) {
+                IndexedImage *whole = img_Create(80, 60), *boxed = img_Create(80, 60);
+                memset(whole->pixels, 9, 80 * 60);
+                memset(boxed->pixels, 9, 80 * 60);
+                ani_DrawSprite(&s.image, angle, p.first, p.second, whole);
+                ani_DrawSpriteIn(&s.image, box, angle, p.first, p.second, boxed);
+                ASSERT_EQ(memcmp(whole->pixels, boxed->pixels, 80 * 60), 0) << c.why << " angle " << angle;
+                img_Destroy(whole);
+                img_Destroy(boxed);
+            }
+    }
+}
+
 }  // namespace
