@@ -483,7 +483,9 @@ enum {
     WAVE_LAST_START = WAVE_SKEW * (WAVE_ROWS - 1),  // the step at which the last lane starts
     WAVE_MIN_WIDTH = 64,
     WAVE_MAX_WIDTH = 1024,  // widest row the stack buffers hold
-    WAVE_SPAN = WAVE_MAX_WIDTH + WAVE_LAST_START + 16 + 16,  // buffer columns, a multiple of 16
+    // Buffer columns: the most steps (read up to t + 5) rounded up to whole 16 x 16 tiles,
+    // which also keeps each row of R 16-byte aligned.
+    WAVE_SPAN = (WAVE_MAX_WIDTH + WAVE_LAST_START + 6 + 15) / 16 * 16,
 };
 
 // Runs row i of the block again from its start (see above), with Z the pass-start buffer;
@@ -562,6 +564,7 @@ MIX_AVX2_INLINE void WaveStep(WaveState &q, const uint8_t *Z, uint8_t *Out, int 
 __attribute__((target("avx2"))) void Smooth4Wave16(uint8_t *p, int s, int w) {
     // Steps t = 0 .. w - 1 + WAVE_LAST_START read Z up to t + 5.
     const int span = (w + WAVE_LAST_START + 6 + 15) / 16 * 16;
+    static_assert(WAVE_SPAN % 16 == 0, "rows of R stay aligned");
     alignas(32) uint8_t Z[WAVE_ROWS * WAVE_SPAN];
     alignas(32) uint8_t Out[WAVE_ROWS * WAVE_SPAN];
     alignas(32) uint8_t R[WAVE_ROWS][WAVE_SPAN];
