@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "graph/number.h"
+#include "intro3d/float_trunc.h"
+#include "intro3d/texel_run.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ uint8_t *target;
 const Mat4 *screen;
 const ClipPlane *planes;
 const uint8_t *texture;
-int shade;
+uint8_t shade;
 ScratchPool pool;
 EdgeChain chainA, chainB;
 Gradient gradU, gradV, gradW;
@@ -48,15 +49,7 @@ const float kHalfWidth = FIL_WIDTH / 2;
 const float kHalfHeight = FIL_HEIGHT / 2;
 const float kFixedOne = 65536.0f;
 
-int Classify(ClipVertex *v) {
-    int code = 0;
-    for (int k = 0; k < 4; k++) {
-        const ClipPlane &p = planes[k];
-        v->d[k] = p.normal[0] * v->x + p.normal[1] * v->y + p.normal[2] * v->z + p.offset;
-        if (v->d[k] < 0.0f) code |= 1 << k;
-    }
-    return code;
-}
+int Classify(ClipVertex *v) { return fil_Outside(planes, v->x, v->y, v->z, v->d); }
 
 PolyNode *NewNode(ClipVertex *vertex) {
     if (pool.nodesUsed >= FIL_POOL_NODES) return nullptr;
@@ -143,7 +136,7 @@ bool SetGradients(const PolyNode *list) {
     return true;
 }
 
-int Ceil(float y) { return num_Trunc(std::ceil(y)); }
+int Ceil(float y) { return flt_Trunc(std::ceil(y)); }
 
 // Segment of the edge from top (above) to bottom; false when the chain is full.
 bool AddSegment(EdgeChain *chain, const ClipVertex *top, const ClipVertex *bottom, bool front) {
@@ -153,10 +146,10 @@ bool AddSegment(EdgeChain *chain, const ClipVertex *top, const ClipVertex *botto
     if (chain->count >= FIL_MAX_SEGMENTS) return false;
     float slope = (bottom->sx - top->sx) / (bottom->sy - top->sy);
     EdgeSegment s;
-    s.x = num_Trunc(((y0 - top->sy) * slope + top->sx) * kFixedOne);
+    s.x = flt_Trunc(((y0 - top->sy) * slope + top->sx) * kFixedOne);
     s.y = y0;
     s.count = n;
-    s.step = num_Trunc(slope * kFixedOne);
+    s.step = flt_Trunc(slope * kFixedOne);
     if (front) {
         memmove(&chain->segment[1], &chain->segment[0], chain->count * sizeof(EdgeSegment));
         chain->segment[0] = s;
@@ -196,22 +189,11 @@ bool BuildChains(PolyNode *list) {
     return chainA.count > 0 && chainB.count > 0;
 }
 
-inline void Plot(uint8_t *pixel, uint32_t u, uint32_t v) {
-    int texel = texture[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
-    if (texel) {
-        int p = texel - shade;
-        *pixel = (uint8_t)(p < 0 ? 0 : p);
-    }
-}
-
-// n pixels with the texture coordinates stepped linearly in 16.16 (wrapping).
-inline void PlotRun(uint8_t *pixel, int n, uint32_t &u, uint32_t &v, uint32_t du, uint32_t dv) {
-    for (int i = 0; i < n; i++) {
-        Plot(pixel + i, u, v);
-        u += du;
-        v += dv;
-    }
-}
+// The SSE2 run touches 16 bytes from its first pixel: spans end at column FIL_WIDTH - 2 of a
+// row above the last, so those bytes stay inside the target.
+static_assert((FIL_HEIGHT - 2) * FIL_WIDTH + (FIL_WIDTH - 2) + TRN_MAX <= FIL_WIDTH * FIL_HEIGHT,
+              "a run near the end of the target would reach past it");
+static_assert((int)FIL_SPAN <= (int)TRN_MAX, "a perspective run must fit one texel run");
 
 // Pixels x0 ... x0 + n - 1 of one scanline, texture gradients taken at (0, y).
 void DrawSpan(uint8_t *line, int x0, int n, float uy, float vy, float wy) {
@@ -219,26 +201,28 @@ void DrawSpan(uint8_t *line, int x0, int n, float uy, float vy, float wy) {
     float U = fx * gradU.dx + uy;
     float V = fx * gradV.dx + vy;
     float w = fx * gradW.dx + wy;
-    uint32_t u = (uint32_t)num_Trunc(U * kFixedOne / w);
-    uint32_t v = (uint32_t)num_Trunc(V * kFixedOne / w);
+    uint32_t u = (uint32_t)flt_Trunc(U * kFixedOne / w);
+    uint32_t v = (uint32_t)flt_Trunc(V * kFixedOne / w);
     float nu = gradU.dx * w - U * gradW.dx;
     float nv = gradV.dx * w - V * gradW.dx;
     uint8_t *pixel = line + x0;
     while (n > FIL_SPAN - 1) {
         float w2 = w + gradW.dx16;
         float k = kFixedOne / (w * w2);
-        uint32_t du = (uint32_t)num_Trunc(nu * k);
-        uint32_t dv = (uint32_t)num_Trunc(nv * k);
-        PlotRun(pixel, FIL_SPAN, u, v, du, dv);
+        uint32_t du = (uint32_t)flt_Trunc(nu * k);
+        uint32_t dv = (uint32_t)flt_Trunc(nv * k);
+        trn_Plot(pixel, FIL_SPAN, u, v, du, dv, texture, shade);
+        u += FIL_SPAN * du;
+        v += FIL_SPAN * dv;
         pixel += FIL_SPAN;
         w = w2;
         n -= FIL_SPAN;
     }
     if (n > 0) {
         float k = kFixedOne / (w * (w + n * gradW.dx));
-        uint32_t du = (uint32_t)num_Trunc(nu * k);
-        uint32_t dv = (uint32_t)num_Trunc(nv * k);
-        PlotRun(pixel, n, u, v, du, dv);
+        uint32_t du = (uint32_t)flt_Trunc(nu * k);
+        uint32_t dv = (uint32_t)flt_Trunc(nv * k);
+        trn_Plot(pixel, n, u, v, du, dv, texture, shade);
     }
 }
 

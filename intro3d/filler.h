@@ -37,10 +37,25 @@ struct PolyNode {
     PolyNode *next;
 };
 
+// Signed distances of (x, y, z) to the four object-space planes (inside when >= 0) into d, and
+// the planes it lies outside of as bits 0 ... 3. The filler classifies its vertices by this
+// very expression, so a polygon whose vertices share an outside bit here is one it rejects.
+inline int fil_Outside(const ClipPlane *planes, float x, float y, float z, float d[4]) {
+    int code = 0;
+    for (int k = 0; k < 4; k++) {
+        const ClipPlane &p = planes[k];
+        d[k] = p.normal[0] * x + p.normal[1] * y + p.normal[2] * z + p.offset;
+        if (d[k] < 0.0f) code |= 1 << k;
+    }
+    return code;
+}
+
 // The four side planes of the view through the eye, in camera space: together they admit the
 // points in front of the eye whose projection lands in 0.1 ... 638.9 by 0.1 ... 478.9.
 void fil_CameraPlanes(ClipPlane planes[4]);
-// The 640 x 480 pixel block drawn into.
+// The 640 x 480 pixel block drawn into. A run of pixels is written as a whole 16-byte block
+// (intro3d/texel_run.h): up to 15 bytes after a span's end are read and written back as they
+// were, all of them inside the block, so nothing else may write the block during a fill.
 void fil_SetTarget(uint8_t *pixels);
 // The screen matrix and the four object-space clip planes of the mesh being drawn; both are
 // read through the pointers at every fill.

@@ -1,29 +1,28 @@
 // The intro's render pipeline: camera from its keys, object transforms through the tree,
-// back-face culling, a shade per face, painter's order by a binary depth tree, and the
-// filler. Nothing is allocated per frame: the draw buffer and its traversal stack grow only
-// when a larger scene is loaded.
+// back-face culling, a shade per face, painter's order by depth (intro3d/depth_order.h), and
+// the filler. Nothing is allocated per frame: the draw buffer, the depths and the order's
+// buffers grow only when a larger scene is loaded.
 #include "intro3d/render.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "graph/number.h"
+#include "intro3d/depth_order.h"
 #include "intro3d/filler.h"
 #include "intro3d/keyframe.h"
 #include "intro3d/scene.h"
 #include "intro3d/tds_reader.h"
 
+namespace {
+
 struct DrawItem {
-    float depth;
     float shade;
+    int outside;  // planes of the view that all three vertices lie outside of
     const MeshFace *face;
     const SceneMesh *mesh;
     const uint8_t *texture;
-    DrawItem *farther;  // items deeper than this one
-    DrawItem *nearer;   // items at this depth or nearer
 };
-
-namespace {
 
 enum { R3D_TEXTURES = 3 };
 
@@ -31,9 +30,12 @@ Scene3D *slots[R3D_SLOTS];
 const char *failure = "";
 ClipPlane cameraPlanes[4];  // camera space; offsets are -0.0
 DrawItem *drawBuffer;
-DrawItem **drawStack;  // in-order traversal of the depth tree
+float *drawDepth;  // per item: the sum of its three vertices' camera-space depths
 int drawCapacity;
 int itemsUsed;
+bool depthNaN;           // some item of this frame has a NaN depth
+uint8_t *vertexOutside;  // per vertex of the mesh being collected: fil_Outside bits
+int vertexCapacity;
 ClipVertex polygonVertices[3];
 PolyNode polygonNodes[3];
 
@@ -41,10 +43,22 @@ bool GrowDrawBuffer(int faces) {
     if (faces <= drawCapacity) return true;
     DrawItem *items = (DrawItem *)realloc(drawBuffer, (size_t)faces * sizeof(DrawItem));
     if (items) drawBuffer = items;
-    DrawItem **stack = (DrawItem **)realloc(drawStack, (size_t)faces * sizeof(DrawItem *));
-    if (stack) drawStack = stack;
-    if (!items || !stack) return false;
+    float *depths = (float *)realloc(drawDepth, (size_t)faces * sizeof(float));
+    if (depths) drawDepth = depths;
+    if (!items || !depths || !dor_Reserve(faces)) return false;
     drawCapacity = faces;
+    return true;
+}
+
+bool GrowVertexBuffer(const Scene3D *scene) {
+    int most = 0;
+    for (int i = 0; i < scene->meshCount; i++)
+        if (scene->meshes[i].vertexCount > most) most = scene->meshes[i].vertexCount;
+    if (most <= vertexCapacity) return true;
+    uint8_t *codes = (uint8_t *)realloc(vertexOutside, (size_t)most);
+    if (!codes) return false;
+    vertexOutside = codes;
+    vertexCapacity = most;
     return true;
 }
 
@@ -113,22 +127,6 @@ void PlaceMeshes(Scene3D *scene, float time) {
     }
 }
 
-void Insert(Scene3D *scene, DrawItem *item) {
-    if (!scene->drawRoot) {
-        scene->drawRoot = item;
-        return;
-    }
-    DrawItem *node = scene->drawRoot;
-    for (;;) {
-        DrawItem **next = item->depth > node->depth ? &node->farther : &node->nearer;
-        if (!*next) {
-            *next = item;
-            return;
-        }
-        node = *next;
-    }
-}
-
 void CollectFaces(Scene3D *scene, SceneMesh *mesh, const Mat4 *view) {
     Mat4 t, &k = mesh->cameraToObject;
     mat_Multiply(&mesh->world, view, &t);
@@ -144,26 +142,32 @@ void CollectFaces(Scene3D *scene, SceneMesh *mesh, const Mat4 *view) {
         for (int j = 0; j < 3; j++) o.normal[j] = c[0] * k.m[0][j] + c[1] * k.m[1][j] + c[2] * k.m[2][j];
         o.offset = -(o.normal[0] * k.m[3][0] + o.normal[1] * k.m[3][1] + o.normal[2] * k.m[3][2]);
     }
+    for (int i = 0; i < mesh->vertexCount; i++) {
+        const MeshVertex &p = mesh->vertices[i];
+        float d[4];
+        vertexOutside[i] = (uint8_t)fil_Outside(mesh->planes, p.x, p.y, p.z, d);
+    }
     const uint8_t *firstTexture = scene->materials[0].texture;
     for (int i = 0; i < mesh->faceCount; i++) {
         const MeshFace &f = mesh->faces[i];
         float side = f.normal[0] * k.m[3][0] + f.normal[1] * k.m[3][1] + f.normal[2] * k.m[3][2] + f.offset;
         if (side >= 0.0f) continue;  // a NaN plane value counts as visible
         if (itemsUsed >= drawCapacity) return;
-        DrawItem *item = &drawBuffer[itemsUsed++];
+        DrawItem *item = &drawBuffer[itemsUsed];
         float depth = 0.0f;
         for (int v = 0; v < 3; v++) {
             const MeshVertex &p = mesh->vertices[f.vertex[v]];
             depth += p.x * t.m[0][2] + p.y * t.m[1][2] + p.z * t.m[2][2];
         }
-        item->depth = depth + 3.0f * t.m[3][2];
+        depth += 3.0f * t.m[3][2];
+        drawDepth[itemsUsed++] = depth;
+        depthNaN = depthNaN || std::isnan(depth);
         item->shade = f.normal[0] * k.m[2][0] + f.normal[1] * k.m[2][1] + f.normal[2] * k.m[2][2];
+        item->outside = vertexOutside[f.vertex[0]] & vertexOutside[f.vertex[1]] & vertexOutside[f.vertex[2]];
         item->face = &f;
         item->mesh = mesh;
         item->texture = f.material >= 0 && f.material < R3D_TEXTURES ? scene->materials[f.material].texture
                                                                      : firstTexture;
-        item->farther = item->nearer = nullptr;
-        Insert(scene, item);
     }
 }
 
@@ -181,18 +185,27 @@ void DrawItemPolygon(const DrawItem *item) {
     r3d_FillPolygon(polygonNodes, item->texture, (uint8_t)(255 - k));
 }
 
-// Farther subtree, the item, nearer subtree: the deepest first, ties in insertion order.
-void DrawTree(DrawItem *root) {
-    int top = 0;
-    DrawItem *node = root;
-    while (node || top > 0) {
-        while (node) {
-            drawStack[top++] = node;
-            node = node->farther;
-        }
-        node = drawStack[--top];
-        DrawItemPolygon(node);
-        node = node->nearer;
+// Drops the items that lie wholly outside one side of the view: the filler would reject them.
+// Without a NaN depth the order is a stable sort, which keeps the others' order when items go;
+// with one, the shape of the depth tree depends on every item, so they all stay (and are
+// skipped when drawn).
+void DropOutside(void) {
+    if (depthNaN) return;
+    int kept = 0;
+    for (int i = 0; i < itemsUsed; i++) {
+        if (drawBuffer[i].outside) continue;
+        drawBuffer[kept] = drawBuffer[i];
+        drawDepth[kept++] = drawDepth[i];
+    }
+    itemsUsed = kept;
+}
+
+// The deepest first, ties in the order collected.
+void DrawInOrder(void) {
+    const int32_t *order = dor_Order(drawDepth, itemsUsed);
+    for (int i = 0; i < itemsUsed; i++) {
+        const DrawItem *item = &drawBuffer[order[i]];
+        if (!item->outside) DrawItemPolygon(item);
     }
 }
 
@@ -219,7 +232,7 @@ int r3d_Load(int slot, const char *name, uint8_t *texture0, uint8_t *texture1, u
         scn_Free(scene);
         return 0;
     }
-    if (!GrowDrawBuffer(scene->faceTotal)) {
+    if (!GrowDrawBuffer(scene->faceTotal) || !GrowVertexBuffer(scene)) {
         failure = "out of memory for the draw buffer";
         scn_Free(scene);
         return 0;
@@ -241,13 +254,14 @@ void r3d_Render(int slot, float time) {
         polygonNodes[i].next = i < 2 ? &polygonNodes[i + 1] : nullptr;
     }
     itemsUsed = 0;
-    scene->drawRoot = nullptr;
+    depthNaN = false;
     SceneCamera *camera = &scene->cameras[0];
     SetCamera(camera, time);
     PlaceMeshes(scene, time);
     for (int i = 0; i < scene->meshCount; i++)
         if (scene->meshes[i].placed) CollectFaces(scene, &scene->meshes[i], &camera->view);
-    if (scene->drawRoot) DrawTree(scene->drawRoot);
+    DropOutside();
+    DrawInOrder();
 }
 
 void r3d_Free(int slot) {
@@ -257,8 +271,12 @@ void r3d_Free(int slot) {
     for (Scene3D *s : slots)
         if (s) return;  // other scenes still draw through the buffer
     free(drawBuffer);
-    free(drawStack);
+    free(drawDepth);
+    free(vertexOutside);
+    dor_Free();
     drawBuffer = nullptr;
-    drawStack = nullptr;
+    drawDepth = nullptr;
+    vertexOutside = nullptr;
     drawCapacity = 0;
+    vertexCapacity = 0;
 }

@@ -87,8 +87,6 @@ struct HierarchyNode {
     HierarchyNode *nextSibling;
 };
 
-struct DrawItem;
-
 struct Scene3D {
     int32_t startFrame;
     int32_t endFrame;
@@ -96,7 +94,6 @@ struct Scene3D {
     int32_t materialCount;
     int32_t cameraCount;
     int32_t meshCount;
-    DrawItem *drawRoot;
     SceneMesh *meshes;         // owned
     SceneCamera *cameras;      // owned
     SceneMaterial *materials;  // owned
