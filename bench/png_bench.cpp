@@ -3,8 +3,10 @@
 // libpng and stb_image on the pictures themselves. The pictures are written by libpng with
 // its default compression and filter choice, like pictures from any paint program.
 //
-// Goals: inflate at least 1.5x zlib; png_LoadImage at least 1.5x libpng and stb_image. The
-// ratios are of CPU time: the machine is shared, so wall time says more about the neighbours.
+// Goals: inflate at least 1.5x zlib and 0.9x libdeflate on every picture; png_LoadImage at
+// least 1.5x libpng and stb_image, and 3x libpng on the 640x480 palette picture (title.png).
+// The ratios are of CPU time: the machine is shared, so wall time says more about the
+// neighbours.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <png.h>
@@ -22,6 +24,7 @@
 #include "driver/archive.h"
 #include "driver/image.h"
 #include "png/inflate.h"
+#include "png/inflate_fast.h"
 #include "png/png.h"
 
 namespace {
@@ -169,6 +172,13 @@ void BM_InflateOurs(benchmark::State &state) {
     state.SetLabel(p.name);
 }
 
+// The same on the loop every x86-64 CPU runs (no BMI2), for the cost of the CPU dispatch.
+void BM_InflateOursPlain(benchmark::State &state) {
+    bool was = inf_PlainFastLoop(true);
+    BM_InflateOurs(state);
+    inf_PlainFastLoop(was);
+}
+
 void BM_InflateZlib(benchmark::State &state) {
     const Picture &p = Pictures()[state.range(0)];
     Bytes out(p.rawSize);
@@ -266,6 +276,7 @@ void BM_LoadStb(benchmark::State &state) {
 }
 
 BENCHMARK(BM_InflateOurs)->DenseRange(0, 3);
+BENCHMARK(BM_InflateOursPlain)->DenseRange(0, 3);
 BENCHMARK(BM_InflateZlib)->DenseRange(0, 3);
 BENCHMARK(BM_InflateLibdeflate)->DenseRange(0, 3);
 BENCHMARK(BM_LoadOurs)->DenseRange(0, 3);

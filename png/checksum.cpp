@@ -1,4 +1,5 @@
-// Chunk CRC-32 (eight tables, eight bytes per step) and the Adler-32 of zlib streams.
+// Chunk CRC-32 (eight tables, eight bytes per step; carry-less multiplication where the CPU has
+// it) and the Adler-32 of zlib streams (SSE2, or AVX2 where the CPU has it).
 #include "png/checksum.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define CRC_FOLDING 1
+#define ADLER_AVX2 1
 #endif
 
 namespace {
@@ -70,7 +72,8 @@ CRC_TARGET static uint32_t CrcFold(uint32_t crc, const uint8_t *p, size_t n) {
     return (uint32_t)_mm_extract_epi32(_mm_xor_si128(t, x1), 1);
 }
 
-static const bool crcFolding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+static const bool crcFoldingFound = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+static bool crcFolding = crcFoldingFound;
 #endif
 
 uint32_t crc_Update(uint32_t crc, const uint8_t *data, size_t n) {
@@ -142,6 +145,55 @@ void AdlerBlocks(uint32_t *s1p, uint32_t *s2p, const uint8_t *data, size_t block
 }
 #endif
 
+#if ADLER_AVX2
+// 64 bytes per step, as AdlerBlocks does 32: s2 gains 64 * s1 before the step plus the bytes
+// weighted 64 down to 1 (vpmaddubsw: a byte times its weight, pairs added; 255 * (64 + 63)
+// fits 16 bits), reduced once per ADLER_PIECE bytes. Lane sums stay far below 2^32: at most
+// 86 steps per piece.
+__attribute__((target("avx2"))) void AdlerAvx2(uint32_t *s1p, uint32_t *s2p, const uint8_t *data, size_t blocks) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i w1 = _mm256_setr_epi8(64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+                                        45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33);
+    const __m256i w2 = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                        13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    uint64_t s1 = *s1p, s2 = *s2p;
+    while (blocks > 0) {
+        size_t n = blocks < ADLER_PIECE / 64 ? blocks : ADLER_PIECE / 64;
+        blocks -= n;
+        __m256i sum = zero, prefix = zero, weighted = zero;
+        s2 += 64 * s1 * n;
+        for (size_t i = 0; i < n; i++, data += 64) {
+            __m256i a = _mm256_loadu_si256((const __m256i *)data);
+            __m256i b = _mm256_loadu_si256((const __m256i *)(data + 32));
+            prefix = _mm256_add_epi32(prefix, sum);
+            sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_sad_epu8(a, zero), _mm256_sad_epu8(b, zero)));
+            weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(a, w1), ones));
+            weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(b, w2), ones));
+        }
+        uint32_t lanes[3][8];
+        _mm256_storeu_si256((__m256i *)lanes[0], sum);
+        _mm256_storeu_si256((__m256i *)lanes[1], prefix);
+        _mm256_storeu_si256((__m256i *)lanes[2], weighted);
+        uint64_t sumAll = 0, prefixAll = 0, weightedAll = 0;
+        for (int k = 0; k < 8; k++) {
+            sumAll += lanes[0][k];
+            prefixAll += lanes[1][k];
+            weightedAll += lanes[2][k];
+        }
+        s2 += 64 * prefixAll + weightedAll;
+        s1 += sumAll;
+        s1 %= ADLER_BASE;
+        s2 %= ADLER_BASE;
+    }
+    *s1p = (uint32_t)s1;
+    *s2p = (uint32_t)s2;
+}
+
+const bool adlerAvx2Found = __builtin_cpu_supports("avx2");
+bool adlerAvx2 = adlerAvx2Found;
+#endif
+
 void AdlerBytes(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
     uint32_t a = *s1, b = *s2;
     while (n > 0) {
@@ -161,10 +213,31 @@ void AdlerBytes(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
 }  // namespace
 
 void adler_Update(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
+#if ADLER_AVX2
+    if (adlerAvx2) {
+        AdlerAvx2(s1, s2, data, n / 64);
+        data += n & ~(size_t)63;
+        n &= 63;
+    }
+#endif
 #if defined(__SSE2__)
     AdlerBlocks(s1, s2, data, n / 32);
     data += n & ~(size_t)31;
     n &= 31;
 #endif
     AdlerBytes(s1, s2, data, n);
+}
+
+bool checksum_PlainOnly(bool plain) {
+    (void)plain;  // without x86-64 there is only the plain code
+    bool was = true;
+#if CRC_FOLDING
+    was = !crcFolding;
+    crcFolding = crcFoldingFound && !plain;
+#endif
+#if ADLER_AVX2
+    was = was && !adlerAvx2;
+    adlerAvx2 = adlerAvx2Found && !plain;
+#endif
+    return was;
 }

@@ -1,189 +1,70 @@
 // zlib/DEFLATE decoding: one stream at a time, table-driven, output through one window.
 //
-// The window is held as a run of 2 * windowSize bytes (plus slack for word copies): the last
-// windowSize bytes written stay directly behind the output position, so a match never wraps;
-// whenever another windowSize bytes are complete they go to the sink, and the older half is
-// slid down. The sink thus sees exactly the pieces a circular window of windowSize would give.
+// The window is held as a run of WINDOW_RUN * windowSize bytes (plus slack for word copies):
+// the last windowSize bytes written stay directly behind the output position, so a match never
+// wraps; whenever another windowSize bytes are complete they go to the sink, and once the run
+// has no room for another windowSize bytes, the last flushed windowSize bytes and what follows
+// them are slid down to its start. The sink thus sees exactly the pieces a circular window of
+// windowSize would give.
 //
-// Symbols are decoded two ways that must agree: a fast path (bit buffer refilled 8 bytes at a
-// time, primary table plus second-level tables) while at least 8 input bytes are at hand, and
-// a bit-at-a-time canonical decoder near the end of a piece, which never takes a byte more
-// than the code needs, so the stream's end and its trailer are found where they lie.
+// Symbols are decoded two ways that must agree. The fast loop (inflate_fast.cpp) runs while at
+// least FAST_IN input bytes are at hand and the window has room; it refills its bit buffer 8
+// bytes at a time. Near the end of a piece the careful path takes one symbol at a time and
+// never takes a byte more than the code needs, so the stream's end and its trailer are found
+// where they lie: it looks the symbol up in the same tables when the bits the table needs are
+// in the current piece, else it walks the canonical code bit by bit.
 #include "png/inflate.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "png/checksum.h"
+#include "png/huffman.h"
+#include "png/inflate_fast.h"
 
 InfInput infInput;
 
 namespace {
 
 enum {
-    MAX_BITS = 15,     // longest code
     MAX_LCODES = 288,  // literal/length codes a dynamic block may declare
     MAX_DCODES = 32,   // distance codes a dynamic block may declare
     MAX_CLCODES = 19,  // code-length codes
     FIX_LCODES = 288,
     FIX_DCODES = 30,
-    LEN_BITS = 9,  // primary table widths
-    DIST_BITS = 6,
-    FIX_LEN_BITS = 7,
-    FIX_DIST_BITS = 5,
-    MAX_MATCH = 258,
-    WINDOW_SLACK = MAX_MATCH + 64,  // room past the flush point for one match and word copies
-    FAST_IN = 8,                    // input bytes the fast path needs for one refill
+    LIT_BITS = FAST_LIT_BITS,
+    DIST_BITS = FAST_DIST_BITS,
+    LENGTHS_BITS = 7,  // code-length codes are at most 7 bits: no second-level tables
+    // Windows the run holds: a slide moves one window of bytes per WINDOW_RUN - 1 flushed.
+    WINDOW_RUN = 4,
+    // Room past the flush point: a symbol starts before it, and a match reaches on from there.
+    WINDOW_SLACK = FAST_MATCH_REACH + 64,
 };
 
-// A table entry: bits 0-7 bits to drop, 8-11 extra bits (or second-level width), 12-14 kind,
-// 16-30 value (literal, base, or offset of the second-level table), bit 31 set for literals
-// alone, so the hot test is a sign test.
-enum : uint32_t {
-    E_LIT = 0x80000000u,
-    E_BASE = 1u << 12,
-    E_END = 2u << 12,
-    E_SUB = 3u << 12,
-    E_BAD = 4u << 12,
-    E_KIND = 0x7000u,
-};
+InfTables dynamicTables, fixedTables;
+uint32_t lengthsTable[1 << LENGTHS_BITS];
 
-inline bool IsLiteral(uint32_t e) { return (int32_t)e < 0; }
-
-enum CodeKind { CODE_LITLEN, CODE_DIST, CODE_LENGTHS };
-
-const uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t distBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                               33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t distExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
-                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-const uint8_t lengthOrder[MAX_CLCODES] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-
-// Largest table: the primary part plus one second-level table of the widest size per symbol.
-constexpr int TableSize(int symbols, int bits) { return (1 << bits) + symbols * (1 << (MAX_BITS - bits)); }
-
-struct HuffCode {
-    uint16_t count[MAX_BITS + 1];  // codes per length
-    uint16_t symbol[MAX_LCODES];   // symbols in canonical order
-    uint32_t *table;
-    uint32_t mask;  // primary width as a mask
-};
-
-uint32_t litTable[TableSize(MAX_LCODES, LEN_BITS)];
-uint32_t distTable[TableSize(MAX_DCODES, DIST_BITS)];
-uint32_t lengthsTable[1 << 7];
-uint32_t fixLitTable[TableSize(FIX_LCODES, FIX_LEN_BITS)];
-uint32_t fixDistTable[TableSize(MAX_DCODES, FIX_DIST_BITS)];
-
-HuffCode litCode = {{}, {}, litTable, 0};
-HuffCode distCode = {{}, {}, distTable, 0};
+HuffCode litCode = {{}, {}, dynamicTables.lit, 0};
+HuffCode distCode = {{}, {}, dynamicTables.dist, 0};
 HuffCode lengthsCode = {{}, {}, lengthsTable, 0};
-HuffCode fixLitCode = {{}, {}, fixLitTable, 0};
-HuffCode fixDistCode = {{}, {}, fixDistTable, 0};
+HuffCode fixLitCode = {{}, {}, fixedTables.lit, 0};
+HuffCode fixDistCode = {{}, {}, fixedTables.dist, 0};
 bool fixedReady = false;
+
+const uint8_t lengthOrder[MAX_CLCODES] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 struct Stream {
     uint64_t bitBuf;  // bits above bitCount may hold the next input bits, or be zero
     unsigned bitCount;
-    uint8_t *window;  // 2 * windowSize + WINDOW_SLACK bytes
+    uint8_t *window;  // WINDOW_RUN * windowSize + WINDOW_SLACK bytes
     uint32_t windowSize;
     uint32_t out;         // output position in window
-    uint32_t flushStart;  // first byte not yet flushed: 0, then windowSize for good
+    uint32_t flushStart;  // first byte not yet flushed: 0, then at least windowSize
     bool wrapped;         // a whole window was flushed: every window byte is real output
     bool starved;         // the source handed out more fill bytes than any stream needs
     uint32_t s1, s2, total, trailer;
     InfSink sink;
 } st;
-
-uint32_t Entry(CodeKind kind, int symbol, unsigned bits) {
-    switch (kind) {
-    case CODE_LENGTHS:
-        return (uint32_t)symbol << 16 | E_LIT | bits;
-    case CODE_DIST:
-        if (symbol >= 30) return E_BAD;  // no base value exists for 30 and 31
-        return (uint32_t)distBase[symbol] << 16 | E_BASE | (uint32_t)distExtra[symbol] << 8 | bits;
-    default:
-        if (symbol < 256) return (uint32_t)symbol << 16 | E_LIT | bits;
-        if (symbol == 256) return E_END | bits;
-        if (symbol > 285) return E_BAD;
-        return (uint32_t)lengthBase[symbol - 257] << 16 | E_BASE | (uint32_t)lengthExtra[symbol - 257] << 8 |
-               bits;
-    }
-}
-
-uint32_t Reverse(uint32_t code, unsigned bits) {
-    uint32_t r = 0;
-    for (unsigned i = 0; i < bits; i++, code >>= 1) r = (r << 1) | (code & 1);
-    return r;
-}
-
-// Builds the canonical code of the lengths. 0, or 1 when incomplete (unless its longest code
-// is 1 bit), or 2 when over-subscribed. All-zero lengths give an empty code (every entry bad).
-int Build(HuffCode *h, const uint8_t *length, int n, CodeKind kind, unsigned bits) {
-    memset(h->count, 0, sizeof h->count);
-    for (int i = 0; i < n; i++) h->count[length[i]]++;
-    h->mask = (1u << bits) - 1;
-    for (uint32_t i = 0; i <= h->mask; i++) h->table[i] = E_BAD;
-    if (h->count[0] == n) return 0;
-    int left = 1, maxLen = 0;
-    for (int len = 1; len <= MAX_BITS; len++) {
-        left = (left << 1) - h->count[len];
-        if (left < 0) return 2;
-        if (h->count[len]) maxLen = len;
-    }
-    uint16_t offset[MAX_BITS + 2];
-    uint32_t next[MAX_BITS + 2];
-    offset[1] = 0;
-    next[1] = 0;
-    for (int len = 1; len <= MAX_BITS; len++) {
-        offset[len + 1] = offset[len] + h->count[len];
-        next[len + 1] = (next[len] + h->count[len]) << 1;
-    }
-    for (int i = 0; i < n; i++)
-        if (length[i]) h->symbol[offset[length[i]]++] = (uint16_t)i;
-
-    // Codes longer than the primary width share second-level tables by their first bits; the
-    // canonical order keeps each group together, its last code being its longest.
-    uint8_t groupLen[1 << LEN_BITS] = {};
-    uint16_t groupAt[1 << LEN_BITS];
-    int index = 0;
-    uint32_t code[MAX_BITS + 2];
-    memcpy(code, next, sizeof code);
-    for (int len = 1; len <= maxLen; len++)
-        for (int k = 0; k < h->count[len]; k++, code[len]++)
-            if ((unsigned)len > bits) groupLen[code[len] >> (len - bits)] = (uint8_t)len;
-    uint32_t used = h->mask + 1;
-    for (int len = 1; len <= maxLen; len++) {
-        for (int k = 0; k < h->count[len]; k++, index++) {
-            uint32_t c = next[len]++;
-            int symbol = h->symbol[index];
-            if ((unsigned)len <= bits) {
-                uint32_t e = Entry(kind, symbol, len);
-                for (uint32_t i = Reverse(c, len); i <= h->mask; i += 1u << len) h->table[i] = e;
-                continue;
-            }
-            uint32_t prefix = c >> (len - bits);
-            unsigned subBits = groupLen[prefix] - bits;
-            uint32_t slot = Reverse(prefix, bits);
-            if (IsLiteral(h->table[slot]) || (h->table[slot] & E_KIND) != E_SUB) {
-                groupAt[prefix] = (uint16_t)used;
-                for (uint32_t i = 0; i < (1u << subBits); i++) h->table[used + i] = E_BAD;
-                h->table[slot] = used << 16 | E_SUB | subBits << 8 | bits;
-                used += 1u << subBits;
-            }
-            unsigned rest = len - bits;
-            uint32_t e = Entry(kind, symbol, rest);
-            uint32_t *sub = h->table + groupAt[prefix];
-            for (uint32_t i = Reverse(c & ((1u << rest) - 1), rest); i < (1u << subBits); i += 1u << rest)
-                sub[i] = e;
-        }
-    }
-    return (left > 0 && maxLen != 1) ? 1 : 0;
-}
 
 // ---- input ----
 
@@ -214,8 +95,8 @@ uint32_t Bits(unsigned n) {
     return v;
 }
 
-// Whole bytes still in the bit buffer came from the current piece (the slow path only takes a
-// byte when a code needs it), so they go back to it.
+// Whole bytes still in the bit buffer came from the current piece (the fast paths take bytes
+// from it alone, the careful path only when a code needs them), so they go back to it.
 void GiveBack() {
     unsigned bytes = st.bitCount >> 3;
     infInput.next -= bytes;
@@ -224,10 +105,24 @@ void GiveBack() {
     st.bitCount = 0;
 }
 
+// The next n bits (n at most 32) without taking them; false when the current piece ends first.
+bool Peek(unsigned n, uint32_t *bits) {
+    unsigned have = st.bitCount;
+    uint64_t v = st.bitBuf & (((uint64_t)1 << have) - 1);  // have is at most 63
+    const uint8_t *p = infInput.next;
+    uint32_t left = infInput.avail;
+    for (; have < n; have += 8, left--) {
+        if (left == 0) return false;
+        v |= (uint64_t)*p++ << have;
+    }
+    *bits = (uint32_t)v;
+    return true;
+}
+
 // One symbol, one bit at a time; -1 when the bits match no code.
 int SlowDecode(const HuffCode &h) {
     int code = 0, first = 0, index = 0;
-    for (int len = 1; len <= MAX_BITS; len++) {
+    for (int len = 1; len <= HUFF_MAX_BITS; len++) {
         code |= (int)Bits(1);
         int count = h.count[len];
         if (code - count < first) return h.symbol[index + (code - first)];
@@ -238,195 +133,114 @@ int SlowDecode(const HuffCode &h) {
     return -1;
 }
 
+// The entry of the next symbol with its code's bits taken (its extra bits, counted in the
+// entry's low byte less its code bits, are not). Looked up in the table when the bits it needs
+// are in the current piece, else (and for bits that match no code, so that a failure takes
+// the same bits either way) found bit by bit; 0 when no code matches.
+uint32_t CarefulEntry(const HuffCode &h, HuffKind kind) {
+    uint32_t v;
+    if (Peek(h.bits, &v)) {
+        uint32_t e = h.table[v & ((1u << h.bits) - 1)];
+        unsigned taken = 0;
+        bool found = true;
+        if (!(e & HUFF_LITERAL) && (e & HUFF_SUBTABLE)) {
+            unsigned subBits = (e >> 8) & 0xF;
+            found = Peek(h.bits + subBits, &v);
+            e = h.table[(e >> 16) + ((v >> h.bits) & ((1u << subBits) - 1))];
+            taken = h.bits;
+        }
+        if (found && (e & HUFF_LITERAL)) {
+            Bits(taken + huff_LiteralBits(e));  // the first literal of a pair alone
+            return huff_Entry(kind, huff_Literal(e), 0);
+        }
+        if (found && (e & (HUFF_EXCEPTION | HUFF_END)) != HUFF_EXCEPTION) {
+            unsigned codeBits = (e >> 8) & 0xF;
+            Bits(taken + codeBits);
+            return (e & ~0xFFFu) | (huff_Bits(e) - codeBits);
+        }
+    }
+    int symbol = SlowDecode(h);
+    return symbol < 0 ? 0 : huff_Entry(kind, symbol, 0);
+}
+
+// The next symbol of the code-length code, or -1 when no code matches. While 8 bytes of the
+// piece are at hand, they are taken into the bit buffer at once and the symbol looked up: the
+// whole bytes it does not use go back to the piece with the rest (GiveBack), or are used by
+// the block that follows.
+int LengthSymbol() {
+    if (infInput.avail >= 8) {
+        uint64_t word;
+        memcpy(&word, infInput.next, 8);
+        st.bitBuf |= word << st.bitCount;
+        unsigned bytes = (63 - st.bitCount) >> 3;
+        infInput.next += bytes;
+        infInput.avail -= bytes;
+        st.bitCount |= 56;
+        uint32_t e = lengthsCode.table[st.bitBuf & ((1u << LENGTHS_BITS) - 1)];
+        if (e & HUFF_LITERAL) {
+            st.bitBuf >>= huff_LiteralBits(e);
+            st.bitCount -= huff_LiteralBits(e);
+            return huff_Literal(e);
+        }
+    }
+    uint32_t e = CarefulEntry(lengthsCode, HUFF_LENGTHS);
+    return e ? huff_Literal(e) : -1;
+}
+
 // ---- output ----
 
-// Flushes the completed window and slides the older half out.
+// Flushes the completed window; slides when the run has no room for the next one.
 int FlushWindow() {
     int result = inf_Flush(st.window + st.flushStart, st.windowSize);
     st.wrapped = true;
-    if (st.flushStart == 0) {
+    st.flushStart += st.windowSize;
+    if (st.flushStart + st.windowSize > WINDOW_RUN * st.windowSize) {
+        uint32_t keep = st.flushStart - st.windowSize;  // the first byte matches may still reach
+        memmove(st.window, st.window + keep, st.out - keep);
+        st.out -= keep;
         st.flushStart = st.windowSize;
-    } else {
-        memmove(st.window, st.window + st.windowSize, st.out - st.windowSize);
-        st.out -= st.windowSize;
     }
     return result;
 }
 
-// Copies a match of len bytes from dist back; dist is at most the output position. Word copies
-// may write up to 7 bytes past the match, into space not yet written.
-inline void CopyMatch(uint8_t *dst, uint32_t dist, uint32_t len) {
-    const uint8_t *src = dst - dist;
-    uint8_t *end = dst + len;
-    if (dist >= 8) {
-        do {
-            memcpy(dst, src, 8);
-            dst += 8;
-            src += 8;
-        } while (dst < end);
-    } else if (dist == 1) {
-        memset(dst, *src, len);
-    } else {
-        // Repeat the pattern byte by byte until a multiple of its period reaches 8 bytes back.
-        uint32_t period = dist;
-        while (period < 8) period += dist;
-        uint8_t *head = dst + (period < len ? period : len);
-        while (dst < head) *dst++ = *src++;
-        src = dst - period;
-        while (dst < end) {
-            memcpy(dst, src, 8);
-            dst += 8;
-            src += 8;
-        }
-    }
-}
-
-// A distance before the stream's first byte is an error; one beyond a small window reads
-// where a circular window of that size would.
-inline bool FixDistance(uint32_t *dist, uint32_t out) {
-    if (*dist <= out && *dist <= st.windowSize) return true;
-    if (!st.wrapped) return false;
-    *dist = ((*dist - 1) & (st.windowSize - 1)) + 1;
-    return true;
-}
-
-// The fast path: runs while at least 8 input bytes are at hand and the output has not reached
-// the flush point; returns 0 at the end of the block, INF_BAD_DATA, or -1 when it stopped for
-// input or output. Everything lives in locals (the table widths are constants) so that the
-// loop keeps its state in registers. A refill leaves at least 56 bits: enough for a length,
-// a distance and their extra bits (48), or three literals. The entry for the next bits is
-// looked up before it is needed; a refill only adds bits above it.
-template <unsigned LBITS, unsigned DBITS>
-int FastSymbols(const uint32_t *lt, const uint32_t *dt) {
-    constexpr uint32_t lmask = (1u << LBITS) - 1, dmask = (1u << DBITS) - 1;
-    const uint8_t *in = infInput.next;
-    const uint8_t *const inLast = in + infInput.avail - FAST_IN;  // last place a word load may start
-    uint64_t bb = st.bitBuf;
-    unsigned bc = st.bitCount;
-    uint8_t *const window = st.window;
-    uint8_t *out = window + st.out;
-    uint8_t *const limit = window + st.flushStart + st.windowSize;
-    int result = -1;
-#define INF_REFILL()                         \
-    do {                                     \
-        uint64_t word;                       \
-        memcpy(&word, in, 8);                \
-        bb |= word << bc;                    \
-        in += (63 - bc) >> 3;                \
-        bc |= 56;                            \
-    } while (0)
-#define INF_DROP(n) \
-    do {            \
-        bb >>= (n); \
-        bc -= (n);  \
-    } while (0)
-    INF_REFILL();
-    uint32_t e = lt[bb & lmask];
-    for (;;) {
-        if (IsLiteral(e)) {
-            INF_DROP(e & 0xFF);
-            *out++ = (uint8_t)(e >> 16);
-            e = lt[bb & lmask];
-            if (IsLiteral(e)) {
-                INF_DROP(e & 0xFF);
-                *out++ = (uint8_t)(e >> 16);
-                e = lt[bb & lmask];
-                if (IsLiteral(e)) {
-                    INF_DROP(e & 0xFF);
-                    *out++ = (uint8_t)(e >> 16);
-                    e = lt[bb & lmask];
-                }
-            }
-            if (in > inLast || out >= limit) break;
-            INF_REFILL();
-            continue;
-        }
-        if ((e & E_KIND) == E_SUB) {
-            INF_DROP(e & 0xFF);
-            e = lt[(e >> 16) + (bb & ((1u << ((e >> 8) & 0xF)) - 1))];
-            if (IsLiteral(e)) {
-                INF_DROP(e & 0xFF);
-                *out++ = (uint8_t)(e >> 16);
-                e = lt[bb & lmask];
-                if (in > inLast || out >= limit) break;
-                INF_REFILL();
-                continue;
-            }
-        }
-        if ((e & E_KIND) != E_BASE) {
-            INF_DROP(e & 0xFF);
-            result = (e & E_KIND) == E_END ? 0 : INF_BAD_DATA;
-            break;
-        }
-        INF_DROP(e & 0xFF);
-        unsigned extra = (e >> 8) & 0xF;
-        uint32_t len = (e >> 16) + (uint32_t)(bb & ((1u << extra) - 1));
-        INF_DROP(extra);
-
-        e = dt[bb & dmask];
-        if ((e & E_KIND) == E_SUB) {
-            INF_DROP(e & 0xFF);
-            e = dt[(e >> 16) + (bb & ((1u << ((e >> 8) & 0xF)) - 1))];
-        }
-        if ((e & E_KIND) != E_BASE) {
-            result = INF_BAD_DATA;
-            break;
-        }
-        INF_DROP(e & 0xFF);
-        extra = (e >> 8) & 0xF;
-        uint32_t dist = (e >> 16) + (uint32_t)(bb & ((1u << extra) - 1));
-        INF_DROP(extra);
-        e = lt[bb & lmask];
-        if (!FixDistance(&dist, (uint32_t)(out - window))) {
-            result = INF_BAD_DATA;
-            break;
-        }
-        CopyMatch(out, dist, len);
-        out += len;
-        if (in > inLast || out >= limit) break;
-        INF_REFILL();
-    }
-#undef INF_REFILL
-#undef INF_DROP
-    bc &= 63;
-    infInput.avail -= (uint32_t)(in - infInput.next);
-    infInput.next = in;
-    st.bitBuf = bb;
-    st.bitCount = bc;
-    st.out = (uint32_t)(out - window);
-    return result;
-}
-
-// Decodes literal/length and distance symbols up to the end of the block.
-int DecodeSymbols(const HuffCode &lc, const HuffCode &dc) {
-    const bool fixed = lc.mask == (1u << FIX_LEN_BITS) - 1;
+// Decodes literal/length and distance symbols up to the end of the block. Every complete
+// window is flushed before the next symbol: with a 256-byte window a 258-byte match outgrows
+// it, and runs of them would otherwise leave the output ever further ahead of the flushes,
+// past the end of the run.
+int DecodeSymbols(const HuffCode &lc, const HuffCode &dc, const InfTables *tables) {
     uint8_t *window = st.window;
     for (;;) {
-        if (st.out >= st.flushStart + st.windowSize) {
+        while (st.out >= st.flushStart + st.windowSize) {
             int r = FlushWindow();
             if (r) return r;
         }
         if (infInput.avail >= FAST_IN) {
-            int result = fixed ? FastSymbols<FIX_LEN_BITS, FIX_DIST_BITS>(lc.table, dc.table)
-                               : FastSymbols<LEN_BITS, DIST_BITS>(lc.table, dc.table);
+            InfFast f = {infInput.next, infInput.next + infInput.avail, st.bitBuf, st.bitCount, window,
+                         window + st.out, window + st.flushStart + st.windowSize, st.windowSize, st.wrapped};
+            int result = inf_FastSymbols(&f, tables);
+            infInput.avail -= (uint32_t)(f.in - infInput.next);
+            infInput.next = f.in;
+            st.bitBuf = f.bitBuf;
+            st.bitCount = f.bitCount;
+            st.out = (uint32_t)(f.out - window);
             if (result >= 0) return result;
             continue;
         }
 
-        int symbol = SlowDecode(lc);
-        if (st.starved || symbol < 0) return INF_BAD_DATA;
-        if (symbol < 256) {
-            window[st.out++] = (uint8_t)symbol;
+        uint32_t e = CarefulEntry(lc, HUFF_LITLEN);
+        if (st.starved || e == 0) return INF_BAD_DATA;
+        if (e & HUFF_LITERAL) {
+            window[st.out++] = huff_Literal(e);
             continue;
         }
-        if (symbol == 256) return 0;
-        if (symbol > 285) return INF_BAD_DATA;
-        uint32_t len = lengthBase[symbol - 257] + Bits(lengthExtra[symbol - 257]);
-        symbol = SlowDecode(dc);
-        if (symbol < 0 || symbol >= 30) return INF_BAD_DATA;
-        uint32_t dist = distBase[symbol] + Bits(distExtra[symbol]);
-        if (st.starved || !FixDistance(&dist, st.out)) return INF_BAD_DATA;
-        CopyMatch(window + st.out, dist, len);
+        if (e & HUFF_END) return 0;
+        if (e & HUFF_EXCEPTION) return INF_BAD_DATA;
+        uint32_t len = (e >> 16) + Bits(e & 0xFF);
+        e = CarefulEntry(dc, HUFF_DIST);
+        if (e == 0 || (e & HUFF_EXCEPTION)) return INF_BAD_DATA;
+        uint32_t dist = (e >> 16) + Bits(e & 0xFF);
+        if (st.starved || !inf_FixDistance(&dist, st.out, st.windowSize, st.wrapped)) return INF_BAD_DATA;
+        inf_CopyMatch(window + st.out, dist, len);
         st.out += len;
     }
 }
@@ -443,7 +257,7 @@ int Stored() {
     nlen |= (uint32_t)NextByte() << 8;
     if (st.starved || (len ^ 0xFFFF) != nlen) return INF_BAD_DATA;
     while (len) {
-        if (st.out >= st.flushStart + st.windowSize) {
+        while (st.out >= st.flushStart + st.windowSize) {
             int r = FlushWindow();
             if (r) return r;
         }
@@ -474,12 +288,12 @@ int Fixed() {
         for (; i < 256; i++) lengths[i] = 9;
         for (; i < 280; i++) lengths[i] = 7;
         for (; i < FIX_LCODES; i++) lengths[i] = 8;
-        Build(&fixLitCode, lengths, FIX_LCODES, CODE_LITLEN, FIX_LEN_BITS);
+        huff_Build(&fixLitCode, lengths, FIX_LCODES, HUFF_LITLEN, LIT_BITS);
         for (i = 0; i < FIX_DCODES; i++) lengths[i] = 5;
-        Build(&fixDistCode, lengths, FIX_DCODES, CODE_DIST, FIX_DIST_BITS);  // incomplete, as meant
+        huff_Build(&fixDistCode, lengths, FIX_DCODES, HUFF_DIST, DIST_BITS);  // incomplete, as meant
         fixedReady = true;
     }
-    return DecodeSymbols(fixLitCode, fixDistCode);
+    return DecodeSymbols(fixLitCode, fixDistCode, &fixedTables);
 }
 
 int Dynamic() {
@@ -490,13 +304,13 @@ int Dynamic() {
     for (int i = 0; i < ncode; i++) lengths[lengthOrder[i]] = (uint8_t)Bits(3);
     for (int i = ncode; i < MAX_CLCODES; i++) lengths[lengthOrder[i]] = 0;
     if (st.starved) return INF_BAD_DATA;
-    int err = Build(&lengthsCode, lengths, MAX_CLCODES, CODE_LENGTHS, 7);
+    int err = huff_Build(&lengthsCode, lengths, MAX_CLCODES, HUFF_LENGTHS, LENGTHS_BITS);
     if (err) return err;
     if (lengthsCode.count[0] == MAX_CLCODES) return INF_BAD_DATA;  // no code to read lengths with
 
     int index = 0, previous = 0;
     while (index < nlen + ndist) {
-        int symbol = SlowDecode(lengthsCode);
+        int symbol = LengthSymbol();
         if (st.starved || symbol < 0) return INF_BAD_DATA;
         if (symbol < 16) {
             lengths[index++] = (uint8_t)symbol;
@@ -517,13 +331,13 @@ int Dynamic() {
         while (repeat--) lengths[index++] = (uint8_t)value;
     }
 
-    err = Build(&litCode, lengths, nlen, CODE_LITLEN, LEN_BITS);
+    err = huff_Build(&litCode, lengths, nlen, HUFF_LITLEN, LIT_BITS);
     if (err) return err;
     if (litCode.count[0] == nlen) return INF_BAD_DATA;  // nothing could be decoded, not even the end
     // An incomplete distance code is accepted (its missing codes fail when met); an
     // over-subscribed one has no meaning.
-    if (Build(&distCode, lengths + nlen, ndist, CODE_DIST, DIST_BITS) == 2) return INF_BAD_DATA;
-    err = DecodeSymbols(litCode, distCode);
+    if (huff_Build(&distCode, lengths + nlen, ndist, HUFF_DIST, DIST_BITS) == 2) return INF_BAD_DATA;
+    err = DecodeSymbols(litCode, distCode, &dynamicTables);
     return err > 0 ? INF_BAD_DATA : err;
 }
 
@@ -545,7 +359,7 @@ int zlib_Begin(void) {
         return ZLIB_BAD_HEADER;
     free(st.window);
     st.windowSize = 1u << ((cmf >> 4) + 8);
-    st.window = (uint8_t *)malloc(2 * st.windowSize + WINDOW_SLACK);
+    st.window = (uint8_t *)malloc(WINDOW_RUN * st.windowSize + WINDOW_SLACK);
     if (!st.window) return ZLIB_NO_MEMORY;
     st.s1 = 1;
     st.s2 = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "png/inflate.h"
 #include "support/png_support.h"
@@ -55,6 +57,28 @@ void FixedSymbol(BitWriter &w, int s) {
     else if (s < 256) w.Code(0x190 + s - 144, 9);
     else if (s < 280) w.Code(s - 256, 7);
     else w.Code(0xC0 + s - 280, 8);
+}
+
+// A length of 3..258 in the fixed code: its symbol (the largest base not above it) and extra bits.
+void FixedLength(BitWriter &w, int len) {
+    static const int base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    int s = 28;
+    while (base[s] > len) s--;
+    FixedSymbol(w, 257 + s);
+    w.Put((uint32_t)(len - base[s]), extra[s]);
+}
+
+// A distance of 1..32768: 5-bit code and extra bits.
+void FixedDistance(BitWriter &w, int dist) {
+    static const int base[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    static const int extra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    int s = 29;
+    while (base[s] > dist) s--;
+    w.Code((uint32_t)s, 5);
+    w.Put((uint32_t)(dist - base[s]), extra[s]);
 }
 
 // A dynamic block header whose code-length code gives each of 0..15 a 4-bit code.
@@ -483,6 +507,166 @@ TEST(InflateStreams, FixedTablesSurviveADynamicBlockInBetween) {
         InflateRun run = pt_Inflate(c.stream());
         EXPECT_EQ(std::string(run.out.begin(), run.out.end()), c.out) << c.name;
     }
+}
+
+
+// ---- matches: every overlap, both decoding paths ----
+
+// One fixed block: `before` literals, a match, `after` literals; the output as the format
+// defines a match (each byte copied from dist back, one at a time; '?' where that lies before
+// the stream's start, which the decoder must refuse). A long tail of literals
+// leaves the match to the fast loop, none to the careful path near the stream's end.
+struct MatchStream {
+    Bytes stream;
+    std::string out;
+};
+
+MatchStream Match(int before, int len, int dist, int after) {
+    MatchStream m;
+    BitWriter w;
+    w.Put(1, 1);
+    w.Put(1, 2);
+    for (int i = 0; i < before; i++) {
+        char c = (char)('a' + (i * 7 + i / 26) % 26);
+        FixedSymbol(w, (uint8_t)c);
+        m.out.push_back(c);
+    }
+    FixedLength(w, len);
+    FixedDistance(w, dist);
+    for (int i = 0; i < len; i++) m.out.push_back(m.out.size() >= (size_t)dist ? m.out[m.out.size() - dist] : '?');
+    for (int i = 0; i < after; i++) {
+        FixedSymbol(w, 'A' + i % 26);
+        m.out.push_back((char)('A' + i % 26));
+    }
+    FixedSymbol(w, 256);
+    m.stream = Zlib(w.bytes);
+    return m;
+}
+
+TEST(InflateStreams, OverlappingMatchesRepeatTheirPattern) {
+    const int lengths[] = {3, 4, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 47, 48, 49, 63, 100, 257, 258};
+    for (int tail : {0, 40})
+        for (int dist = 1; dist <= 40; dist++)
+            for (int len : lengths) {
+                MatchStream m = Match(dist, len, dist, tail);
+                InflateRun run = pt_Inflate(m.stream);
+                ASSERT_EQ(run.result, 0) << "dist " << dist << " len " << len << " tail " << tail;
+                ASSERT_EQ(std::string(run.out.begin(), run.out.end()), m.out)
+                    << "dist " << dist << " len " << len << " tail " << tail;
+            }
+}
+
+TEST(InflateStreams, MatchesReachBackToTheStreamStartAndNoFurther) {
+    struct Reach {
+        int before, dist, result;
+    };
+    const Reach reaches[] = {{1, 1, 0}, {20, 20, 0}, {20, 21, INF_BAD_DATA}, {300, 300, 0}, {300, 301, INF_BAD_DATA}};
+    for (int tail : {0, 40})
+        for (const Reach &r : reaches) {
+            MatchStream m = Match(r.before, 10, r.dist, tail);
+            InflateRun run = pt_Inflate(m.stream);
+            EXPECT_EQ(run.result, r.result) << r.before << " back " << r.dist << " tail " << tail;
+            if (r.result == 0) {
+                EXPECT_EQ(std::string(run.out.begin(), run.out.end()), m.out) << r.before << " back " << r.dist;
+            }
+        }
+}
+
+// A 256-byte window: a match may reach back exactly 256 bytes; once a whole window was flushed,
+// a longer distance reads where a circular window of 256 bytes would, that is
+// ((dist - 1) mod 256) + 1 back; before that it fails. Each case puts the match right after
+// `before` literals, around the first flush at 256, with literals after it so that the fast
+// loop decodes it.
+TEST(InflateStreams, SmallWindowDistancesAroundTheFirstFlush) {
+    for (int before = 250; before <= 262; before++)
+        for (int dist : {256, 257, 300, 511, 512}) {
+            SCOPED_TRACE("before " + std::to_string(before) + " dist " + std::to_string(dist));
+            MatchStream m = Match(before, 5, dist, 40);
+            m.stream[0] = 0x08;  // CINFO 0: a 256-byte window
+            m.stream[1] = 0x1D;
+            bool wraps = dist > 256;
+            InflateRun run = pt_Inflate(m.stream);
+            if (wraps && before < 256) {
+                EXPECT_EQ(run.result, INF_BAD_DATA);
+                continue;
+            }
+            if (dist > before && !wraps) {
+                EXPECT_EQ(run.result, INF_BAD_DATA);
+                continue;
+            }
+            ASSERT_EQ(run.result, 0);
+            int back = ((dist - 1) & 255) + 1;
+            std::string expect = m.out.substr(0, (size_t)before);
+            for (int i = 0; i < 5; i++) expect.push_back(expect[expect.size() - back]);
+            expect += m.out.substr((size_t)before + 5);
+            EXPECT_EQ(std::string(run.out.begin(), run.out.end()), expect);
+            for (size_t i = 0; i + 1 < run.flushes.size(); i++) EXPECT_EQ(run.flushes[i], 256u);
+        }
+}
+
+// A 256-byte window and matches of 258 bytes that cross its flush points anywhere: the pieces
+// stay 256 bytes, the bytes those of the stream.
+TEST(InflateStreams, MatchesCrossingFlushPointsKeepWholePieces) {
+    for (int before = 1; before <= 300; before += 13)
+        for (int tail : {0, 3, 40}) {
+            BitWriter w;
+            std::string out;
+            w.Put(1, 1);
+            w.Put(1, 2);
+            for (int i = 0; i < before; i++) {
+                FixedSymbol(w, 'a' + i % 23);
+                out.push_back((char)('a' + i % 23));
+            }
+            for (int k = 0; k < 4; k++) {
+                int dist = 1 + (before * 5 + k * 11) % (int)std::min<size_t>(out.size(), 256);
+                FixedLength(w, 258);
+                FixedDistance(w, dist);
+                for (int i = 0; i < 258; i++) out.push_back(out[out.size() - dist]);
+            }
+            for (int i = 0; i < tail; i++) {
+                FixedSymbol(w, 'Z');
+                out.push_back('Z');
+            }
+            FixedSymbol(w, 256);
+            Bytes stream = Zlib(w.bytes);
+            stream[0] = 0x08;
+            stream[1] = 0x1D;
+            InflateRun run = pt_Inflate(stream);
+            ASSERT_EQ(run.result, 0) << before << " " << tail;
+            EXPECT_EQ(std::string(run.out.begin(), run.out.end()), out) << before << " " << tail;
+            ASSERT_EQ(run.flushes.size(), (out.size() + 255) / 256);
+            for (size_t i = 0; i + 1 < run.flushes.size(); i++) EXPECT_EQ(run.flushes[i], 256u);
+        }
+}
+
+// A 256-byte window and runs of 258-byte matches: every symbol outgrows the window, so the
+// output may run ahead of the flushes by more than a window; it is flushed in whole pieces
+// all the same, and nothing is written outside the window's buffer.
+TEST(InflateStreams, LongRunsOfLongMatchesInATinyWindow) {
+    for (int runs : {1, 100, 1000})
+        for (int dist : {1, 3, 200}) {
+            BitWriter w;
+            std::string out;
+            w.Put(1, 1);
+            w.Put(1, 2);
+            for (int i = 0; i < dist; i++) {
+                FixedSymbol(w, 'a' + i % 26);
+                out.push_back((char)('a' + i % 26));
+            }
+            for (int r = 0; r < runs; r++) {
+                FixedLength(w, 258);
+                FixedDistance(w, dist);
+                for (int i = 0; i < 258; i++) out.push_back(out[out.size() - dist]);
+            }
+            FixedSymbol(w, 256);
+            Bytes stream = Zlib(w.bytes);
+            stream[0] = 0x08;
+            stream[1] = 0x1D;
+            InflateRun run = pt_Inflate(stream);
+            ASSERT_EQ(run.result, 0) << runs << " " << dist;
+            EXPECT_EQ(std::string(run.out.begin(), run.out.end()), out) << runs << " " << dist;
+            for (size_t i = 0; i + 1 < run.flushes.size(); i++) ASSERT_EQ(run.flushes[i], 256u) << runs << " " << dist;
+        }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 
 #include "png/inflate.h"
+#include "png/inflate_fast.h"
 #include "support/png_support.h"
 
 namespace {
@@ -73,17 +75,121 @@ void Check(const Data &d, int level, int strategy, int windowBits) {
     EXPECT_EQ(run.left, 0u);  // neither short of nor past the trailer
 }
 
+// Runs the body on the plain fast loop and on the one the CPU picks.
+template <class Body>
+void OnEveryLoop(Body body) {
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain loop" : "cpu loop");
+        bool was = inf_PlainFastLoop(plain);
+        body();
+        inf_PlainFastLoop(was);
+    }
+}
+
 TEST(InflateZlib, LevelsAndStrategiesRoundTrip) {
     const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
-    for (const Data &d : Inputs())
-        for (int level : {0, 1, 6, 9})
-            for (int strategy : strategies) Check(d, level, strategy, 15);
+    OnEveryLoop([&] {
+        for (const Data &d : Inputs())
+            for (int level : {0, 1, 6, 9})
+                for (int strategy : strategies) Check(d, level, strategy, 15);
+    });
 }
 
 TEST(InflateZlib, EveryWindowSizeRoundTrips) {
+    OnEveryLoop([&] {
+        for (const Data &d : Inputs())
+            for (int bits = 8; bits <= 15; bits++)
+                for (int level : {1, 9}) Check(d, level, Z_DEFAULT_STRATEGY, bits);
+    });
+}
+
+// The stream handed out in pieces of one size, as the PNG reader hands out chunk data: the
+// first piece in infInput, each next one through more().
+struct PieceRun {
+    int result;
+    Bytes out;
+    std::vector<uint32_t> flushes;
+    size_t taken;  // stream bytes taken once the trailer was read
+};
+
+const Bytes *pieceStream;
+size_t pieceAt, pieceSize;
+PieceRun *pieceRun;
+
+uint8_t NextPiece() {
+    if (pieceAt >= pieceStream->size()) {
+        infInput.fill++;
+        return 0;
+    }
+    size_t n = std::min(pieceSize, pieceStream->size() - pieceAt);
+    infInput.next = pieceStream->data() + pieceAt + 1;
+    infInput.avail = (uint32_t)(n - 1);
+    pieceAt += n;
+    return (*pieceStream)[pieceAt - n];
+}
+
+int CollectPiece(const uint8_t *data, uint32_t n) {
+    pieceRun->out.insert(pieceRun->out.end(), data, data + n);
+    pieceRun->flushes.push_back(n);
+    return 0;
+}
+
+PieceRun InflateInPieces(const Bytes &stream, size_t piece) {
+    PieceRun run{};
+    pieceStream = &stream;
+    pieceSize = piece;
+    pieceRun = &run;
+    pieceAt = std::min(piece, stream.size());
+    infInput = InfInput{stream.data(), (uint32_t)pieceAt, 0, NextPiece};
+    inf_SetSink(CollectPiece);
+    run.result = zlib_Begin();
+    if (run.result == 0) {
+        run.result = inf_Inflate();
+        zlib_End();
+    }
+    run.taken = pieceAt - infInput.avail;
+    inf_SetSink(nullptr);
+    pieceRun = nullptr;
+    return run;
+}
+
+TEST(InflateZlib, PiecesOfAnySizeGiveTheSameRun) {
+    // Piece sizes around the fast loop's need of 16 bytes and the PNG reader's 8192.
+    const size_t pieces[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 100, 8192, 1 << 20};
     for (const Data &d : Inputs())
-        for (int bits = 8; bits <= 15; bits++)
-            for (int level : {1, 9}) Check(d, level, Z_DEFAULT_STRATEGY, bits);
+        for (int level : {1, 9}) {
+            Bytes stream = pt_Compress(d.bytes, level);
+            for (size_t piece : pieces) {
+                SCOPED_TRACE(std::string(d.name) + " level " + std::to_string(level) + " piece " + std::to_string(piece));
+                PieceRun run = InflateInPieces(stream, piece);
+                ASSERT_EQ(run.result, 0);
+                ASSERT_EQ(run.out, d.bytes);
+                for (size_t i = 0; i + 1 < run.flushes.size(); i++) ASSERT_EQ(run.flushes[i], 32768u);
+                EXPECT_EQ(run.taken, stream.size());  // just the trailer's end
+            }
+        }
+}
+
+TEST(InflateZlib, StreamsEndingAnywhereAroundTheFastLoopsMargin) {
+    // Streams of every length from a few bytes to well past the fast loop's 16-byte need, in
+    // one piece and followed by other bytes (as image data is followed by the next chunk):
+    // the end is found exactly, whatever the loop had at hand when it stopped.
+    const Bytes text = Text(400);
+    OnEveryLoop([&] {
+        for (size_t n = 0; n <= 120; n++)
+            for (int level : {0, 1, 9}) {
+                Bytes data(text.begin(), text.begin() + (ptrdiff_t)n * 3);
+                Bytes stream = pt_Compress(data, level);
+                for (size_t extra : {0, 1, 15, 16, 40}) {
+                    Bytes padded = stream;
+                    padded.insert(padded.end(), extra, 0xA5);
+                    InflateRun run = pt_Inflate(padded);
+                    ASSERT_EQ(run.result, 0) << n << " " << level << " " << extra;
+                    ASSERT_EQ(run.out, data) << n << " " << level << " " << extra;
+                    ASSERT_EQ(run.left, extra) << n << " " << level;
+                }
+            }
+    });
 }
 
 TEST(InflateZlib, EightBitWindowHeaderFlushesEvery256Bytes) {

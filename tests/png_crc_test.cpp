@@ -1,5 +1,6 @@
-// The chunk CRC-32 against zlib's, over lengths around the 64-byte folding steps and over
-// pieces cut anywhere, as chunk data arrives.
+// The chunk CRC-32 and the zlib Adler-32 against zlib's, over lengths around the vector steps
+// (16, 32, 64 bytes and the 5552-byte reduction period) and over pieces cut anywhere, as chunk
+// data arrives; on the plain path and on the one the CPU picks.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,21 +11,63 @@
 
 namespace {
 
-TEST(PngCrc, MatchesZlibInAnyPieces) {
-    std::mt19937 rng(11);
-    for (size_t n : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 8192, 20001}) {
-        Bytes data(n);
-        for (auto &b : data) b = (uint8_t)rng();
-        uint32_t expect = (uint32_t)crc32(0, data.data(), (uInt)n);
-        EXPECT_EQ(crc_Update(0xFFFFFFFFu, data.data(), n) ^ 0xFFFFFFFFu, expect) << n;
-        uint32_t crc = 0xFFFFFFFFu;
-        for (size_t at = 0; at < n;) {
-            size_t piece = std::min<size_t>(n - at, 1 + rng() % 200);
-            crc = crc_Update(crc, data.data() + at, piece);
-            at += piece;
-        }
-        EXPECT_EQ(crc ^ 0xFFFFFFFFu, expect) << n;
+const size_t lengths[] = {0, 1, 15, 16, 31, 32, 33, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 5551, 5552, 5553, 5569, 8192, 20001, 70000};
+
+// Runs the body on the plain path and on the CPU's own, restoring the setting afterwards.
+template <class Body>
+void OnEveryPath(Body body) {
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "cpu");
+        bool was = checksum_PlainOnly(plain);
+        body();
+        checksum_PlainOnly(was);
     }
+}
+
+Bytes Noise(size_t n, std::mt19937 &rng, bool high) {
+    Bytes data(n);
+    for (auto &b : data) b = high ? (uint8_t)(0xF0 | rng()) : (uint8_t)rng();  // high: sums grow fastest
+    return data;
+}
+
+TEST(PngCrc, MatchesZlibInAnyPieces) {
+    OnEveryPath([] {
+        std::mt19937 rng(11);
+        for (size_t n : lengths) {
+            Bytes data = Noise(n, rng, false);
+            uint32_t expect = (uint32_t)crc32(0, data.data(), (uInt)n);
+            EXPECT_EQ(crc_Update(0xFFFFFFFFu, data.data(), n) ^ 0xFFFFFFFFu, expect) << n;
+            uint32_t crc = 0xFFFFFFFFu;
+            for (size_t at = 0; at < n;) {
+                size_t piece = std::min<size_t>(n - at, 1 + rng() % 200);
+                crc = crc_Update(crc, data.data() + at, piece);
+                at += piece;
+            }
+            EXPECT_EQ(crc ^ 0xFFFFFFFFu, expect) << n;
+        }
+    });
+}
+
+TEST(PngCrc, AdlerMatchesZlibInAnyPieces) {
+    OnEveryPath([] {
+        std::mt19937 rng(12);
+        for (bool high : {false, true})
+            for (size_t n : lengths) {
+                Bytes data = Noise(n, rng, high);
+                uint32_t expect = (uint32_t)adler32(1, data.data(), (uInt)n);
+                uint32_t s1 = 1, s2 = 0;
+                adler_Update(&s1, &s2, data.data(), n);
+                EXPECT_EQ(s2 << 16 | s1, expect) << n;
+                s1 = 1;
+                s2 = 0;
+                for (size_t at = 0; at < n;) {
+                    size_t piece = std::min<size_t>(n - at, 1 + rng() % 9000);
+                    adler_Update(&s1, &s2, data.data() + at, piece);
+                    at += piece;
+                }
+                EXPECT_EQ(s2 << 16 | s1, expect) << n;
+            }
+    });
 }
 
 }  // namespace
