@@ -71,8 +71,8 @@ BENCHMARK(BM_Mixer)
     ->ArgsProduct({{0, 1}, {13}, {2}, {0, 1}})
     ->ArgsProduct({{0, 1}, {14}, {1, 2, 3, 8}, {1}});
 
-// Bump mapping on each instruction set (0 plain loops, 1 SSE2, 2 AVX2; a level the processor
-// lacks is skipped), over the varying map and the flat one.
+// Bump mapping on each instruction set (0 plain loops, 1 SSE2, 2 AVX2, 3 AVX-512; a level the
+// processor lacks is skipped), over the varying map and the flat one.
 void BM_BumpLevel(benchmark::State &state) {
     int level = (int)state.range(1);
     if (mix_SetLevel(level) != level) {
@@ -89,7 +89,7 @@ void BM_BumpLevel(benchmark::State &state) {
     Rate(state, (double)f.w * f.h);
     mix_SetLevel(MIX_LEVEL_BEST);
 }
-BENCHMARK(BM_BumpLevel)->ArgNames({"size", "level", "flat"})->ArgsProduct({{1}, {0, 1, 2}, {0, 1}});
+BENCHMARK(BM_BumpLevel)->ArgNames({"size", "level", "flat"})->ArgsProduct({{1}, {0, 1, 2, 3}, {0, 1}});
 
 // The peer of the smoothing operations: their defining in-place loops, pixel by pixel, on the
 // same frames (operation 11 or 21, one pass).

@@ -184,6 +184,115 @@ __attribute__((target("avx2"))) int BumpRowAvx2(uint8_t *row, const uint8_t *bum
 }
 #endif
 
+#if MIX_AVX2
+enum {
+    BUMP_WINDOW_BACK = 32,   // a 64-pixel block reads tex from 32 columns before it ...
+    BUMP_WINDOW_AHEAD = 96,  // ... to 96 after its start: 128 bytes, two registers
+    BUMP_MAX_ROWS = 16,      // a block reading more tex rows than this takes the AVX2 form
+};
+
+#define BUMP_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+
+// GCC 12's AVX-512 headers build some results on a deliberately undefined register, which its
+// flow analysis then reports as "may be used uninitialized" once the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+// Sixty-four displaced pixels at a time where the processor has AVX-512 with byte permutes.
+// Instead of reading tex pixel by pixel, the block goes through the tex rows its pixels come
+// from: each row's 128 bytes around the block go into two registers and one permute picks
+// every pixel's byte by its column; the pixels of that row take it. A flat block reads one
+// row. Blocks that reach further than the window or over more than BUMP_MAX_ROWS rows, and
+// the columns within BUMP_WINDOW_BACK of the edges, take the AVX2 form.
+BUMP_AVX512 int BumpRowAvx512(uint8_t *row, const uint8_t *bumpRow, const uint8_t *bumpUp, const uint8_t *texRow,
+                              const uint8_t *texPixels, int texStride, const BumpLanes &c, int x, int w, int h, int y,
+                              int k, BumpRowWay *way) {
+    BumpRowWay edges;
+    x = BumpRowAvx2(row, bumpRow, bumpUp, texRow, texPixels, c, x, w < BUMP_WINDOW_BACK + 1 ? w : BUMP_WINDOW_BACK + 1, y,
+                    &edges);
+    const __m512i kv = _mm512_set1_epi16((short)k), ys = _mm512_set1_epi16((short)y), zero = _mm512_setzero_si512();
+    const __m512i wMax = _mm512_set1_epi16((short)(w - 1)), hMax = _mm512_set1_epi16((short)(h - 1));
+    const __m512i steps = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i window = _mm512_set1_epi16(BUMP_WINDOW_BACK + BUMP_WINDOW_AHEAD);
+    const __m512i low = _mm512_set1_epi16(0x00FF), high = _mm512_set1_epi16((short)0xFF00);
+    int flat = 0, blocks = 0;
+    bool test = way->TestFlat();
+    for (; x >= BUMP_WINDOW_BACK && x + BUMP_WINDOW_AHEAD <= w; x += 64, blocks++) {
+        if (test) {
+            __m512i b = _mm512_loadu_si512(bumpRow + x);
+            if (!(_mm512_cmpneq_epi8_mask(b, _mm512_loadu_si512(bumpRow + x - 1)) |
+                  _mm512_cmpneq_epi8_mask(b, _mm512_loadu_si512(bumpUp + x)))) {
+                flat++;
+                mix_MultiplyRow(row + x, texRow + x, 64);
+                continue;
+            }
+        }
+        __m512i vc[2], index[2];
+        __mmask32 ok[2], outside = 0;
+        for (int half = 0; half < 2; half++) {
+            int x0 = x + 32 * half;
+            __m512i b = _mm512_cvtepu8_epi16(_mm256_loadu_si256((const __m256i *)(bumpRow + x0)));
+            __m512i bl = _mm512_cvtepu8_epi16(_mm256_loadu_si256((const __m256i *)(bumpRow + x0 - 1)));
+            __m512i bu = _mm512_cvtepu8_epi16(_mm256_loadu_si256((const __m256i *)(bumpUp + x0)));
+            __m512i u = _mm512_adds_epi16(_mm512_add_epi16(_mm512_set1_epi16((short)x0), steps),
+                                          _mm512_mullo_epi16(_mm512_sub_epi16(bl, b), kv));
+            __m512i v = _mm512_adds_epi16(ys, _mm512_mullo_epi16(_mm512_sub_epi16(bu, b), kv));
+            __m512i uc = _mm512_min_epi16(_mm512_max_epi16(u, zero), wMax);
+            vc[half] = _mm512_min_epi16(_mm512_max_epi16(v, zero), hMax);
+            ok[half] = _mm512_cmpeq_epi16_mask(u, uc) & _mm512_cmpeq_epi16_mask(v, vc[half]);
+            index[half] = _mm512_sub_epi16(uc, _mm512_set1_epi16((short)(x - BUMP_WINDOW_BACK)));
+            outside |= _mm512_cmpge_epu16_mask(index[half], window);
+        }
+        if (outside) {
+            BumpRowAvx2(row, bumpRow, bumpUp, texRow, texPixels, c, x, x + 64, y, &edges);
+            continue;
+        }
+        __m512i bytes = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(index[0])),
+                                           _mm512_cvtepi16_epi8(index[1]), 1);
+        // The rows the block reads, lowest to highest; each turn's loads and permute do not
+        // wait on the turn before, only the merge does.
+        __m256i least = _mm256_min_epu16(_mm512_castsi512_si256(_mm512_min_epu16(vc[0], vc[1])),
+                                         _mm512_extracti64x4_epi64(_mm512_min_epu16(vc[0], vc[1]), 1));
+        __m256i most = _mm256_max_epu16(_mm512_castsi512_si256(_mm512_max_epu16(vc[0], vc[1])),
+                                        _mm512_extracti64x4_epi64(_mm512_max_epu16(vc[0], vc[1]), 1));
+        const __m128i all = _mm_set1_epi16(-1);
+        int first = _mm_cvtsi128_si32(_mm_minpos_epu16(_mm_min_epu16(_mm256_castsi256_si128(least),
+                                                                     _mm256_extracti128_si256(least, 1)))) & 0xFFFF;
+        int last = 0xFFFF - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(
+                                 _mm_max_epu16(_mm256_castsi256_si128(most), _mm256_extracti128_si256(most, 1)), all))) & 0xFFFF);
+        if (last - first >= BUMP_MAX_ROWS) {
+            BumpRowAvx2(row, bumpRow, bumpUp, texRow, texPixels, c, x, x + 64, y, &edges);
+            continue;
+        }
+        // Each pixel's row counted from the first, one byte a pixel: one compare a turn.
+        const __m512i base = _mm512_set1_epi16((short)first);
+        __m512i rel = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(_mm512_sub_epi16(vc[0], base))),
+                                         _mm512_cvtepi16_epi8(_mm512_sub_epi16(vc[1], base)), 1);
+        __m512i tv = zero;
+        for (int r = first; r <= last; r++) {
+            __mmask64 take = _mm512_cmpeq_epi8_mask(rel, _mm512_set1_epi8((char)(r - first)));
+            const uint8_t *from = texPixels + (size_t)r * texStride + x - BUMP_WINDOW_BACK;
+            __m512i got = _mm512_permutex2var_epi8(_mm512_loadu_si512(from), bytes, _mm512_loadu_si512(from + 64));
+            tv = _mm512_mask_mov_epi8(tv, take, got);
+        }
+        tv = _mm512_maskz_mov_epi8((__mmask64)ok[0] | (__mmask64)ok[1] << 32, tv);
+        __m512i iv = _mm512_loadu_si512(row + x);
+        __m512i even = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(iv, low), _mm512_and_si512(tv, low)), 8);
+        __m512i odd = _mm512_and_si512(_mm512_mullo_epi16(_mm512_srli_epi16(iv, 8), _mm512_srli_epi16(tv, 8)), high);
+        _mm512_storeu_si512(row + x, _mm512_or_si512(even, odd));
+    }
+    way->Done(flat, blocks);
+    return BumpRowAvx2(row, bumpRow, bumpUp, texRow, texPixels, c, x, w, y, &edges);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 void Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
     if (h < 2) return;
     bool narrow = k > -BUMP_FAST_K && k < BUMP_FAST_K;
@@ -205,7 +314,11 @@ void Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
             int x = 1;
 #if MIX_SSE2
             const uint8_t *texRow = tex.pixels + (size_t)y * tex.stride;
-            if (lanes && level >= MIX_LEVEL_AVX2) {
+            if (lanes && level >= MIX_LEVEL_AVX512) {
+#if MIX_AVX2
+                x = BumpRowAvx512(row, bumpRow, bumpUp, texRow, tex.pixels, tex.stride, c, x, w, h, y, k, &way);
+#endif
+            } else if (lanes && level >= MIX_LEVEL_AVX2) {
 #if MIX_AVX2
                 x = BumpRowAvx2(row, bumpRow, bumpUp, texRow, tex.pixels, c, x, w, y, &way);
 #endif

@@ -13,7 +13,10 @@ namespace {
 
 int BestLevel() {
 #if MIX_AVX2
-    static const int best = __builtin_cpu_supports("avx2") ? MIX_LEVEL_AVX2 : MIX_LEVEL_SSE2;
+    static const int best = !__builtin_cpu_supports("avx2") ? MIX_LEVEL_SSE2
+                            : __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")
+                                ? MIX_LEVEL_AVX512
+                                : MIX_LEVEL_AVX2;
     return best;
 #else
     return MIX_SSE2 ? MIX_LEVEL_SSE2 : MIX_LEVEL_PLAIN;

@@ -44,8 +44,9 @@ int mix_Uses(int op);
 int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k);
 
 // Instruction sets the Mixer's operations may use. By default they take the best the
-// processor has (AVX2 where built for x86-64 and present, else SSE2 where built, else plain
-// loops); tests and benchmarks choose one to hold each against the others. Returns the level
-// now in force: the one asked for, capped to what the processor has, or the best for -1.
-enum { MIX_LEVEL_PLAIN = 0, MIX_LEVEL_SSE2 = 1, MIX_LEVEL_AVX2 = 2, MIX_LEVEL_BEST = -1 };
+// processor has (where built for x86-64: AVX-512 with byte permutes, used by bump mapping,
+// else AVX2, else SSE2; elsewhere SSE2 where built, else plain loops); tests and benchmarks
+// choose one to hold each against the others. Returns the level now in force: the one asked
+// for, capped to what the processor has, or the best for -1.
+enum { MIX_LEVEL_PLAIN = 0, MIX_LEVEL_SSE2 = 1, MIX_LEVEL_AVX2 = 2, MIX_LEVEL_AVX512 = 3, MIX_LEVEL_BEST = -1 };
 int mix_SetLevel(int level);

@@ -177,11 +177,11 @@ TEST(MixerOps, MatchTheReferenceByteForByte) {
 // going between rows on them), strengths that push reads past every edge of tex, widths
 // around the 16-pixel blocks.
 TEST(MixerOps, BumpMatchesTheReferenceOnEveryInstructionSet) {
-    const int sizes[][2] = {{17, 5}, {40, 40}, {70, 31}, {161, 90}};
+    const int sizes[][2] = {{17, 5}, {40, 40}, {70, 31}, {161, 90}, {300, 20}};
     const int strengths[] = {-129, -128, -7, -1, 1, 3, 50, 128, 129};
     const char *maps[] = {"flat", "ramp", "noise", "bands", "waves"};
     std::mt19937 random(13);
-    for (int level : {MIX_LEVEL_PLAIN, MIX_LEVEL_SSE2, MIX_LEVEL_AVX2}) {
+    for (int level : {MIX_LEVEL_PLAIN, MIX_LEVEL_SSE2, MIX_LEVEL_AVX2, MIX_LEVEL_AVX512}) {
         if (mix_SetLevel(level) != level) continue;
         for (auto &size : sizes)
             for (int map = 0; map < 5; map++)
