@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "graph/number.h"
+#include "streams/byte_reads.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,8 +51,8 @@ enum { SPRITE_LANE_SIDE = 32767 };  // sprite sides whose coordinates fit signed
 
 // n (a multiple of 16) pixels whose positions all fall inside the sprite. The offsets
 // V * W + U come four at a time from one multiply-add: a 32-bit lane holding V in its upper
-// and U in its lower half, against (1, W). The pixels are read one by one, paired into 16-bit
-// words, and written where they are not 0.
+// and U in its lower half, against (1, W). The pixels are read one by one and written where
+// they are not 0.
 void DrawInside16(const RowImage *sprite, uint8_t *out, int32_t pu, int32_t pv, int du, int dv, int64_t n) {
     const uint8_t *pixels = sprite->pixels;
     const __m128i highHalf = _mm_set1_epi32((int)0xFFFF0000u);
@@ -69,15 +70,7 @@ void DrawInside16(const RowImage *sprite, uint8_t *out, int32_t pu, int32_t pv, 
             _mm_store_si128((__m128i *)(offset + 4 * q), _mm_madd_epi16(uv, strideMul));
             u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4);
         }
-        __m128i p = zero;
-        p = _mm_insert_epi16(p, pixels[offset[0]] | pixels[offset[1]] << 8, 0);
-        p = _mm_insert_epi16(p, pixels[offset[2]] | pixels[offset[3]] << 8, 1);
-        p = _mm_insert_epi16(p, pixels[offset[4]] | pixels[offset[5]] << 8, 2);
-        p = _mm_insert_epi16(p, pixels[offset[6]] | pixels[offset[7]] << 8, 3);
-        p = _mm_insert_epi16(p, pixels[offset[8]] | pixels[offset[9]] << 8, 4);
-        p = _mm_insert_epi16(p, pixels[offset[10]] | pixels[offset[11]] << 8, 5);
-        p = _mm_insert_epi16(p, pixels[offset[12]] | pixels[offset[13]] << 8, 6);
-        p = _mm_insert_epi16(p, pixels[offset[14]] | pixels[offset[15]] << 8, 7);
+        __m128i p = brd_Read16(pixels, offset);
         __m128i *o = (__m128i *)(out + c);
         __m128i keep = _mm_and_si128(_mm_cmpeq_epi8(p, zero), _mm_loadu_si128(o));
         _mm_storeu_si128(o, _mm_or_si128(p, keep));

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "streams/byte_reads.h"
 #include "streams/mixer_parts.h"
 
 
@@ -36,24 +37,6 @@ inline bool Flat16(const uint8_t *bumpRow, const uint8_t *bumpUp, int x) {
 #endif
 
 #if MIX_SSE2
-// The sixteen bytes at t + offset[i]. Reads go one by one (no gather instruction beats them on
-// the processors measured), paired into 16-bit words and inserted, in two chains so the
-// inserts do not wait on each other: bytes stored one at a time and loaded back as a vector
-// would wait for the stores to drain.
-inline __m128i ReadTex16(const uint8_t *t, const int32_t *offset) {
-    __m128i t0 = _mm_cvtsi32_si128(t[offset[0]] | t[offset[1]] << 8);
-    __m128i t1 = _mm_cvtsi32_si128(t[offset[8]] | t[offset[9]] << 8);
-    t0 = _mm_insert_epi16(t0, t[offset[2]] | t[offset[3]] << 8, 1);
-    t1 = _mm_insert_epi16(t1, t[offset[10]] | t[offset[11]] << 8, 1);
-    t0 = _mm_insert_epi16(t0, t[offset[4]] | t[offset[5]] << 8, 2);
-    t1 = _mm_insert_epi16(t1, t[offset[12]] | t[offset[13]] << 8, 2);
-    t0 = _mm_insert_epi16(t0, t[offset[6]] | t[offset[7]] << 8, 3);
-    t1 = _mm_insert_epi16(t1, t[offset[14]] | t[offset[15]] << 8, 3);
-    return _mm_unpacklo_epi64(t0, t1);
-}
-#endif
-
-#if MIX_SSE2
 // The tex pixels of sixteen displaced pixels, 0 where the displaced position is outside tex.
 // The position (u, v) = (x + du, y + dv) is clamped into tex and kept where clamping changed
 // nothing; the clamped position always addresses a real pixel, so every lane reads, and the
@@ -78,7 +61,7 @@ inline __m128i BumpTex16(const uint8_t *bumpRow, const uint8_t *bumpUp, const ui
         _mm_store_si128((__m128i *)(offset + 8 * half), _mm_madd_epi16(_mm_unpacklo_epi16(uc, vc), strideMul));
         _mm_store_si128((__m128i *)(offset + 8 * half + 4), _mm_madd_epi16(_mm_unpackhi_epi16(uc, vc), strideMul));
     }
-    return _mm_and_si128(ReadTex16(texPixels, offset), _mm_packs_epi16(ok[0], ok[1]));
+    return _mm_and_si128(brd_Read16(texPixels, offset), _mm_packs_epi16(ok[0], ok[1]));
 }
 
 // I = (I * T) >> 8 for sixteen pixels.
@@ -157,7 +140,7 @@ __attribute__((target("avx2"))) inline __m128i BumpTex16Avx2(const uint8_t *bump
     _mm256_store_si256((__m256i *)offset, _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_store_si256((__m256i *)(offset + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
     __m128i okBytes = _mm_packs_epi16(_mm256_castsi256_si128(ok), _mm256_extracti128_si256(ok, 1));
-    return _mm_and_si128(ReadTex16(texPixels, offset), okBytes);
+    return _mm_and_si128(brd_Read16(texPixels, offset), okBytes);
 }
 
 // BumpRowSse2 with BumpTex16Avx2.

@@ -1,7 +1,7 @@
 // The Mixer's per-pixel operations, and the dispatcher over all of them (the smoothing passes
 // are in mixer_smooth.cpp, bump mapping and mosaic in mixer_bump.cpp). The single-pass
-// operations run 16 pixels at a time in SSE2, splitting each register into its even and odd
-// bytes as 16-bit lanes so that no unpacking is needed.
+// operations run 16 pixels at a time in SSE2 (add, subtract and blend 32 in AVX2), splitting
+// each register into its even and odd bytes as 16-bit lanes so that no unpacking is needed.
 #include "streams/mixer_ops.h"
 
 #include <cstddef>

@@ -4,8 +4,9 @@
 // pixel (x, y) as pixels[x + y * stride]; the Mixer passes stride == w for images of the size
 // it asked for, and the common top-left rectangle of images of other sizes. The smoothing
 // operations read up to two bytes past the last row they touch (the image blocks' slack).
-// SSE2 paths where the compiler gives us x86-64, a plain loop otherwise; both give identical
-// bytes.
+// SSE2 paths where the compiler gives us x86-64 (with AVX2 and AVX-512 forms of the widest
+// loops where the processor has them, see mix_SetLevel), a plain loop otherwise; all give
+// identical bytes.
 #pragma once
 #include <cstdint>
 
