@@ -247,6 +247,7 @@ TEST_F(LiveSessionTest, ReloadsLeaveNothingBehind) {
     LiveSession session(dir.path());
     ASSERT_TRUE(session.Reload());
     session.JumpToScene('3');
+    sink.pixels.reserve(4096);  // the stand-in's own record of frames must not grow in the count
     const std::string good = Script(""), broken = Script("output= screen(pal=p.pal,in=t);\nt= texture(in=c.png);\n");
     size_t settled = 0;
     for (int i = 0; i < 50; i++) {
