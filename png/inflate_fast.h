@@ -57,35 +57,26 @@ inline bool inf_FixDistance(uint32_t *dist, uint32_t outPos, uint32_t windowSize
     return true;
 }
 
+// Copies forward in W-byte words from src, at least W bytes behind dst, until dst reaches end:
+// each word's bytes were written before it is read. The first three words go without a test,
+// so the common short match takes no branch.
+template <size_t W>
+inline void inf_CopyWords(uint8_t *dst, const uint8_t *src, const uint8_t *end) {
+    memcpy(dst, src, W);
+    memcpy(dst + W, src + W, W);
+    memcpy(dst + 2 * W, src + 2 * W, W);
+    for (dst += 3 * W, src += 3 * W; dst < end; dst += W, src += W) memcpy(dst, src, W);
+}
+
 // Copies a match of len bytes (3..258) from dist back; dist is at most the output position.
 // Writes up to 15 bytes past the match (up to 48 bytes in all), into space not yet written.
 inline void inf_CopyMatch(uint8_t *dst, uint32_t dist, uint32_t len) {
     const uint8_t *src = dst - dist;
     uint8_t *const end = dst + len;
     if (dist >= 16) {
-        // Each piece's bytes lie at least 16 back, so they were written before it is read.
-        memcpy(dst, src, 16);
-        memcpy(dst + 16, src + 16, 16);
-        memcpy(dst + 32, src + 32, 16);
-        dst += 48;
-        src += 48;
-        while (dst < end) {
-            memcpy(dst, src, 16);
-            dst += 16;
-            src += 16;
-        }
+        inf_CopyWords<16>(dst, src, end);
     } else if (dist >= 8) {
-        // The same in 8-byte words.
-        memcpy(dst, src, 8);
-        memcpy(dst + 8, src + 8, 8);
-        memcpy(dst + 16, src + 16, 8);
-        dst += 24;
-        src += 24;
-        while (dst < end) {
-            memcpy(dst, src, 8);
-            dst += 8;
-            src += 8;
-        }
+        inf_CopyWords<8>(dst, src, end);
     } else if (dist == 1) {
         const uint64_t word = *src * 0x0101010101010101ull;
         do {

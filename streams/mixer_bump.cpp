@@ -65,14 +65,7 @@ inline __m128i BumpTex16(const uint8_t *bumpRow, const uint8_t *bumpUp, const ui
 }
 
 // I = (I * T) >> 8 for sixteen pixels.
-inline void Multiply16(uint8_t *in, __m128i tv) {
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i high = _mm_set1_epi16((short)0xFF00);
-    __m128i iv = mix_Load(in);
-    __m128i even = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(iv, low), _mm_and_si128(tv, low)), 8);
-    __m128i odd = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(iv, 8), _mm_srli_epi16(tv, 8)), high);
-    mix_Store(in, _mm_or_si128(even, odd));
-}
+inline void Multiply16(uint8_t *in, __m128i tv) { mix_Store(in, mix_Multiply16(mix_Load(in), tv)); }
 #endif
 
 #if MIX_SSE2

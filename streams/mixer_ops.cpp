@@ -49,56 +49,39 @@ void RowInvert(uint8_t *in, const uint8_t *, size_t n, int) {
     for (size_t i = 0; i < n; i++) in[i] = (uint8_t)~in[i];
 }
 
-void RowAdd(uint8_t *in, const uint8_t *tex, size_t n, int k) {
+// I + ((T * k) >> 8), above 255 clamped and a negative sum kept as its low byte (modulo 256);
+// or I - ((T * k) >> 8), below 0 clamped. The lanes hold I and T in 16 bits; the sum or
+// difference stays exact in them while k fits 16 bits (the difference: k >= -32512).
+template <bool SUBTRACT>
+void RowAddOrSubtract(uint8_t *in, const uint8_t *tex, size_t n, int k) {
     size_t i = 0;
 #if MIX_SSE2
-    if (k >= -32768 && k <= 32767) {
-        const __m128i kv = _mm_set1_epi16((short)k);
-        const __m128i low = _mm_set1_epi16(0x00FF);
-        for (; i + 16 <= n; i += 16) {
-            __m128i iv = mix_Load(in + i), tv = mix_Load(tex + i);
-            __m128i even = _mm_adds_epi16(_mm_and_si128(iv, low),
-                                          ScaledShift16(_mm_and_si128(tv, low), kv));
-            __m128i odd = _mm_adds_epi16(_mm_srli_epi16(iv, 8),
-                                         ScaledShift16(_mm_srli_epi16(tv, 8), kv));
-            // Above 255 clamps; a negative sum keeps its low byte (modulo 256).
-            even = _mm_and_si128(_mm_min_epi16(even, low), low);
-            odd = _mm_slli_epi16(_mm_min_epi16(odd, low), 8);
-            mix_Store(in + i, _mm_or_si128(even, odd));
-        }
-    }
-#endif
-    for (; i < n; i++) {
-        int32_t s = in[i] + ScaledShift(tex[i], k);
-        in[i] = s > 255 ? 255 : (uint8_t)s;
-    }
-}
-
-void RowSubtract(uint8_t *in, const uint8_t *tex, size_t n, int k) {
-    size_t i = 0;
-#if MIX_SSE2
-    // In this range I - ((T * k) >> 8) stays inside 16 bits, so its low byte is exact.
-    if (k >= -32512 && k <= 32767) {
+    if (k >= (SUBTRACT ? -32512 : -32768) && k <= 32767) {
         const __m128i kv = _mm_set1_epi16((short)k);
         const __m128i low = _mm_set1_epi16(0x00FF);
         const __m128i zero = _mm_setzero_si128();
         for (; i + 16 <= n; i += 16) {
             __m128i iv = mix_Load(in + i), tv = mix_Load(tex + i);
-            __m128i even = _mm_sub_epi16(_mm_and_si128(iv, low),
-                                         ScaledShift16(_mm_and_si128(tv, low), kv));
-            __m128i odd = _mm_sub_epi16(_mm_srli_epi16(iv, 8),
-                                        ScaledShift16(_mm_srli_epi16(tv, 8), kv));
-            even = _mm_and_si128(_mm_max_epi16(even, zero), low);
-            odd = _mm_slli_epi16(_mm_max_epi16(odd, zero), 8);
-            mix_Store(in + i, _mm_or_si128(even, odd));
+            __m128i ie = _mm_and_si128(iv, low), io = _mm_srli_epi16(iv, 8);
+            __m128i te = ScaledShift16(_mm_and_si128(tv, low), kv), to = ScaledShift16(_mm_srli_epi16(tv, 8), kv);
+            __m128i even, odd;
+            if (SUBTRACT) {
+                even = _mm_max_epi16(_mm_sub_epi16(ie, te), zero);
+                odd = _mm_max_epi16(_mm_sub_epi16(io, to), zero);
+            } else {
+                even = _mm_min_epi16(_mm_adds_epi16(ie, te), low);
+                odd = _mm_min_epi16(_mm_adds_epi16(io, to), low);
+            }
+            mix_Store(in + i, _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi16(odd, 8)));
         }
     }
 #endif
     for (; i < n; i++) {
-        int32_t s = in[i] - ScaledShift(tex[i], k);
-        in[i] = s < 0 ? 0 : (uint8_t)s;
+        int32_t s = SUBTRACT ? in[i] - ScaledShift(tex[i], k) : in[i] + ScaledShift(tex[i], k);
+        in[i] = SUBTRACT ? (s < 0 ? 0 : (uint8_t)s) : (s > 255 ? 255 : (uint8_t)s);
     }
 }
+constexpr RowOp RowAdd = RowAddOrSubtract<false>, RowSubtract = RowAddOrSubtract<true>;
 
 #if MIX_SSE2
 // T + (((I - T) * k) >> 8) modulo 256: only bits 8..15 of the product matter, and those
@@ -165,38 +148,32 @@ MIX_AVX2_INLINE __m256i ScaledShift32(__m256i t, __m256i k) {
     return _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(t, k), 8), _mm256_srli_epi16(_mm256_mullo_epi16(t, k), 8));
 }
 
-__attribute__((target("avx2"))) void RowAddAvx2(uint8_t *in, const uint8_t *tex, size_t n, int k) {
+// RowAddOrSubtract 32 pixels a step; the SSE2 form takes the pixels left over, and every
+// pixel when k is outside the range of the lanes.
+template <bool SUBTRACT>
+__attribute__((target("avx2"))) void RowAddOrSubtractAvx2(uint8_t *in, const uint8_t *tex, size_t n, int k) {
     size_t i = 0;
-    if (k >= -32768 && k <= 32767) {
-        const __m256i kv = _mm256_set1_epi16((short)k), low = _mm256_set1_epi16(0x00FF);
-        for (; i + 32 <= n; i += 32) {
-            __m256i iv = Load32(in + i), tv = Load32(tex + i);
-            __m256i even = _mm256_adds_epi16(_mm256_and_si256(iv, low), ScaledShift32(_mm256_and_si256(tv, low), kv));
-            __m256i odd = _mm256_adds_epi16(_mm256_srli_epi16(iv, 8), ScaledShift32(_mm256_srli_epi16(tv, 8), kv));
-            even = _mm256_and_si256(_mm256_min_epi16(even, low), low);
-            odd = _mm256_slli_epi16(_mm256_min_epi16(odd, low), 8);
-            Store32(in + i, _mm256_or_si256(even, odd));
-        }
-    }
-    RowAdd(in + i, tex + i, n - i, k);
-}
-
-__attribute__((target("avx2"))) void RowSubtractAvx2(uint8_t *in, const uint8_t *tex, size_t n, int k) {
-    size_t i = 0;
-    if (k >= -32512 && k <= 32767) {
+    if (k >= (SUBTRACT ? -32512 : -32768) && k <= 32767) {
         const __m256i kv = _mm256_set1_epi16((short)k), low = _mm256_set1_epi16(0x00FF);
         const __m256i zero = _mm256_setzero_si256();
         for (; i + 32 <= n; i += 32) {
             __m256i iv = Load32(in + i), tv = Load32(tex + i);
-            __m256i even = _mm256_sub_epi16(_mm256_and_si256(iv, low), ScaledShift32(_mm256_and_si256(tv, low), kv));
-            __m256i odd = _mm256_sub_epi16(_mm256_srli_epi16(iv, 8), ScaledShift32(_mm256_srli_epi16(tv, 8), kv));
-            even = _mm256_and_si256(_mm256_max_epi16(even, zero), low);
-            odd = _mm256_slli_epi16(_mm256_max_epi16(odd, zero), 8);
-            Store32(in + i, _mm256_or_si256(even, odd));
+            __m256i ie = _mm256_and_si256(iv, low), io = _mm256_srli_epi16(iv, 8);
+            __m256i te = ScaledShift32(_mm256_and_si256(tv, low), kv), to = ScaledShift32(_mm256_srli_epi16(tv, 8), kv);
+            __m256i even, odd;
+            if (SUBTRACT) {
+                even = _mm256_max_epi16(_mm256_sub_epi16(ie, te), zero);
+                odd = _mm256_max_epi16(_mm256_sub_epi16(io, to), zero);
+            } else {
+                even = _mm256_min_epi16(_mm256_adds_epi16(ie, te), low);
+                odd = _mm256_min_epi16(_mm256_adds_epi16(io, to), low);
+            }
+            Store32(in + i, _mm256_or_si256(_mm256_and_si256(even, low), _mm256_slli_epi16(odd, 8)));
         }
     }
-    RowSubtract(in + i, tex + i, n - i, k);
+    RowAddOrSubtract<SUBTRACT>(in + i, tex + i, n - i, k);
 }
+constexpr RowOp RowAddAvx2 = RowAddOrSubtractAvx2<false>, RowSubtractAvx2 = RowAddOrSubtractAvx2<true>;
 
 __attribute__((target("avx2"))) void RowBlendAvx2(uint8_t *in, const uint8_t *tex, size_t n, int k) {
     size_t i = 0;
@@ -214,7 +191,7 @@ __attribute__((target("avx2"))) void RowBlendAvx2(uint8_t *in, const uint8_t *te
     RowBlend(in + i, tex + i, n - i, k);
 }
 #else
-const RowOp RowAddAvx2 = RowAdd, RowSubtractAvx2 = RowSubtract, RowBlendAvx2 = RowBlend;
+constexpr RowOp RowAddAvx2 = RowAdd, RowSubtractAvx2 = RowSubtract, RowBlendAvx2 = RowBlend;
 #endif
 
 // The AVX2 form of a row operation where there is one and the level allows it.

@@ -30,18 +30,22 @@ inline __m128i mix_Load(const uint8_t *p) { return _mm_loadu_si128((const __m128
 inline void mix_Store(uint8_t *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }
 #endif
 
+#if MIX_SSE2
+// (I * T) >> 8 for sixteen pixels: the even and odd bytes as 16-bit lanes, whose products fit.
+inline __m128i mix_Multiply16(__m128i iv, __m128i tv) {
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i high = _mm_set1_epi16((short)0xFF00);
+    __m128i even = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(iv, low), _mm_and_si128(tv, low)), 8);
+    __m128i odd = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(iv, 8), _mm_srli_epi16(tv, 8)), high);
+    return _mm_or_si128(even, odd);
+}
+#endif
+
 // I = (I * T) >> 8 over n pixels (operation 6; bump mapping's undisplaced spans too).
 inline void mix_MultiplyRow(uint8_t *in, const uint8_t *tex, size_t n) {
     size_t i = 0;
 #if MIX_SSE2
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i high = _mm_set1_epi16((short)0xFF00);
-    for (; i + 16 <= n; i += 16) {
-        __m128i iv = mix_Load(in + i), tv = mix_Load(tex + i);
-        __m128i even = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(iv, low), _mm_and_si128(tv, low)), 8);
-        __m128i odd = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(iv, 8), _mm_srli_epi16(tv, 8)), high);
-        mix_Store(in + i, _mm_or_si128(even, odd));
-    }
+    for (; i + 16 <= n; i += 16) mix_Store(in + i, mix_Multiply16(mix_Load(in + i), mix_Load(tex + i)));
 #endif
     for (; i < n; i++) in[i] = (uint8_t)((in[i] * tex[i]) >> 8);
 }

@@ -24,6 +24,7 @@
 #include "intro3d/render.h"
 #include "platform/process.h"
 #include "png/png.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -35,14 +36,13 @@ struct FrameCapture : GfxSink {
     long lit = 0;  // pixels other than index 0
     void WritePalette(const uint8_t *) override {}
     void Copy(const IndexedImage *image, int, int, int width, int height) override {
-        uint64_t h = 1469598103934665603ull;  // FNV-1a over the shown pixels
+        uint64_t h = FX_HASH_START;  // over the shown pixels
         lit = 0;
+        const int shownWidth = width < image->width ? width : image->width;
         for (int y = 0; y < height && y < image->height; y++) {
             const uint8_t *row = image->pixels + (size_t)y * image->width;
-            for (int x = 0; x < width && x < image->width; x++) {
-                h = (h ^ row[x]) * 1099511628211ull;
-                lit += row[x] != 0;
-            }
+            h = fx_Hash(row, shownWidth > 0 ? (size_t)shownWidth : 0, h);
+            for (int x = 0; x < shownWidth; x++) lit += row[x] != 0;
         }
         hash = h;
         copies++;

@@ -8,6 +8,7 @@
 
 #include "png/inflate.h"
 #include "png/inflate_fast.h"
+#include "support/fixtures.h"
 #include "support/png_support.h"
 
 namespace {
@@ -75,20 +76,9 @@ void Check(const Data &d, int level, int strategy, int windowBits) {
     EXPECT_EQ(run.left, 0u);  // neither short of nor past the trailer
 }
 
-// Runs the body on the plain fast loop and on the one the CPU picks.
-template <class Body>
-void OnEveryLoop(Body body) {
-    for (bool plain : {false, true}) {
-        SCOPED_TRACE(plain ? "plain loop" : "cpu loop");
-        bool was = inf_PlainFastLoop(plain);
-        body();
-        inf_PlainFastLoop(was);
-    }
-}
-
 TEST(InflateZlib, LevelsAndStrategiesRoundTrip) {
     const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
-    OnEveryLoop([&] {
+    fx_OnPlainAndBest(inf_PlainFastLoop, [&] {
         for (const Data &d : Inputs())
             for (int level : {0, 1, 6, 9})
                 for (int strategy : strategies) Check(d, level, strategy, 15);
@@ -96,7 +86,7 @@ TEST(InflateZlib, LevelsAndStrategiesRoundTrip) {
 }
 
 TEST(InflateZlib, EveryWindowSizeRoundTrips) {
-    OnEveryLoop([&] {
+    fx_OnPlainAndBest(inf_PlainFastLoop, [&] {
         for (const Data &d : Inputs())
             for (int bits = 8; bits <= 15; bits++)
                 for (int level : {1, 9}) Check(d, level, Z_DEFAULT_STRATEGY, bits);
@@ -175,7 +165,7 @@ TEST(InflateZlib, StreamsEndingAnywhereAroundTheFastLoopsMargin) {
     // one piece and followed by other bytes (as image data is followed by the next chunk):
     // the end is found exactly, whatever the loop had at hand when it stopped.
     const Bytes text = Text(400);
-    OnEveryLoop([&] {
+    fx_OnPlainAndBest(inf_PlainFastLoop, [&] {
         for (size_t n = 0; n <= 120; n++)
             for (int level : {0, 1, 9}) {
                 Bytes data(text.begin(), text.begin() + (ptrdiff_t)n * 3);

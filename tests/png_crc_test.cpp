@@ -13,17 +13,6 @@ namespace {
 
 const size_t lengths[] = {0, 1, 15, 16, 31, 32, 33, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 5551, 5552, 5553, 5569, 8192, 20001, 70000};
 
-// Runs the body on the plain path and on the CPU's own, restoring the setting afterwards.
-template <class Body>
-void OnEveryPath(Body body) {
-    for (bool plain : {false, true}) {
-        SCOPED_TRACE(plain ? "plain" : "cpu");
-        bool was = checksum_PlainOnly(plain);
-        body();
-        checksum_PlainOnly(was);
-    }
-}
-
 Bytes Noise(size_t n, std::mt19937 &rng, bool high) {
     Bytes data(n);
     for (auto &b : data) b = high ? (uint8_t)(0xF0 | rng()) : (uint8_t)rng();  // high: sums grow fastest
@@ -31,7 +20,7 @@ Bytes Noise(size_t n, std::mt19937 &rng, bool high) {
 }
 
 TEST(PngCrc, MatchesZlibInAnyPieces) {
-    OnEveryPath([] {
+    fx_OnPlainAndBest(checksum_PlainOnly, [] {
         std::mt19937 rng(11);
         for (size_t n : lengths) {
             Bytes data = Noise(n, rng, false);
@@ -49,7 +38,7 @@ TEST(PngCrc, MatchesZlibInAnyPieces) {
 }
 
 TEST(PngCrc, AdlerMatchesZlibInAnyPieces) {
-    OnEveryPath([] {
+    fx_OnPlainAndBest(checksum_PlainOnly, [] {
         std::mt19937 rng(12);
         for (bool high : {false, true})
             for (size_t n : lengths) {

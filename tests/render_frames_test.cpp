@@ -23,12 +23,6 @@ namespace {
 
 const std::string binaryDir = BRUM_BINARY_DIR;
 
-uint64_t Fnv1a(const uint8_t *bytes, size_t n) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; i++) h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
-}
-
 // Stripes of transparent texels, a different third of them per seed, so that every pixel of
 // three coincident faces shows whichever of them was drawn last where it is opaque.
 std::vector<uint8_t> StripedTexture(int seed) {
@@ -115,8 +109,8 @@ protected:
         for (const Expected &e : expected) {
             std::fill(frame.begin(), frame.end(), 0);
             r3d_Render(0, e.time);
-            EXPECT_EQ(Fnv1a(frame.data(), frame.size()), e.hash)
-                << "at keyframe " << e.time << ": 0x" << std::hex << Fnv1a(frame.data(), frame.size());
+            EXPECT_EQ(fx_Hash(frame.data(), frame.size()), e.hash)
+                << "at keyframe " << e.time << ": 0x" << std::hex << fx_Hash(frame.data(), frame.size());
         }
     }
 };
@@ -182,8 +176,8 @@ TEST_F(R3dFramesTest, IntroCityDrawsItsRecordedFrames) {
     size_t got = fread(scene.data(), 1, scene.size(), f);
     fclose(f);
     ASSERT_EQ(got, scene.size());
-    if (Fnv1a(scene.data(), scene.size()) != sceneHash)
-        GTEST_SKIP() << "the content holds another city: 0x" << std::hex << Fnv1a(scene.data(), scene.size());
+    if (fx_Hash(scene.data(), scene.size()) != sceneHash)
+        GTEST_SKIP() << "the content holds another city: 0x" << std::hex << fx_Hash(scene.data(), scene.size());
     UseTextures(RoomTexture);
     ASSERT_EQ(Load("01/lepo1.3ds"), 1) << r3d_Failure();
     ExpectFrames({{0, 0x89f6e3e269101aaull},

@@ -1,5 +1,8 @@
 // Test fixtures shared by the test files: temporary folders and archives built in memory.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,3 +33,23 @@ Bytes fx_Text(const std::string &text);
 
 // Runs a shell command, returns its exit code and puts its standard output in out.
 int fx_Run(const std::string &command, std::string *out = nullptr);
+
+// A 64-bit FNV-1a hash of n bytes, going on from h (several pieces hash as one): recorded
+// checksums of whole frames.
+const uint64_t FX_HASH_START = 1469598103934665603ull;
+inline uint64_t fx_Hash(const uint8_t *bytes, size_t n, uint64_t h = FX_HASH_START) {
+    for (size_t i = 0; i < n; i++) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// Runs body with a loop's portable form forced and with the processor's own choice, restoring
+// the setting afterwards; plainOnly sets it and returns the one before.
+template <class Body>
+void fx_OnPlainAndBest(bool (*plainOnly)(bool), Body body) {
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "portable form" : "processor's choice");
+        bool was = plainOnly(plain);
+        body();
+        plainOnly(was);
+    }
+}
