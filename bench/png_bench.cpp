@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/archive.h"
-#include "driver/image.h"
+#include "base/archive.h"
+#include "base/image.h"
 #include "png/inflate.h"
 #include "png/inflate_fast.h"
 #include "png/png.h"

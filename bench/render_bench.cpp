@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/archive.h"
+#include "base/archive.h"
 #include "intro3d/filler.h"
 #include "intro3d/render.h"
 #include "support/room_scene.h"

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/demo.h"
-#include "driver/music.h"
-#include "driver/screen.h"
-#include "driver/state.h"
+#include "base/state.h"
 #include "graph/plugin.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/music.h"
+#include "program/demo.h"
+#include "video/screen.h"
 
 namespace {
 

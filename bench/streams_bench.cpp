@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "driver/image.h"
+#include "base/image.h"
 #include "streams/animation.h"
 #include "streams/mirror_ops.h"
 #include "streams/mixer_ops.h"

@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/archive.h"
-#include "driver/image.h"
+#include "base/archive.h"
+#include "base/image.h"
 #include "streams/animation.h"
 
 namespace {

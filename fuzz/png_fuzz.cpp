@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/archive.h"
-#include "driver/image.h"
+#include "base/archive.h"
+#include "base/image.h"
 #include "png/png.h"
 
 namespace {

@@ -14,11 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "driver/archive.h"
-#include "driver/screen.h"
+#include "base/archive.h"
 #include "graph/entry.h"
 #include "graph/failure.h"
 #include "graph/plugin.h"
+#include "program/plugin_types.h"
+#include "video/screen.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ void Setup() {
     if (!dir) abort();
     scriptPath = std::string(dir) + "/scene.plg";
     lst_SetScript(scriptPath.c_str());
+    typ_Register();
     std::string archive = std::string(dir) + "/fuzz.dat";
     WriteArchive(archive);
     if (!dat_Init(archive.c_str())) abort();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/archive.h"
+#include "base/archive.h"
 #include "intro3d/render.h"
 #include "intro3d/scene.h"
 #include "intro3d/tds_reader.h"

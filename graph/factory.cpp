@@ -1,5 +1,5 @@
-// The factory: one table of type names in the order they are tested, and plg_Get, which finds
-// a statement by label and builds (or shares) its plug-in.
+// The factory: the table of type names it is given, and plg_Get, which finds a statement by
+// label and builds (or shares) its plug-in.
 //
 // A private statement is built anew for every reference, so one that needs itself while it is
 // being built, with no shared statement on the way, would recurse forever; that is a script
@@ -10,45 +10,13 @@
 
 #include "graph/params.h"
 #include "graph/plugin.h"
-#include "streams/blender.h"
-#include "streams/fork.h"
-#include "streams/loop.h"
-#include "streams/mirror.h"
-#include "streams/mixer.h"
-#include "streams/screen.h"
-#include "streams/shift.h"
-#include "streams/texture.h"
-#include "streams/window.h"
-#include "values/constant.h"
-#include "values/key.h"
-#include "values/oscilator.h"
-#include "values/path.h"
-#include "values/selector.h"
 
 namespace {
 
-template <class T>
-PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
-    return new T(entry, next);
-}
-
-// In the order the names are tested; every type has its row in its place.
-const PlugInType plugInTypes[] = {
-    {"loop", Build<Loop>},
-    {"texture", Build<Texture>},
-    {"screen", Build<Screen>},
-    {"mirror", Build<Mirror>},
-    {"oscilator", Build<Oscilator>},
-    {"constant", Build<Constant>},
-    {"window", Build<Window>},
-    {"mixer", Build<Mixer>},
-    {"path", Build<Path>},
-    {"key", Build<Key>},
-    {"fork", Build<Fork>},
-    {"selector", Build<Selector>},
-    {"blender", Build<Blender>},
-    {"shift", Build<Shift>},
-};
+// The table of types the program set (program/plugin_types.cpp), in the order the names are
+// tested.
+const PlugInType *types = nullptr;
+int typeCount = 0;
 
 // Depth of the statement build under way (0 when none) and depth of the innermost shared
 // statement being built; an entry's building field holds the depth at which it is being built.
@@ -130,9 +98,14 @@ BuildMark *BuildMark::top = nullptr;
 
 }  // namespace
 
+void fac_SetTypes(const PlugInType *table, int count) {
+    types = table;
+    typeCount = table ? count : 0;
+}
+
 const PlugInType *fac_Find(const char *name) {
-    for (const PlugInType &type : plugInTypes) {
-        if (strcmp(type.name, name) == 0) return &type;
+    for (int i = 0; i < typeCount; i++) {
+        if (strcmp(types[i].name, name) == 0) return &types[i];
     }
     return nullptr;
 }

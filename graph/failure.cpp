@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "graph/factory.h"
+#include "platform/process.h"
 
 static int trapDepth = 0;
+static void (*endHook)(void) = nullptr;
 
 ScriptTrap::ScriptTrap() { trapDepth++; }
 ScriptTrap::~ScriptTrap() { trapDepth--; }
@@ -17,4 +19,12 @@ void err_Throw(const char *message, const PlugInEntry *where) {
     const PlugInEntry *statement = where ? where : fac_Building();
     snprintf(error.label, sizeof error.label, "%s", statement && statement->label ? statement->label : "");
     throw error;
+}
+
+void err_SetEndHook(void (*hook)(void)) { endHook = hook; }
+
+void err_End(const char *lead, const char *message) {
+    if (endHook) endHook();
+    printf("%s-> Error: %s !\n", lead, message);
+    sys_Exit(1);
 }

@@ -1,9 +1,9 @@
 // Script and plug-in errors, and the trap that makes them recoverable.
 //
-// The program ends on a script error: lst_Fatal and plg_Fail print "-> Error: <message> !" and
-// end with code 1 (plg_Fail closes the music and the display first; every end gives the
-// display back), and a script file that cannot be opened shows "Can't load brumtolin.plg!" and
-// ends with code 0. That is the demo's behaviour and stays so.
+// The program ends on a script error: lst_Fatal and plg_Fail run the end hook the program set
+// (it closes the music and the display), print "-> Error: <message> !" and end with code 1;
+// a script file that cannot be opened shows "Can't load brumtolin.plg!" and ends with code 0.
+// That is the demo's behaviour and stays so.
 //
 // A tool that must go on after one (the live editor, a fuzz target) opens a ScriptTrap around
 // the work: while one is open, each of these errors throws ScriptError instead, closing nothing
@@ -32,6 +32,14 @@ public:
     ScriptTrap(const ScriptTrap &) = delete;
     ScriptTrap &operator=(const ScriptTrap &) = delete;
 };
+
+// What the program closes before a script error ends it; nullptr for nothing.
+void err_SetEndHook(void (*hook)(void));
+
+// The end of the program on a script error: runs the end hook, prints lead, "-> Error: ",
+// the message and " !" on standard output and ends with code 1. Callers throw instead while a
+// trap is open.
+[[noreturn]] void err_End(const char *lead, const char *message);
 
 // Whether a trap is open.
 bool err_Trapped(void);

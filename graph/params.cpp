@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graph/constant.h"
+#include "graph/expr/calculator.h"
 #include "graph/failure.h"
+#include "graph/layer.h"
 #include "graph/plugin.h"
-#include "platform/process.h"
-#include "streams/layer.h"
-#include "values/constant.h"
-#include "values/expr/calculator.h"
 
 enum {
     LST_WORD_SIZE = 256,    // shared string result, and any value word, NUL included
@@ -136,13 +135,11 @@ PlugIn *lst_Stream(PlugInEntry *entry, const char *name) {
 }
 
 void lst_Fatal(PlugInEntry *entry, const char *format, ...) {
-    (void)entry;
     char message[LST_MESSAGE_SIZE];
     va_list args;
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
     if (err_Trapped()) err_Throw(message, entry);
-    printf("-> Error: %s !\n", message);
-    sys_Exit(1);
+    err_End("", message);
 }

@@ -20,7 +20,8 @@ PlugIn *lst_Stream(PlugInEntry *entry, const char *name);
 // there.
 float lst_ReadNumber(const char *text, size_t length);
 
-// Prints "-> Error: <message> !" on standard output and ends the program with code 1; with a
+// Runs the end hook, prints "-> Error: <message> !" on standard output and ends the program
+// with code 1; with a
 // ScriptTrap open it throws ScriptError instead (graph/failure.h).
 [[noreturn]] void lst_Fatal(PlugInEntry *entry, const char *format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -4,10 +4,7 @@
 
 #include <cstdio>
 
-#include "driver/music.h"
-#include "driver/screen.h"
 #include "graph/failure.h"
-#include "platform/process.h"
 
 enum { PLG_MESSAGE_SIZE = 320 };  // the nesting message with a statement label of up to 255
 
@@ -62,8 +59,5 @@ IndexedImage *plg_Stream(PlugIn *asker, PlugIn *input, int width, int height) {
 
 void plg_Fail(PlugIn *plugin, const char *message) {
     if (err_Trapped()) err_Throw(message, plugin ? plugin->entry : nullptr);
-    mus_Close();
-    gfx_Exit();
-    printf("\n\n-> Error: %s !\n", message);
-    sys_Exit(1);
+    err_End("\n\n", message);
 }

@@ -1,7 +1,7 @@
 // The plug-in class family and the factory that builds a scene's graph from its statements.
 #pragma once
 
-#include "driver/image.h"
+#include "base/image.h"
 #include "graph/entry.h"
 
 class PlugIn {
@@ -35,7 +35,7 @@ public:
 // Finds the statement labelled label in the list and builds (or shares) its plug-in.
 PlugIn *plg_Get(PlugInEntry *list, const char *label);
 
-// Closes the music and the display, prints "\n\n-> Error: <message> !" and ends with code 1;
+// Runs the end hook, prints "\n\n-> Error: <message> !" and ends with code 1;
 // with a ScriptTrap open it throws ScriptError instead, closing nothing (graph/failure.h).
 [[noreturn]] void plg_Fail(PlugIn *plugin, const char *message);
 

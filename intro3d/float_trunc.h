@@ -1,10 +1,10 @@
-// num_Trunc (graph/number.h) for a float, without its round trip through double: truncation
+// num_Trunc (base/number.h) for a float, without its round trip through double: truncation
 // toward zero, 0 for NaN, saturation at the int range. Every float strictly between -2^31 and
 // 2^31 truncates to an int as it is; only the others need num_Trunc's answer.
 #pragma once
 #include <cstdint>
 
-#include "graph/number.h"
+#include "base/number.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "intro3d/depth_order.h"
 #include "intro3d/filler.h"
 #include "intro3d/keyframe.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/archive.h"
+#include "base/archive.h"
 
 namespace {
 

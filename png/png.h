@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/image.h"
+#include "base/image.h"
 
 enum {
     PNG_OK = 0,

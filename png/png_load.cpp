@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/archive.h"
+#include "base/archive.h"
 #include "png/png.h"
 #include "png/row_decoder.h"
 

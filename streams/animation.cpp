@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/archive.h"
+#include "base/archive.h"
 
 enum { ANI_PICTURE_NAME_SIZE = ANI_NAME_SIZE + 5 };  // the name field, ".png" and a NUL
 

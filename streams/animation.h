@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/image.h"
+#include "base/image.h"
 #include "png/png.h"
 
 enum {

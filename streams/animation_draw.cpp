@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "streams/byte_reads.h"
 
 #if defined(__SSE2__)

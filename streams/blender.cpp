@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "graph/params.h"
 
 enum { BLENDER_NAME_SIZE = 256 };

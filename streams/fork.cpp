@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/state.h"
-#include "graph/number.h"
+#include "base/number.h"
+#include "base/state.h"
 #include "graph/params.h"
 
 enum { FORK_PARAM_SIZE = 32, FORK_MAX_KEY = 255 };

@@ -1,6 +1,6 @@
 #include "streams/loop.h"
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "graph/params.h"
 
 Loop::Loop(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), state(LOOP_IDLE), stored(nullptr) {

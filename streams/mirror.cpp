@@ -1,6 +1,6 @@
 #include "streams/mirror.h"
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "graph/params.h"
 #include "streams/mirror_ops.h"
 

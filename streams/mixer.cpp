@@ -1,6 +1,6 @@
 #include "streams/mixer.h"
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "graph/params.h"
 #include "streams/mixer_ops.h"
 

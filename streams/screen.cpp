@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/screen.h"
-#include "driver/state.h"
-#include "graph/number.h"
+#include "base/number.h"
+#include "base/state.h"
 #include "graph/params.h"
+#include "video/screen.h"
 
 enum { SCREEN_NAME_SIZE = 256 };
 

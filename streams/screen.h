@@ -2,7 +2,7 @@
 // and the current fade, at its screen position.
 #pragma once
 
-#include "driver/image.h"
+#include "base/image.h"
 #include "graph/plugin.h"
 
 class Screen : public Stream {

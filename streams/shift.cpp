@@ -1,6 +1,6 @@
 #include "streams/shift.h"
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "graph/params.h"
 #include "streams/shift_ops.h"
 

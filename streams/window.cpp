@@ -1,6 +1,6 @@
 #include "streams/window.h"
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "graph/params.h"
 
 Window::Window(PlugInEntry *entry, PlugIn *next)

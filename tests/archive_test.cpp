@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/archive.h"
-#include "driver/screen.h"
+#include "base/archive.h"
 #include "support/fixtures.h"
+#include "video/screen.h"
 
 namespace {
 

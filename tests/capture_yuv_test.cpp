@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "driver/frame_convert.h"
 #include "tools/capture/yuv_frame.h"
+#include "video/frame_convert.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "driver/archive.h"
+#include "base/archive.h"
 
 namespace {
 

@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/archive.h"
-#include "driver/image.h"
-#include "driver/screen.h"
-#include "driver/state.h"
+#include "base/archive.h"
+#include "base/image.h"
+#include "base/state.h"
 #include "graph/entry.h"
 #include "graph/factory.h"
 #include "graph/plugin.h"
@@ -25,6 +24,7 @@
 #include "platform/process.h"
 #include "png/png.h"
 #include "support/fixtures.h"
+#include "video/screen.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "driver/image.h"
-#include "driver/screen.h"
-#include "driver/stats.h"
+#include "base/image.h"
 #include "platform/process.h"
 #include "support/fakes.h"
 #include "support/script_fixture.h"
+#include "video/screen.h"
+#include "video/stats.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <thread>
 
-#include "driver/frame_convert.h"
-#include "driver/image.h"
-#include "driver/demo.h"
-#include "driver/screen.h"
+#include "base/image.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
 #include "platform/process.h"
+#include "program/demo.h"
 #include "support/script_fixture.h"
 #include "support/window_shot.h"
+#include "video/frame_convert.h"
+#include "video/screen.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
+#include "graph/expr/calculator.h"
+#include "graph/layer.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
-#include "streams/layer.h"
 #include "support/script_fixture.h"
-#include "values/expr/calculator.h"
 
 namespace {
 

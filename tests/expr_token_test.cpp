@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "values/expr/token.h"
+#include "graph/expr/token.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "driver/frame_convert.h"
+#include "video/frame_convert.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // late frame at once, and falling back from a vsync that does not wait.
 #include <gtest/gtest.h>
 
-#include "driver/frame_pacer.h"
+#include "video/frame_pacer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The blank canvas behind absent stream inputs: one image per size, kept and rescaled.
 #include <gtest/gtest.h>
 
-#include "streams/layer.h"
+#include "graph/layer.h"
 
 namespace {
 

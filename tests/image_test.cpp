@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/image.h"
-#include "driver/screen.h"
+#include "base/image.h"
+#include "video/screen.h"
 
 namespace {
 

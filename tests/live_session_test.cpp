@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/music.h"
-#include "driver/screen.h"
-#include "driver/sequencer.h"
-#include "driver/state.h"
+#include "base/state.h"
 #include "platform/audio.h"
+#include "platform/music.h"
+#include "program/sequencer.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "support/stream_scene.h"
 #include "tools/live/check.h"
 #include "tools/live/session.h"
+#include "video/screen.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's count of the bytes its allocator has handed out and not taken back.

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/music.h"
+#include "platform/music.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "support/script_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/picture.h"
+#include "program/picture.h"
 #include "support/fakes.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // pictures, pictures with alpha left cleared, and every failure as a null result.
 #include <gtest/gtest.h>
 
-#include "driver/archive.h"
-#include "driver/image.h"
+#include "base/archive.h"
+#include "base/image.h"
 #include "png/png.h"
 #include "support/png_support.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/archive.h"
+#include "base/archive.h"
 #include "intro3d/render.h"
 #include "support/fixtures.h"
 #include "support/room_scene.h"

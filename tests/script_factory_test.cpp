@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "graph/constant.h"
+#include "graph/expr/calculator.h"
 #include "graph/factory.h"
+#include "graph/layer.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
-#include "streams/layer.h"
 #include "support/script_fixture.h"
-#include "values/constant.h"
-#include "values/expr/calculator.h"
 #include "values/oscilator.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "graph/constant.h"
+#include "graph/expr/calculator.h"
+#include "graph/layer.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
-#include "streams/layer.h"
 #include "support/script_fixture.h"
-#include "values/constant.h"
-#include "values/expr/calculator.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // program's own end is unchanged (the other script tests run it in child processes).
 #include <gtest/gtest.h>
 
-#include "driver/music.h"
 #include "graph/failure.h"
 #include "graph/plugin.h"
+#include "platform/music.h"
 #include "support/fakes.h"
 #include "support/script_fixture.h"
 

@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "driver/music.h"
-#include "driver/sequencer.h"
-#include "driver/state.h"
+#include "base/state.h"
 #include "graph/plugin.h"
+#include "platform/music.h"
+#include "program/sequencer.h"
 #include "support/fakes.h"
 
 namespace {

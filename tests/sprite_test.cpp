@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "driver/image.h"
+#include "base/image.h"
 #include "streams/animation.h"
 #include "support/stream_reference.h"
 

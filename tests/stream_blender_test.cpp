@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/archive.h"
+#include "base/archive.h"
 #include "streams/animation.h"
 #include "streams/blender.h"
 #include "support/stream_scene.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/archive.h"
+#include "base/archive.h"
 #include "intro3d/scene.h"
 #include "intro3d/tds_reader.h"
 #include "support/fixtures.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "intro3d/float_trunc.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/state.h"
+#include "base/state.h"
 #include "graph/plugin.h"
 #include "support/script_fixture.h"
 #include "values/selector.h"

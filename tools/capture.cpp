@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/demo.h"
-#include "driver/music.h"
-#include "driver/screen.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/music.h"
+#include "program/demo.h"
 #include "tools/capture/frame_writer.h"
+#include "video/screen.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/archive.h"
-#include "driver/image.h"
+#include "base/archive.h"
+#include "base/image.h"
 #include "png/png.h"
 
 namespace fs = std::filesystem;

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
-#include "driver/music.h"
-#include "driver/screen.h"
-#include "driver/state.h"
+#include "base/state.h"
 #include "platform/clock.h"
+#include "platform/music.h"
 #include "tools/live/check.h"
 #include "tools/live/session.h"
+#include "video/screen.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/archive.h"
-#include "driver/image.h"
+#include "base/archive.h"
+#include "base/image.h"
 #include "intro3d/render.h"
 #include "intro3d/scene.h"
 #include "intro3d/tds_reader.h"

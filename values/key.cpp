@@ -1,6 +1,6 @@
 #include "values/key.h"
 
-#include "driver/state.h"
+#include "base/state.h"
 #include "graph/params.h"
 #include "values/keycode.h"
 

@@ -1,6 +1,6 @@
 #include "values/keycode.h"
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "graph/params.h"
 
 int val_KeyCode(PlugIn *plugin, PlugInEntry *entry, const char *name) {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "driver/state.h"
-#include "graph/number.h"
+#include "base/number.h"
+#include "base/state.h"
 #include "graph/params.h"
 
 static const double OSC_TWO_PI = 6.28318530718;

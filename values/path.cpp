@@ -1,6 +1,6 @@
 #include "values/path.h"
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "graph/params.h"
 
 Path::Path(PlugInEntry *entry, PlugIn *next)

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "driver/state.h"
-#include "graph/number.h"
+#include "base/number.h"
+#include "base/state.h"
 #include "graph/params.h"
 #include "values/keycode.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "graph/params.h"
 
 static const float SPL_SIXTH = 0.16666667f;

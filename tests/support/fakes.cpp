@@ -1,6 +1,6 @@
 #include "support/fakes.h"
 
-#include "driver/state.h"
+#include "base/state.h"
 #include "platform/clock.h"
 
 static int64_t fakeCount = 0;

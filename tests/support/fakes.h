@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "driver/screen.h"
 #include "platform/audio.h"
+#include "video/screen.h"
 
 // The monotonic clock replaced by a counter that advances by a fixed step on every reading.
 class FakeClock {

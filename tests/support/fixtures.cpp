@@ -7,7 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "driver/archive.h"
+#include "base/archive.h"
+#include "program/plugin_types.h"
+
+// Every test that builds a scene graph finds the program's plug-in types.
+static const bool typesRegistered = (typ_Register(), true);
 
 TempDir::TempDir() {
     char pattern[] = "/tmp/brumtest.XXXXXX";

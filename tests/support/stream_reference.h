@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "graph/number.h"
+#include "base/number.h"
 #include "png/png.h"
 
 // 32-bit signed product, wrapping, shifted arithmetically.

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/image.h"
-#include "driver/screen.h"
-#include "driver/state.h"
+#include "base/image.h"
+#include "base/state.h"
 #include "graph/entry.h"
 #include "graph/plugin.h"
 #include "platform/process.h"
 #include "support/fixtures.h"
+#include "video/screen.h"
 
 struct ExitCalled {
     int code;

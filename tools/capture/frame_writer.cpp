@@ -13,9 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/frame_convert.h"
-#include "tools/capture/yuv_frame.h"
 #include "platform/audio.h"
+#include "tools/capture/yuv_frame.h"
+#include "video/frame_convert.h"
 
 extern char **environ;
 

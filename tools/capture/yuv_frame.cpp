@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/frame_convert.h"
+#include "video/frame_convert.h"
 
 namespace {
 

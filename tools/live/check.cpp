@@ -1,14 +1,14 @@
 #include "tools/live/check.h"
 
-#include "driver/archive.h"
-#include "driver/demo.h"
-#include "driver/screen.h"
-#include "driver/state.h"
+#include "base/archive.h"
+#include "base/state.h"
 #include "graph/entry.h"
 #include "graph/failure.h"
 #include "graph/plugin.h"
 #include "platform/clock.h"
+#include "program/demo.h"
 #include "tools/live/session.h"
+#include "video/screen.h"
 
 namespace {
 

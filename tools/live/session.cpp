@@ -6,15 +6,15 @@
 #include <cstring>
 #include <ctime>
 
-#include "driver/archive.h"
-#include "driver/demo.h"
-#include "driver/music.h"
-#include "driver/screen.h"
-#include "driver/state.h"
+#include "base/archive.h"
+#include "base/state.h"
 #include "graph/entry.h"
 #include "graph/plugin.h"
 #include "intro3d/render.h"
+#include "platform/music.h"
 #include "png/png.h"
+#include "program/demo.h"
+#include "video/screen.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/image.h"
-#include "driver/sequencer.h"
+#include "base/image.h"
 #include "graph/failure.h"
+#include "program/sequencer.h"
 #include "tools/live/file_watch.h"
 
 enum LivePhase { LIVE_BLACK, LIVE_INTRO, LIVE_SCENES };

@@ -1,0 +1,25 @@
+#include "base/state.h"
+
+#include "platform/clock.h"
+
+double timeNow = 0.0;
+double sceneStart = 0.0;
+double sceneSpeed = 1.0;
+int32_t fadeLevel = 0;
+uint8_t keyHit[256];
+
+static double counterFrequency = 1.0;
+static int64_t startCount = 0;
+
+void tim_Start(void) {
+    counterFrequency = (double)clk_Frequency();
+    startCount = clk_Counter();
+}
+
+double tim_Seconds(void) {
+    int64_t count = clk_Counter();
+    timeNow = (double)(count - startCount) / counterFrequency;
+    return timeNow;
+}
+
+double tim_SceneTime(void) { return (tim_Seconds() - sceneStart) * sceneSpeed; }

@@ -1,0 +1,41 @@
+// The whole demo run: start-up, title, 3D intro, scenes, end picture, shutdown.
+#pragma once
+
+#include "base/image.h"
+#include "program/sequencer.h"
+
+// After the title the music starts with this much black, then the 3D intro (at this many
+// keyframes per second), then the first scene.
+const double DEMO_BLANK_SECONDS = 1.0, DEMO_INTRO_SECONDS = 10.0, DEMO_INTRO_FRAMES_PER_SECOND = 10.0;
+
+// The archive, script and music are read from the current folder. When the archive is not
+// there but beside the program, the program's folder becomes the current one.
+void demo_FindFiles(void);
+
+// Returns the program's exit code (0); script and plug-in errors end the process themselves.
+int demo_Run(void);
+
+// The window's close hook: closes the music and ends the process at once with code 0.
+void win_CloseHook(void);
+
+// Start-up without the display: archive, music, pictures, the 3D scene and every scene graph.
+// Failures end the program with their messages.
+struct DemoAssets {
+    IndexedImage *frame;
+    IndexedImage *title, *endPicture;
+    Palette *introPalette, *titlePalette, *endPalette;
+};
+void demo_Load(DemoAssets *assets, Sequencer *seq);
+
+// Builds one scene's graph as start-up does: the row's archive folder, its script section
+// (root set), the statement "output", and one frame asked of it. Returns the output and puts
+// the section's list in *list; a script error ends the program (or throws under a trap, with
+// nothing left behind).
+PlugIn *demo_BuildScene(const SceneRow &row, PlugInEntry **list);
+
+// Where the run is, for tools that drive the program from outside (capture).
+enum DemoPhase {
+    DEMO_STARTING, DEMO_TITLE, DEMO_BLANK, DEMO_INTRO, DEMO_SCENES, DEMO_END, DEMO_DONE
+};
+DemoPhase demo_Phase(void);
+const Sequencer *demo_Sequencer(void);

@@ -1,0 +1,59 @@
+// The browser's display: the 640 x 480 frame drawn into the page's canvas through the display
+// palette, one frame per animation frame of the browser. Showing a frame waits for the next
+// animation frame (the program's loops run under Asyncify, so the page lives on meanwhile);
+// that wait is the pacing, at the display's own rate. The page scales the canvas with CSS
+// (4:3 kept, pixels sharp) and goes full screen; keys come from its key events with the
+// keyboard reader's codes (see web/page.js).
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "video/display.h"
+#include "video/frame_convert.h"
+
+EM_JS(void, web_OpenCanvas, (int width, int height, int fullScreen), { BrumPage.open(width, height, fullScreen); });
+EM_JS(void, web_DrawFrame, (const uint32_t *rgba, int width, int height),
+      { BrumPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_ASYNC_JS(void, web_NextFrame, (), { await BrumPage.nextFrame(); });
+EM_JS(int, web_ReadKey, (), { return BrumPage.readKey(); });
+EM_JS(void, web_SetTitle, (const char *title), { BrumPage.setTitle(UTF8ToString(title)); });
+EM_JS(void, web_CloseCanvas, (), { BrumPage.close(); });
+
+namespace {
+
+enum { FRAME_W = 640, FRAME_H = 480 };
+
+class WebDisplay : public GfxSink {
+public:
+    int Open(int fullScreen, int, int, const char *title, char *, size_t) override {
+        memset(frame, 0, sizeof frame);
+        web_SetTitle(title);
+        web_OpenCanvas(FRAME_W, FRAME_H, fullScreen);
+        return fullScreen ? 2 : 1;
+    }
+    void Close() override { web_CloseCanvas(); }
+    void WritePalette(const uint8_t *rgb768) override { cvt_TableRgba(rgb768, table); }
+    void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
+        gfx_CopyToScreen(image, x, y, width, height, frame, FRAME_W, FRAME_H);
+        cvt_Row(frame, FRAME_W * FRAME_H, table, rgba);
+        web_DrawFrame(rgba, FRAME_W, FRAME_H);
+        web_NextFrame();
+    }
+    int ReadKey() override { return web_ReadKey(); }
+    void SetTitle(const char *title) override { web_SetTitle(title); }
+
+private:
+    uint8_t frame[FRAME_W * FRAME_H];
+    uint32_t table[256] = {};
+    uint32_t rgba[FRAME_W * FRAME_H];
+};
+
+}  // namespace
+
+GfxSink *gfx_WebDisplay(void) {
+    static WebDisplay display;
+    return &display;
+}
+
+// Images need no library here.
+int gfx_StartLibrary(int) { return 1; }

@@ -1,0 +1,95 @@
+// The display: opening the 640 x 480 8-bit screen, palette writes with a brightness level,
+// copying images to the screen, and the keyboard.
+//
+// The screen lives in a backend chosen at start-up by BRUMTOLIN_DISPLAY: "sdl" (the default: a
+// scaled, paced window or the desktop's own full screen) or "allegro" (the display library's
+// 8-bit mode). A GfxSink set by tests or tools stands in for both.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "base/image.h"
+
+// Reads a 768-byte palette entry from the archive, makes it the display palette and returns a
+// new copy. nullptr when the entry is missing or shorter than 768 bytes.
+Palette *pal_Load(const char *name);
+
+// Starts the display library in 8-bit colour depth (without a display system when a sink is
+// set or another backend shows the screen). Images may be made from then on. 0 when it cannot
+// be started or BRUMTOLIN_DISPLAY names no backend (the reason on standard error).
+int gfx_Start(void);
+
+// Opens the display; 1 on success. Falls back from full screen to a window; when no mode can
+// be set, shows a message and ends the program with code 0.
+int gfx_Init(int fullScreen, int width, int height);
+// Optionally writes the palette with the level applied, then copies the top-left
+// width x height pixels of the image to (x, y) of the screen. One call is one shown frame.
+int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette, int level,
+             int width, int height, int x = 0, int y = 0);
+int gfx_Exit(void);
+int gfx_IsOpen(void);
+void gfx_SetWindowTitle(const char *title);
+// The hook runs on the main thread, from the next display call after the close button.
+void gfx_SetCloseHook(void (*hook)(void));
+
+// Nothing to draw for up to `seconds`: answers the desktop (repaints) and sleeps a little.
+// Callers loop on their own clock; this never waits much longer than asked.
+void gfx_Wait(double seconds);
+
+// Character code (0..255) of the next waiting key press; 0 when none waits or it has no code.
+int key_Read(void);
+
+// Keys without a character code, for tools: key_ReadAny gives the next key press as key_Read
+// does, but a key without a code comes as its VKEY_ code, plus VKEY_SHIFT when shift was held
+// (key_Read gives 0 for those).
+enum {
+    VKEY_LEFT = 0x100, VKEY_RIGHT, VKEY_UP, VKEY_DOWN, VKEY_HOME, VKEY_END, VKEY_PAGE_UP, VKEY_PAGE_DOWN,
+    VKEY_F1, VKEY_F2, VKEY_F3, VKEY_F4, VKEY_F5, VKEY_F6, VKEY_F7, VKEY_F8, VKEY_F9, VKEY_F10, VKEY_F12,
+    VKEY_SHIFT = 0x1000,
+};
+int key_ReadAny(void);
+
+// The display palette as last written (levels applied), 256 x (r, g, b) in 0..63.
+const uint8_t *gfx_DisplayPalette(void);
+
+// Fills out[768] with the palette's components plus level, clamped to 0..63.
+void pal_ApplyLevel(const Palette *palette, int level, uint8_t *out);
+
+// The rectangle copy of a frame: the top-left width x height pixels of the image to (x, y) of
+// the screen. gfx_Clip clips it to the image and a screen of screenWidth x screenHeight, for
+// any ints (sourceX, sourceY: where the copy starts in the image); 0 when nothing is left.
+struct ScreenCopy {
+    int x, y, width, height, sourceX, sourceY;
+};
+int gfx_Clip(const IndexedImage *image, int screenWidth, int screenHeight, ScreenCopy *copy);
+
+// The display's rectangle copy into a screen of screenWidth x screenHeight bytes.
+void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int height,
+                      uint8_t *screenPixels, int screenWidth, int screenHeight);
+
+// Where the screen goes: a display backend, or a stand-in for runs without a window (tests,
+// capture). When a stand-in is set, palette writes and screen copies go to it and gfx_Init
+// opens nothing.
+struct GfxSink {
+    virtual ~GfxSink() {}
+    // Opens the screen: 1 windowed, 2 full screen, 0 when nothing could be opened (the reason
+    // in why). Stand-ins open nothing.
+    virtual int Open(int /*fullScreen*/, int /*width*/, int /*height*/, const char * /*title*/,
+                     char * /*why*/, size_t /*whySize*/) {
+        return 1;
+    }
+    virtual void Close() {}
+    virtual void WritePalette(const uint8_t *rgb768) = 0;
+    // Copies the image rectangle to (x, y) of the screen and shows the screen.
+    virtual void Copy(const IndexedImage *image, int x, int y, int width, int height) = 0;
+    // The next key press: a character code, a VKEY_ code (with VKEY_SHIFT), or 0 for none.
+    virtual int ReadKey() { return 0; }
+    virtual void SetTitle(const char * /*title*/) {}
+    // Nothing new to show: handle the desktop's requests (repaint, resize, close).
+    virtual void Idle() {}
+};
+void gfx_SetSink(GfxSink *sink);
+
+// For backends: the close button was pressed (safe from any thread). The close hook then runs
+// on the main thread.
+void gfx_AskClose(void);
