@@ -30,14 +30,16 @@ run_ctest build
 echo "== browser build and test" >&2
 tests/web/run.sh
 
-echo "== sanitizer build" >&2
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_SANITIZE=ON >/dev/null
+# Built without the display library, so the suite also shows that the engine, the program and
+# the tools need nothing of it (the optimised build tests its backend).
+echo "== sanitizer build, without Allegro" >&2
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_SANITIZE=ON -DBRUM_ALLEGRO=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 run_ctest build-asan
 
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
   echo "== fuzz targets" >&2
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_FUZZ=ON >/dev/null
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_FUZZ=ON -DBRUM_ALLEGRO=OFF >/dev/null
   cmake --build build-fuzz -j "$jobs"
   ctest --test-dir build-fuzz --output-on-failure
 fi

@@ -1,21 +1,9 @@
-// Indexed images: pixel blocks, and in builds with the display library memory bitmaps over
-// them (its 8-bit screen copies from those).
-//
-// With the display library the bitmap is made with enough extra rows that its pixel block (one
-// contiguous allocation whose row pointers run back to back) has at least IMG_SLACK bytes past
-// the visible rows; the bitmap's height and clip rectangle are then set to the visible size.
-// Without it (the browser build) the block is a plain aligned allocation.
+// Indexed images: one aligned pixel block each, and the copies between them.
 #include "base/image.h"
 
-#if !BRUM_NO_ALLEGRO
-#include <allegro.h>
-#endif
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#if BRUM_NO_ALLEGRO
 IndexedImage *img_Create(int width, int height) {
     if (width < 0 || height < 0) return nullptr;
     if ((long long)width * height > 0x40000000LL) return nullptr;
@@ -30,7 +18,6 @@ IndexedImage *img_Create(int width, int height) {
     memset(image->pixels, 0, bytes);
     image->width = width;
     image->height = height;
-    image->bitmap = nullptr;
     return image;
 }
 
@@ -40,49 +27,6 @@ int img_Destroy(IndexedImage *image) {
     free(image);
     return 1;
 }
-#else
-IndexedImage *img_Create(int width, int height) {
-    if (width < 0 || height < 0) return nullptr;
-    // Memory bitmaps need the library started; without a display the no-system driver serves.
-    if (!system_driver && install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return nullptr;
-    if ((long long)width * height > 0x40000000LL) return nullptr;
-    IndexedImage *image = (IndexedImage *)malloc(sizeof(IndexedImage));
-    if (!image) return nullptr;
-    int allocWidth = width > 0 ? width : IMG_SLACK;
-    int allocHeight = (width > 0 ? height + (IMG_SLACK + width - 1) / width : 1);
-    BITMAP *bitmap = create_bitmap_ex(8, allocWidth, allocHeight);
-    if (!bitmap) {
-        free(image);
-        return nullptr;
-    }
-    clear_to_color(bitmap, 0);
-    // The block must be contiguous: every row must follow the previous one directly.
-    for (int y = 1; y < allocHeight; y++) {
-        if (bitmap->line[y] != bitmap->line[0] + (size_t)y * allocWidth) {
-            destroy_bitmap(bitmap);
-            free(image);
-            return nullptr;
-        }
-    }
-    bitmap->w = width;
-    bitmap->h = height;
-    set_clip_rect(bitmap, 0, 0, width - 1, height - 1);
-    if (width == 0 || height == 0) set_clip_state(bitmap, 1);
-    image->width = width;
-    image->height = height;
-    image->pixels = bitmap->line[0];
-    image->bitmap = bitmap;
-    return image;
-}
-
-int img_Destroy(IndexedImage *image) {
-    if (!image) return 1;
-    destroy_bitmap(image->bitmap);
-    free(image);
-    return 1;
-}
-
-#endif
 
 // The display library's rule: the rectangle is clipped to the source first (moving the
 // destination with it), then to the destination. In 64 bits, for any ints. Rows are copied

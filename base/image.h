@@ -2,11 +2,9 @@
 //
 // An image's pixel block is one contiguous allocation of width * height bytes, row after row,
 // followed by IMG_SLACK spare bytes, so operations that read a byte or two past the block stay
-// inside memory. The block is wrapped in a display-library memory bitmap for rectangle copies.
+// inside memory.
 #pragma once
 #include <cstdint>
-
-struct BITMAP;
 
 enum { IMG_SLACK = 64 };
 
@@ -14,7 +12,6 @@ struct IndexedImage {
     int32_t width;
     int32_t height;
     uint8_t *pixels;  // width * height bytes + IMG_SLACK, aligned to 64 bytes
-    BITMAP *bitmap;   // memory bitmap whose rows point into pixels
 };
 
 // 256 entries of red, green, blue, each 0 to 63.

@@ -2,7 +2,9 @@
 // and reads the picture back (the display library's screen bitmap; the SDL window's pixels from
 // the X server). The test command runs the tests under Xvfb when no display is set.
 #include <SDL.h>
+#if BRUM_ALLEGRO
 #include <allegro.h>
+#endif
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,10 +45,10 @@ void NeedDisplay() {
     ASSERT_TRUE(display && *display) << "no X display: run the tests through ./test.sh";
 }
 
+#if BRUM_ALLEGRO
 TEST(Display, AllegroWindowShowsTheImage) {
     NeedDisplay();
     setenv("BRUMTOLIN_DISPLAY", "allegro", 1);
-    img_Destroy(img_Create(2, 2));  // as other tests may have done before: no display system yet
     ASSERT_EQ(gfx_Start(), 1);
     IndexedImage *img = XorImage();
     Palette pal = GreyPalette();
@@ -71,6 +73,7 @@ TEST(Display, AllegroWindowShowsTheImage) {
     EXPECT_EQ(gfx_IsOpen(), 0);
     unsetenv("BRUMTOLIN_DISPLAY");
 }
+#endif
 
 uint32_t Grey(int level) {
     uint32_t c = cvt_Expand6((uint8_t)(level < 0 ? 0 : level));

@@ -1,9 +1,13 @@
 // Images: creation, scaled copies, clipped rectangle copies and palette levels.
-#include <allegro.h>
 #include <gtest/gtest.h>
+#if BRUM_ALLEGRO
+#include <allegro.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +89,22 @@ TEST(Image, BlitClipsToBothImages) {
     img_Destroy(dst);
 }
 
+#if BRUM_ALLEGRO
+// The display library's memory bitmap holding a copy of the image's pixels, and the way back.
+BITMAP *ToBitmap(const IndexedImage *image) {
+    if (!system_driver && install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return nullptr;
+    BITMAP *bitmap = create_bitmap_ex(8, image->width, image->height);
+    for (int y = 0; y < image->height; y++)
+        memcpy(bitmap->line[y], image->pixels + (size_t)y * image->width, (size_t)image->width);
+    return bitmap;
+}
+
+std::vector<int> Pixels(BITMAP *bitmap) {
+    std::vector<int> out;
+    for (int y = 0; y < bitmap->h; y++) out.insert(out.end(), bitmap->line[y], bitmap->line[y] + bitmap->w);
+    return out;
+}
+
 // The engine's copy against the display library's own blit as the reference: rectangles
 // anywhere in the int range, partly or wholly outside either image, and overlapping copies
 // within one image in every direction.
@@ -101,31 +121,35 @@ TEST(Image, BlitMatchesTheDisplayLibrary) {
                          std::to_string(c.dy) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
                          (self ? " within one image" : ""));
             IndexedImage *src = Numbered(9, 7), *dst = self ? src : Numbered(11, 6);
-            IndexedImage *refSrc = Numbered(9, 7), *refDst = self ? refSrc : Numbered(11, 6);
+            BITMAP *refSrc = ToBitmap(src), *refDst = self ? refSrc : ToBitmap(dst);
+            ASSERT_TRUE(refSrc && refDst);
             img_Blit(src, dst, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
             // The library's own arithmetic is 32-bit: far positions (which copy nothing) are
             // left out, and sizes far past both images are the same as 1000.
             if (c.sx > -1000 && c.sy > -1000 && c.dx > -1000 && c.dy > -1000)
-                blit(refSrc->bitmap, refDst->bitmap, c.sx, c.sy, c.dx, c.dy, std::min(c.w, 1000), std::min(c.h, 1000));
+                blit(refSrc, refDst, c.sx, c.sy, c.dx, c.dy, std::min(c.w, 1000), std::min(c.h, 1000));
             int n = dst->width * dst->height;
-            EXPECT_EQ(std::vector<int>(dst->pixels, dst->pixels + n), std::vector<int>(refDst->pixels, refDst->pixels + n));
-            for (IndexedImage *i : {src, refSrc}) img_Destroy(i);
+            EXPECT_EQ(std::vector<int>(dst->pixels, dst->pixels + n), Pixels(refDst));
+            img_Destroy(src);
+            destroy_bitmap(refSrc);
             if (!self) {
                 img_Destroy(dst);
-                img_Destroy(refDst);
+                destroy_bitmap(refDst);
             }
         }
     }
     // Overlapping moves within one image, down and right, and up and left.
     for (int d : {1, -1}) {
-        IndexedImage *img = Numbered(9, 7), *ref = Numbered(9, 7);
+        IndexedImage *img = Numbered(9, 7);
+        BITMAP *ref = ToBitmap(img);
         img_Blit(img, img, 1, 1, 1 + d, 1 + d, 6, 4);
-        blit(ref->bitmap, ref->bitmap, 1, 1, 1 + d, 1 + d, 6, 4);
-        EXPECT_EQ(std::vector<int>(img->pixels, img->pixels + 63), std::vector<int>(ref->pixels, ref->pixels + 63)) << d;
+        blit(ref, ref, 1, 1, 1 + d, 1 + d, 6, 4);
+        EXPECT_EQ(std::vector<int>(img->pixels, img->pixels + 63), Pixels(ref)) << d;
         img_Destroy(img);
-        img_Destroy(ref);
+        destroy_bitmap(ref);
     }
 }
+#endif
 
 TEST(Palette, LevelIsAddedAndClamped) {
     Palette pal;

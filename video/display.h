@@ -2,13 +2,9 @@
 #pragma once
 #include "video/screen.h"
 
-// The display library's own 8-bit screen, window or full-screen mode.
+// The display library's own 8-bit screen, window or full-screen mode (builds with BRUM_ALLEGRO).
 GfxSink *gfx_AllegroDisplay(void);
 // A true-colour window or the desktop's full screen, scaled with 4:3 kept and paced.
 GfxSink *gfx_SdlDisplay(void);
 // The browser page's canvas (the WebAssembly build's only display).
 GfxSink *gfx_WebDisplay(void);
-
-// Starts the display library, with its display system (withDisplay) or without one (images
-// only); restarts it when it was started the other way. 1 on success.
-int gfx_StartLibrary(int withDisplay);

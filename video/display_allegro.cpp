@@ -1,11 +1,11 @@
 // The display library's own screen: an 8-bit window or full-screen mode of the asked size,
-// its hardware palette, its keyboard. The window's close button is answered on the main thread
+// its hardware palette, its keyboard. Frames are copied into a bitmap of the library's own and
+// blitted from there, so the engine's images need nothing of the library. The window's close button is answered on the main thread
 // (the library calls its callback from its own window thread).
 #include <allegro.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 #include "video/display.h"
 
@@ -15,8 +15,19 @@ void CloseButton(void) { gfx_AskClose(); }
 
 class AllegroDisplay : public GfxSink {
 public:
-    int Open(int fullScreen, int width, int height, const char *title, char *why, size_t whySize) override {
+    int Start() override {
+        // Started before without a display system (a test's memory bitmaps): start again with one.
+        if (system_driver && system_driver->id == SYSTEM_NONE) allegro_exit();
+        if (!system_driver && allegro_init() != 0) return 0;
         set_color_depth(8);
+        return 1;
+    }
+
+    int Open(int fullScreen, int width, int height, const char *title, char *why, size_t whySize) override {
+        if (!Start()) {
+            snprintf(why, whySize, "%s", allegro_error);
+            return 0;
+        }
         if (*title) set_window_title(title);
         set_close_button_callback(CloseButton);
         int result = -1, opened = 0;
@@ -35,13 +46,23 @@ public:
             snprintf(why, whySize, "%s", allegro_error);
             return 0;
         }
+        frame = create_bitmap_ex(8, width, height);
+        if (!frame) {
+            snprintf(why, whySize, "no memory for a %d x %d frame", width, height);
+            allegro_exit();
+            return 0;
+        }
         clear_bitmap(screen);
         install_keyboard();
         install_timer();
         return opened;
     }
 
-    void Close() override { allegro_exit(); }
+    void Close() override {
+        destroy_bitmap(frame);
+        frame = nullptr;
+        allegro_exit();
+    }
 
     void WritePalette(const uint8_t *rgb768) override {
         for (int i = 0; i < 256; i++) {
@@ -54,8 +75,11 @@ public:
 
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
         ScreenCopy c = {x, y, width, height, 0, 0};
-        if (gfx_Clip(image, SCREEN_W, SCREEN_H, &c))
-            blit(image->bitmap, screen, c.sourceX, c.sourceY, c.x, c.y, c.width, c.height);
+        if (!frame || !gfx_Clip(image, frame->w, frame->h, &c)) return;
+        for (int r = 0; r < c.height; r++)
+            memcpy(frame->line[c.y + r] + c.x, image->pixels + (size_t)(c.sourceY + r) * image->width + c.sourceX,
+                   (size_t)c.width);
+        blit(frame, screen, c.x, c.y, c.x, c.y, c.width, c.height);
     }
 
     int ReadKey() override {
@@ -81,6 +105,7 @@ public:
 
 private:
     PALETTE palette;
+    BITMAP *frame = nullptr;  // the screen's pixels as the engine drew them
 };
 
 }  // namespace
@@ -88,15 +113,4 @@ private:
 GfxSink *gfx_AllegroDisplay(void) {
     static AllegroDisplay display;
     return &display;
-}
-
-int gfx_StartLibrary(int withDisplay) {
-    // Images made before (tests, tools) may have started the library without a display system.
-    if (system_driver && system_driver->id == SYSTEM_NONE && withDisplay) allegro_exit();
-    if (!system_driver) {
-        int result = withDisplay ? allegro_init() : install_allegro(SYSTEM_NONE, &errno, atexit);
-        if (result != 0) return 0;
-    }
-    set_color_depth(8);
-    return 1;
 }

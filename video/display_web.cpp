@@ -54,6 +54,3 @@ GfxSink *gfx_WebDisplay(void) {
     static WebDisplay display;
     return &display;
 }
-
-// Images need no library here.
-int gfx_StartLibrary(int) { return 1; }

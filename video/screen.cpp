@@ -94,26 +94,30 @@ void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int he
 }
 
 #if defined(__EMSCRIPTEN__)
-// In the browser: the page's canvas, and no display library to start.
+// In the browser: the page's canvas.
 static GfxSink *ChosenBackend(void) { return gfx_WebDisplay(); }
-static bool NeedsDisplayLibrary(const GfxSink *) { return false; }
 #else
 // BRUMTOLIN_DISPLAY: sdl (default) or allegro; nullptr for anything else.
 static GfxSink *ChosenBackend(void) {
     const char *name = getenv("BRUMTOLIN_DISPLAY");
     if (!name || !*name || strcmp(name, "sdl") == 0) return gfx_SdlDisplay();
+#if BRUM_ALLEGRO
     if (strcmp(name, "allegro") == 0) return gfx_AllegroDisplay();
+#else
+    if (strcmp(name, "allegro") == 0) {
+        fprintf(stderr, "BRUMTOLIN_DISPLAY is 'allegro': this build has no Allegro display\n");
+        return nullptr;
+    }
+#endif
     fprintf(stderr, "BRUMTOLIN_DISPLAY is '%s': it must be sdl or allegro\n", name);
     return nullptr;
 }
-static bool NeedsDisplayLibrary(const GfxSink *backend) { return backend == gfx_AllegroDisplay(); }
 #endif
 
 int gfx_Start(void) {
-    if (sink) return gfx_StartLibrary(0);
+    if (sink) return 1;
     display = ChosenBackend();
-    if (!display) return 0;
-    return gfx_StartLibrary(NeedsDisplayLibrary(display) ? 1 : 0);
+    return display ? display->Start() : 0;
 }
 
 static void RestoreDesktop(void) { gfx_Exit(); }

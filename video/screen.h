@@ -14,9 +14,9 @@
 // new copy. nullptr when the entry is missing or shorter than 768 bytes.
 Palette *pal_Load(const char *name);
 
-// Starts the display library in 8-bit colour depth (without a display system when a sink is
-// set or another backend shows the screen). Images may be made from then on. 0 when it cannot
-// be started or BRUMTOLIN_DISPLAY names no backend (the reason on standard error).
+// Chooses the backend BRUMTOLIN_DISPLAY names and starts what it needs before its screen opens
+// (nothing when a sink is set). 0 when it cannot be started or BRUMTOLIN_DISPLAY names no
+// backend of this build (the reason on standard error).
 int gfx_Start(void);
 
 // Opens the display; 1 on success. Falls back from full screen to a window; when no mode can
@@ -74,6 +74,8 @@ struct GfxSink {
     virtual ~GfxSink() {}
     // Opens the screen: 1 windowed, 2 full screen, 0 when nothing could be opened (the reason
     // in why). Stand-ins open nothing.
+    // Starts what the backend needs before Open (a library); 1 on success.
+    virtual int Start() { return 1; }
     virtual int Open(int /*fullScreen*/, int /*width*/, int /*height*/, const char * /*title*/,
                      char * /*why*/, size_t /*whySize*/) {
         return 1;
