@@ -5,8 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRUM_TESTS=OFF -DBRUM_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)"
+# A build folder that test.sh made keeps its settings (its tests stay built); only the demo's
+# targets are built here.
+if [[ -f build/CMakeCache.txt ]]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRUM_TESTS=OFF -DBRUM_BENCH=OFF >/dev/null
+fi
+cmake --build build -j "$(nproc)" --target brumtolin capture live datpack scene3d content
 cd build
 if [[ -z "${DISPLAY:-}" ]]; then
   video="$PWD/brumtolin.mp4"

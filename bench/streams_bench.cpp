@@ -75,9 +75,9 @@ BENCHMARK(BM_Mixer)
 // processor lacks is skipped), over the varying map and the flat one.
 void BM_BumpLevel(benchmark::State &state) {
     int level = (int)state.range(1);
-    if (mix_SetLevel(level) != level) {
+    if (mix_LimitForms(level) != level) {
         state.SkipWithError("not on this processor");
-        mix_SetLevel(MIX_LEVEL_BEST);
+        mix_LimitForms(MIX_LEVEL_BEST);
         return;
     }
     Frame f(SIZES[state.range(0)][0], SIZES[state.range(0)][1], state.range(2) != 0);
@@ -87,7 +87,7 @@ void BM_BumpLevel(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
     Rate(state, (double)f.w * f.h);
-    mix_SetLevel(MIX_LEVEL_BEST);
+    mix_LimitForms(MIX_LEVEL_BEST);
 }
 BENCHMARK(BM_BumpLevel)->ArgNames({"size", "level", "flat"})->ArgsProduct({{1}, {0, 1, 2, 3}, {0, 1}});
 

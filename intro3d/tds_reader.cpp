@@ -526,8 +526,6 @@ int Pass(const char *name, int size) {
 
 }  // namespace
 
-int tds_Walk(FILE *stream, uint32_t end) { return Walk(stream, end); }
-
 Scene3D *tds_Read(const char *name) {
     int size = dat_Size(name);
     Scene3D *s = scn_Create();

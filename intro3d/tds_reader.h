@@ -19,6 +19,3 @@ enum {
 
 // The entry's scene, prepared for drawing; nullptr when it is missing or cannot be read.
 Scene3D *tds_Read(const char *name);
-// Processes the chunks from the stream's current position up to the stream position
-// end; TDS_OK or TDS_FAILED. Used by tds_Read, which sets up the stream.
-int tds_Walk(FILE *stream, uint32_t end);

@@ -1,6 +1,7 @@
 // Music playback over an AudioPlayer (the audio device unless a stand-in is set).
-// The close hook may call mus_Close from the window thread while the main thread asks for the
-// position: one lock keeps the two from using the player at the same time.
+// The program calls these from its main thread (the window's close hook runs there too, between
+// frames); one lock still keeps the player whole should two threads use it, as mus_Close
+// promises to be safe from any thread.
 #include "platform/music.h"
 
 #include <cstdio>

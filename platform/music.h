@@ -10,9 +10,9 @@ int mus_Close(void);                 // does nothing when not open; safe from an
 // Moves playback to a byte of the decoded stream (see AudioPlayer::Seek); the byte reached,
 // or -1 when nothing is open or the player cannot seek.
 int mus_Seek(int bytes);
-void mus_Pause(int paused);
+void mus_Pause(int paused);             // non-zero pauses, 0 resumes; the position holds meanwhile
 // Bytes of decoded PCM per second of the open track; 176 400 (44.1 kHz stereo) when unknown.
-int mus_BytesPerSecond(void);          // non-zero pauses, 0 resumes; the position holds meanwhile
+int mus_BytesPerSecond(void);
 
 // The player used by mus_Open; nullptr restores the audio device (tests and capture).
 void mus_SetPlayer(AudioPlayer *player);

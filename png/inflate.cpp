@@ -343,11 +343,16 @@ int Dynamic() {
 
 }  // namespace
 
+static bool keepAdler = false;
+
 void inf_SetSink(InfSink sink) { st.sink = sink; }
+
+void inf_KeepAdler(int keep) { keepAdler = keep != 0; }
 
 int inf_Flush(const uint8_t *data, uint32_t n) {
     if (n == 0) return 0;
-    adler_Update(&st.s1, &st.s2, data, n);
+    // The PNG reader never compares the sum with the trailer: it is worked out only when asked.
+    if (keepAdler) adler_Update(&st.s1, &st.s2, data, n);
     st.total += n;
     return st.sink ? st.sink(data, n) : 0;
 }

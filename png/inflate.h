@@ -42,11 +42,14 @@ void inf_SetSink(InfSink sink);
 int zlib_Begin(void);  // 0, ZLIB_BAD_HEADER or ZLIB_NO_MEMORY
 int inf_Inflate(void);  // 0, INF_BAD_DATA, INF_BAD_BLOCK, INF_NO_MEMORY or the sink's code
 void zlib_End(void);
-// Updates the Adler-32 sums and the total, then hands the n bytes to the sink.
+// Updates the total (and the Adler-32 sums when kept), then hands the n bytes to the sink.
 int inf_Flush(const uint8_t *data, uint32_t n);
+// Whether inf_Flush works out the Adler-32 of the flushed bytes (off by default: decoding
+// does not check it).
+void inf_KeepAdler(int keep);
 
 uint32_t inf_TotalOut(void);  // bytes flushed since zlib_Begin
 uint32_t inf_WindowSize(void);
-// Adler-32 of the flushed bytes and the trailer zlib_End read (tests check both).
+// Adler-32 of the flushed bytes (1 unless kept) and the trailer zlib_End read.
 uint32_t inf_Adler(void);
 uint32_t inf_Trailer(void);

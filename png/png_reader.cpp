@@ -1,14 +1,13 @@
 // png_Read: the chunk loop, the chunk handlers and the decompressor's byte source.
 //
-// Chunk CRCs are computed but never compared, the Adler-32 trailer is read but its mismatch
-// ignored, chunk order is not checked. The image data of all consecutive IDAT chunks is one
+// Chunk CRCs are read past without a check, the Adler-32 trailer is read but not compared,
+// chunk order is not checked. The image data of all consecutive IDAT chunks is one
 // zlib stream; the source hands out fill bytes once it runs dry, so exhaustion never stops
 // the decompressor (see png_NextByte).
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "png/checksum.h"
 #include "png/inflate.h"
 #include "png/png.h"
 #include "png/row_decoder.h"
@@ -43,7 +42,6 @@ struct Reader {
     uint8_t *input;  // PNG_INPUT_SIZE bytes
     uint32_t chunkType;
     uint32_t chunkLeft;  // data bytes of the current chunk not read yet
-    uint32_t crc;
     bool imageSeen;
     bool paletteSeen;
     bool pixelsBorrowed;  // info->pixels belongs to the loader's image (row_SetPixelTarget)
@@ -58,7 +56,6 @@ bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 size_t ReadData(uint8_t *to, size_t n) {
     if (n > rd.chunkLeft) n = rd.chunkLeft;
     size_t got = n ? fread(to, 1, n, rd.file) : 0;
-    rd.crc = crc_Update(rd.crc, to, got);
     rd.chunkLeft -= (uint32_t)got;
     return got;
 }
@@ -76,7 +73,6 @@ int ReadHeader() {
     if (fread(head, 1, 8, rd.file) != 8) return PNG_SHORT_READ;
     rd.chunkLeft = BE32(head);
     rd.chunkType = BE32(head + 4);
-    rd.crc = crc_Update(0xFFFFFFFFu, head + 4, 4);
     for (int i = 4; i < 8; i++)
         if (!IsLetter(head[i])) return PNG_BAD_FORMAT;
     return 0;

@@ -118,7 +118,7 @@ void demo_Load(DemoAssets *assets, Sequencer *s) {
     IndexedImage *tf = Picture("01/tf.png");
     for (IndexedImage *t : {tb, tm, tf})
         if (t->width != 256 || t->height != 256) StartUpFailure("The intro textures must be 256 x 256!");
-    assets->frame = img_Create(640, 480);
+    assets->frame = img_Create(SCREEN_WIDTH, SCREEN_HEIGHT);
     if (!assets->frame) StartUpFailure("Out of memory!");
     if (!r3d_Load(0, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, assets->frame->pixels)) {
         char message[300];
@@ -142,29 +142,29 @@ void demo_Load(DemoAssets *assets, Sequencer *s) {
 
 // Shows the frame with the palette already on the display; 0 if Escape was pressed.
 static int ShowFrame(IndexedImage *frame, const Palette *palette) {
-    gfx_Show(frame, palette, 0, 0, 640, 480);
-    return key_Read() != 27;
+    gfx_Show(frame, palette, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    return key_Read() != KEY_ESCAPE;
 }
 
 // Title, black, 3D intro and the scenes; returns when the run ends.
 static void Play(DemoAssets *a) {
     phase = DEMO_TITLE;
     if (!pic_Show(1, a->title, a->frame, a->titlePalette)) return;
-    memset(a->frame->pixels, 0, 640 * 480);
-    gfx_Show(a->frame, a->introPalette, 1, -63, 640, 480);
-    gfx_Show(a->frame, a->introPalette, 1, 0, 640, 480);
+    memset(a->frame->pixels, 0, SCREEN_WIDTH * SCREEN_HEIGHT);
+    gfx_Show(a->frame, a->introPalette, 1, -63, SCREEN_WIDTH, SCREEN_HEIGHT);
+    gfx_Show(a->frame, a->introPalette, 1, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     mus_Play();
 
     phase = DEMO_BLANK;
     sceneStart = tim_Seconds();
     while (tim_SceneTime() < DEMO_BLANK_SECONDS) {
-        memset(a->frame->pixels, 0, 640 * 480);
+        memset(a->frame->pixels, 0, SCREEN_WIDTH * SCREEN_HEIGHT);
         if (!ShowFrame(a->frame, a->introPalette)) return;
     }
     phase = DEMO_INTRO;
     sceneStart = tim_Seconds();
     while (tim_SceneTime() < DEMO_INTRO_SECONDS) {
-        memset(a->frame->pixels, 0, 640 * 480);
+        memset(a->frame->pixels, 0, SCREEN_WIDTH * SCREEN_HEIGHT);
         r3d_Render(0, (float)(tim_SceneTime() * DEMO_INTRO_FRAMES_PER_SECOND));
         if (!ShowFrame(a->frame, a->introPalette)) return;
     }
@@ -190,7 +190,7 @@ int demo_Run(void) {
     demo_Load(&assets, &seq);
     gfx_SetWindowTitle(WINDOW_TITLE);
     gfx_SetCloseHook(win_CloseHook);
-    gfx_Init(fullScreen, 640, 480);
+    gfx_Init(fullScreen, SCREEN_WIDTH, SCREEN_HEIGHT);
     Play(&assets);
     phase = DEMO_DONE;
     sta_Report();

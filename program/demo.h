@@ -3,10 +3,7 @@
 
 #include "base/image.h"
 #include "program/sequencer.h"
-
-// After the title the music starts with this much black, then the 3D intro (at this many
-// keyframes per second), then the first scene.
-const double DEMO_BLANK_SECONDS = 1.0, DEMO_INTRO_SECONDS = 10.0, DEMO_INTRO_FRAMES_PER_SECOND = 10.0;
+#include "program/timeline.h"
 
 // The archive, script and music are read from the current folder. When the archive is not
 // there but beside the program, the program's folder becomes the current one.
@@ -34,8 +31,5 @@ void demo_Load(DemoAssets *assets, Sequencer *seq);
 PlugIn *demo_BuildScene(const SceneRow &row, PlugInEntry **list);
 
 // Where the run is, for tools that drive the program from outside (capture).
-enum DemoPhase {
-    DEMO_STARTING, DEMO_TITLE, DEMO_BLANK, DEMO_INTRO, DEMO_SCENES, DEMO_END, DEMO_DONE
-};
 DemoPhase demo_Phase(void);
 const Sequencer *demo_Sequencer(void);

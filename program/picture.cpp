@@ -4,8 +4,15 @@
 #include "base/state.h"
 #include "video/screen.h"
 
-enum { PIC_BAND_BORDER = 230, PIC_START = 460, PIC_ROWS_PER_SECOND = 50, PIC_FADE_STEPS = 20 };
+enum { PIC_BAND_BORDER = 230, PIC_START = 460, PIC_ROWS_PER_SECOND = 50, PIC_FADE_STEPS = 20, PIC_BLACK = -64 };
 static const double PIC_HOLD_SECONDS = 4.0;
+
+// The bands move PIC_ROWS_PER_SECOND rows a second over PIC_START rows; the fade takes one
+// level of PIC_BLACK every 1 / PIC_FADE_STEPS seconds.
+double pic_Seconds(int mode) {
+    double sweep = (double)PIC_START / PIC_ROWS_PER_SECOND;
+    return mode == 1 ? sweep + PIC_HOLD_SECONDS + (double)-PIC_BLACK / PIC_FADE_STEPS : sweep;
+}
 
 void pic_Dim(const IndexedImage *picture, IndexedImage *frame, int upper, int lower) {
     // Walks the overlap of the two images, so a picture of another size never writes outside.
@@ -34,9 +41,9 @@ static int Reveal(const IndexedImage *picture, IndexedImage *frame, const Palett
         pic_Dim(picture, frame, upper, lower);
         lower = Elapsed(PIC_ROWS_PER_SECOND);
         upper = PIC_START - Elapsed(PIC_ROWS_PER_SECOND);
-        gfx_Show(frame, palette, first, 0, 640, 480);
+        gfx_Show(frame, palette, first, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
         first = 0;
-        if (key_Read() == 27) return 0;
+        if (key_Read() == KEY_ESCAPE) return 0;
     } while (upper > 0);
     sceneStart = tim_Seconds();
     for (double left; (left = PIC_HOLD_SECONDS - tim_SceneTime()) > 0;) gfx_Wait(left);
@@ -44,9 +51,9 @@ static int Reveal(const IndexedImage *picture, IndexedImage *frame, const Palett
     int level;
     do {
         level = -Elapsed(PIC_FADE_STEPS);
-        gfx_Show(frame, palette, 1, level, 640, 480);
-        if (key_Read() == 27) return 0;
-    } while (level > -64);
+        gfx_Show(frame, palette, 1, level, SCREEN_WIDTH, SCREEN_HEIGHT);
+        if (key_Read() == KEY_ESCAPE) return 0;
+    } while (level > PIC_BLACK);
     return 1;
 }
 
@@ -56,8 +63,8 @@ static int Cover(const IndexedImage *picture, IndexedImage *frame, const Palette
         pic_Dim(picture, frame, upper, lower);
         lower = PIC_START - Elapsed(PIC_ROWS_PER_SECOND);
         upper = Elapsed(PIC_ROWS_PER_SECOND);
-        gfx_Show(frame, palette, 0, 0, 640, 480);
-        if (key_Read() == 27) return 0;
+        gfx_Show(frame, palette, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+        if (key_Read() == KEY_ESCAPE) return 0;
     } while (lower > 0);
     return 1;
 }

@@ -21,7 +21,7 @@ const SwitchRow seq_SwitchTable[SEQ_SWITCHES] = {
     {13515318, '9', '0'}, {14445396, '0', 'T'},
 };
 
-enum { FADE_STEP = 10, FADE_BLACK = -64, KEY_ESCAPE = 27 };
+enum { FADE_STEP = 10, FADE_BLACK = -64 };
 
 void seq_Begin(Sequencer *seq, int firstKey) {
     fadeLevel = 0;

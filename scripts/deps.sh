@@ -30,6 +30,10 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
+# The browser test installs its driver with npm: Debian's, unless the machine has one already.
+if [[ "$profile" == test ]] && ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing: ${missing[*]}" >&2

@@ -278,7 +278,7 @@ void Bump(MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
     const BumpLanes c = {_mm_set1_epi32(1 | (tex.stride << 16)), _mm_set1_epi16((short)k), _mm_set1_epi16((short)(w - 1)),
                          _mm_set1_epi16((short)(h - 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)};
     BumpRowWay way;
-    int level = mix_Level();
+    int level = mix_FormLimit();
 #endif
     for (int y = 1; y < h; y++) {
         uint8_t *row = in.pixels + (size_t)y * in.stride;

@@ -197,7 +197,7 @@ constexpr RowOp RowAddAvx2 = RowAdd, RowSubtractAvx2 = RowSubtract, RowBlendAvx2
 // The AVX2 form of a row operation where there is one and the level allows it.
 RowOp Widest(RowOp sse2, RowOp avx2) {
 #if MIX_AVX2
-    if (mix_Level() >= MIX_LEVEL_AVX2) return avx2;
+    if (mix_FormLimit() >= MIX_LEVEL_AVX2) return avx2;
 #endif
     (void)avx2;
     return sse2;
@@ -255,10 +255,10 @@ int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, in
     return 1;
 }
 
-int mix_Level() { return forcedLevel < 0 ? BestLevel() : forcedLevel; }
+int mix_FormLimit() { return forcedLevel < 0 ? BestLevel() : forcedLevel; }
 
-int mix_SetLevel(int level) {
+int mix_LimitForms(int level) {
     int best = BestLevel();
     forcedLevel = level < 0 || level > best ? MIX_LEVEL_BEST : level;
-    return mix_Level();
+    return mix_FormLimit();
 }

@@ -5,7 +5,7 @@
 // it asked for, and the common top-left rectangle of images of other sizes. The smoothing
 // operations read up to two bytes past the last row they touch (the image blocks' slack).
 // SSE2 paths where the compiler gives us x86-64 (with AVX2 and AVX-512 forms of the widest
-// loops where the processor has them, see mix_SetLevel), a plain loop otherwise; all give
+// loops where the processor has them, see mix_LimitForms), a plain loop otherwise; all give
 // identical bytes.
 #pragma once
 #include <cstdint>
@@ -44,10 +44,12 @@ int mix_Uses(int op);
 // leave every plane as it is.
 int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k);
 
-// Instruction sets the Mixer's operations may use. By default they take the best the
-// processor has (where built for x86-64: AVX-512 with byte permutes, used by bump mapping,
-// else AVX2, else SSE2; elsewhere SSE2 where built, else plain loops); tests and benchmarks
-// choose one to hold each against the others. Returns the level now in force: the one asked
-// for, capped to what the processor has, or the best for -1.
+// The instruction-set forms the Mixer chooses at run time: the AVX2 forms of the row
+// operations and smoothing passes, bump mapping's AVX2 and AVX-512 forms, and bump mapping's
+// SSE2 form (below it, a plain loop). mix_LimitForms keeps the choice at or under a level; the
+// rest of the Mixer is built for SSE2 (where built for x86-64) and runs that at every limit.
+// By default the choice is the best the processor has; tests and benchmarks limit it to hold
+// each form against the others. Returns the limit in force: the one asked for, capped to what
+// the processor has, or the best for MIX_LEVEL_BEST.
 enum { MIX_LEVEL_PLAIN = 0, MIX_LEVEL_SSE2 = 1, MIX_LEVEL_AVX2 = 2, MIX_LEVEL_AVX512 = 3, MIX_LEVEL_BEST = -1 };
-int mix_SetLevel(int level);
+int mix_LimitForms(int level);

@@ -15,7 +15,7 @@
 #endif
 
 // AVX2 forms are built for x86-64 with GCC or clang and used where the processor has AVX2
-// (mix_Level); each is compiled for it alone, the rest of the engine stays SSE2.
+// (mix_FormLimit); each is compiled for it alone, the rest of the engine stays SSE2.
 #if MIX_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define MIX_AVX2 1
@@ -50,8 +50,8 @@ inline void mix_MultiplyRow(uint8_t *in, const uint8_t *tex, size_t n) {
     for (; i < n; i++) in[i] = (uint8_t)((in[i] * tex[i]) >> 8);
 }
 
-// The instruction set in force (mix_SetLevel).
-int mix_Level();
+// The limit of the run-time choice of forms (mix_LimitForms).
+int mix_FormLimit();
 
 // mixer_smooth.cpp: operations 10, 11 and 21, k passes each, over the w x h block at p with
 // rows s bytes apart.

@@ -145,7 +145,7 @@ void SmoothV(uint8_t *p, int s, int w, int h, int k) {
     long long passes = 3LL * k;
     int c = 2;
 #if MIX_AVX2
-    if (mix_Level() >= MIX_LEVEL_AVX2)
+    if (mix_FormLimit() >= MIX_LEVEL_AVX2)
         for (; c + 16 <= w; c += 16)
             for (long long i = 0; i < k; i++) ColumnPasses3x16Avx2(p + c, s, 2, h - 3);  // 3 k passes
 #endif
@@ -355,7 +355,7 @@ void SmoothH16(uint8_t *p, int s, int w, int k) {
         col[x] = _mm_load_si128((const __m128i *)c);
     }
 #if MIX_AVX2
-    if (mix_Level() >= MIX_LEVEL_AVX2) {
+    if (mix_FormLimit() >= MIX_LEVEL_AVX2) {
         for (int pass = 0; pass < k; pass++) SmoothHColumnsAvx2(col, w);
     } else
 #endif
@@ -616,7 +616,7 @@ void Smooth4(uint8_t *p, int s, int w, int h, int k) {
     uint16_t K[SMOOTH_CHUNK];
     int y = 1;
 #if MIX_AVX2
-    if (k == 1 && w >= WAVE_MIN_WIDTH && w <= WAVE_MAX_WIDTH && mix_Level() >= MIX_LEVEL_AVX2)
+    if (k == 1 && w >= WAVE_MIN_WIDTH && w <= WAVE_MAX_WIDTH && mix_FormLimit() >= MIX_LEVEL_AVX2)
         for (; y + WAVE_ROWS - 1 <= h - 2; y += WAVE_ROWS) Smooth4Wave16(p + (ptrdiff_t)y * s, s, w);
 #endif
     if (k == 1 && w >= 8 && w <= SMOOTH_PAIR_WIDTH)

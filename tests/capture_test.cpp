@@ -49,6 +49,25 @@ TEST(Capture, SameRangeTwiceGivesIdenticalFrames) {
     }
 }
 
+// The title's pause is the program waiting with nothing new to show: the display seam tells the
+// capture, which writes the held picture once per frame of the rate, and the pause ends on time.
+TEST(Capture, TheTitlesPauseIsOneHeldFrameAtEveryStep) {
+    SKIP_WITHOUT_CONTENT();
+    TempDir dir;
+    ASSERT_EQ(fx_Run(build + "/capture --dir " + build + " --from 9.5 --to 13 --fps 10 --out " + (dir / "p") +
+                     " 2>/dev/null"), 0);
+    std::vector<Bytes> frames = Frames(dir / "p");
+    ASSERT_EQ(frames.size(), 35u);
+    for (const Bytes &f : frames) EXPECT_TRUE(f == frames.front());
+    // Past the pause the title fades: the picture changes again.
+    fs::remove_all(dir / "p");
+    ASSERT_EQ(fx_Run(build + "/capture --dir " + build + " --from 13 --to 14 --fps 10 --out " + (dir / "p") +
+                     " 2>/dev/null"), 0);
+    frames = Frames(dir / "p");
+    ASSERT_EQ(frames.size(), 10u);
+    EXPECT_NE(frames.front(), frames.back());
+}
+
 TEST(Capture, OneSceneByItsKey) {
     SKIP_WITHOUT_CONTENT();
     TempDir dir;

@@ -11,6 +11,7 @@
 #include "platform/audio.h"
 #include "platform/music.h"
 #include "program/sequencer.h"
+#include "program/timeline.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "support/stream_scene.h"
@@ -159,7 +160,7 @@ TEST_F(LiveSessionTest, ABrokenScriptKeepsTheOldGraphsUntilItIsMended) {
 TEST_F(LiveSessionTest, SeekingMovesTheMusicAndFindsTheSceneByTheTable) {
     LiveSession session(dir.path());
     ASSERT_TRUE(session.Reload());
-    const int64_t start5 = live_SceneStart('5', BPS);
+    const int64_t start5 = tml_SceneStart('5', BPS);
     struct Case {
         const char *why;
         int64_t to;
@@ -169,7 +170,7 @@ TEST_F(LiveSessionTest, SeekingMovesTheMusicAndFindsTheSceneByTheTable) {
     } cases[] = {
         {"two seconds into scene 5 (speed 0.8)", start5 + 2 * BPS, LIVE_SCENES, '5', 1.6},
         {"just before scene 5: the end of scene 4", start5 - BPS / 2, LIVE_SCENES, '4', -1},
-        {"the first scene's start", live_SceneStart('1', BPS), LIVE_SCENES, '1', 0},
+        {"the first scene's start", tml_SceneStart('1', BPS), LIVE_SCENES, '1', 0},
         {"in the black after the title", BPS / 2, LIVE_BLACK, '1', 0.5},
         {"in the intro", 4 * BPS, LIVE_INTRO, '1', 3.0},
     };
@@ -187,7 +188,7 @@ TEST_F(LiveSessionTest, SeekingMovesTheMusicAndFindsTheSceneByTheTable) {
     }
     // Keys: a scene key jumps to its start, Right and shift+Right seek on.
     session.Key('7');
-    EXPECT_NEAR((double)mus_Position(), (double)live_SceneStart('7', BPS), 64);
+    EXPECT_NEAR((double)mus_Position(), (double)tml_SceneStart('7', BPS), 64);
     EXPECT_EQ(session.Scene(), '7');
     int64_t before = mus_Position();
     session.Key(VKEY_RIGHT);
@@ -196,7 +197,7 @@ TEST_F(LiveSessionTest, SeekingMovesTheMusicAndFindsTheSceneByTheTable) {
     session.Key(VKEY_LEFT | VKEY_SHIFT);
     EXPECT_NEAR((double)(mus_Position() - before), -1.0 * BPS, 64);
     // Played on past the next row of the table, the demo's switch follows with its fade.
-    session.SeekTo(live_SceneStart('8', BPS) - BPS / 10);
+    session.SeekTo(tml_SceneStart('8', BPS) - BPS / 10);
     EXPECT_EQ(session.Scene(), '7');
     Run(session, 1.0);
     EXPECT_EQ(session.Scene(), '8');

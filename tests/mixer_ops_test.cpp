@@ -164,9 +164,9 @@ TEST(MixerOps, MatchTheReferenceByteForByte) {
                 }
                 std::vector<uint8_t> expect = p.in;
                 ref_Mix(op, expect.data(), p.tex.data(), p.bump.data(), w, h, k);
-                mix_SetLevel(level);
+                mix_LimitForms(level);
                 int applied = p.Apply(op, k);
-                mix_SetLevel(MIX_LEVEL_BEST);
+                mix_LimitForms(MIX_LEVEL_BEST);
                 ASSERT_EQ(applied, 1);
                 ASSERT_EQ(p.in, expect) << "op " << op << " size " << w << "x" << h << " k " << k << " level " << level;
             }
@@ -182,7 +182,7 @@ TEST(MixerOps, BumpMatchesTheReferenceOnEveryInstructionSet) {
     const char *maps[] = {"flat", "ramp", "noise", "bands", "waves"};
     std::mt19937 random(13);
     for (int level : {MIX_LEVEL_PLAIN, MIX_LEVEL_SSE2, MIX_LEVEL_AVX2, MIX_LEVEL_AVX512}) {
-        if (mix_SetLevel(level) != level) continue;
+        if (mix_LimitForms(level) != level) continue;
         for (auto &size : sizes)
             for (int map = 0; map < 5; map++)
                 for (int k : strengths) {
@@ -205,7 +205,7 @@ TEST(MixerOps, BumpMatchesTheReferenceOnEveryInstructionSet) {
                                             << " k " << k;
                 }
     }
-    mix_SetLevel(MIX_LEVEL_BEST);
+    mix_LimitForms(MIX_LEVEL_BEST);
 }
 
 // The smoothing operations against their plain in-place loops: widths and heights below,
@@ -241,10 +241,10 @@ TEST(MixerOps, SmoothingMatchesTheInPlaceLoops) {
                             }
                             std::vector<uint8_t> expect = got;
                             ref_Smooth(op, expect.data(), stride, w, h, k);
-                            mix_SetLevel(level);
+                            mix_LimitForms(level);
                             int applied = mix_Apply(op, {got.data(), stride}, {got.data(), stride},
                                                     {got.data(), stride}, w, h, k);
-                            mix_SetLevel(MIX_LEVEL_BEST);
+                            mix_LimitForms(MIX_LEVEL_BEST);
                             ASSERT_EQ(applied, 1);
                             ASSERT_EQ(got, expect) << "op " << op << " size " << w << "x" << h << " k " << k
                                                    << " " << contents[content] << " stride " << stride

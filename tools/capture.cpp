@@ -29,17 +29,13 @@
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "program/demo.h"
+#include "program/timeline.h"
 #include "tools/capture/frame_writer.h"
 #include "video/screen.h"
 
 namespace {
 
-enum { SCREEN_W = 640, SCREEN_H = 480 };
 const int64_t NANOS = 1000000000;
-// A run of clock readings with no frame shown is a wait (the title's hold): the screen stays
-// as it is, and the virtual clock moves on by one frame.
-const int SPIN_READS = 2000;
-const double WHOLE_DEMO_SECONDS = 16.4 + 17000000.0 / 176400.0 + 9.2;
 
 struct Options {
     std::string dir = ".";
@@ -56,14 +52,13 @@ struct Capture {
     Options opt;
     int64_t now = 0;  // virtual nanoseconds
     long long frameIndex = 0;  // frames shown so far
-    int readsSinceFrame = 0;
     bool recording = false;
     double recordStart = -1;  // demo time of the first written frame
     long long written = 0;
     bool stop = false;
     size_t nextKey = 0;
     bool sceneKeySent = false;
-    uint8_t screen[SCREEN_W * SCREEN_H] = {};
+    uint8_t screen[SCREEN_WIDTH * SCREEN_HEIGHT] = {};
     uint8_t palette[768] = {};
     FrameWriter *writer = nullptr;
     double musicStart = -1;  // demo time at which the music started
@@ -84,7 +79,7 @@ void Progress(bool last = false) {
     cap.nextProgress = wall + 0.25;
     double elapsed = wall - cap.wallStart;
     double fps = elapsed > 0 ? cap.written / elapsed : 0;
-    double total = cap.opt.sceneKey ? 0 : cap.opt.to > 0 ? cap.opt.to : WHOLE_DEMO_SECONDS;
+    double total = cap.opt.sceneKey ? 0 : cap.opt.to > 0 ? cap.opt.to : tml_DemoSeconds(mus_BytesPerSecond());
     if (total > 0) {
         double done = last ? 1.0 : std::min(1.0, Seconds() / total);
         int bar = (int)(done * 25);
@@ -130,24 +125,23 @@ void ShowFrame() {
     // From the frame count, not by adding a step: 1/60 s is no whole number of nanoseconds,
     // and the sum of rounded steps would drift.
     cap.now = cap.frameIndex * NANOS / cap.opt.fps;
-    cap.readsSinceFrame = 0;
     Progress();
 }
 
-int64_t VirtualCounter() {
-    if (gfx_IsOpen() && ++cap.readsSinceFrame > SPIN_READS) ShowFrame();
-    return cap.now;
-}
+int64_t VirtualCounter() { return cap.now; }
 
 class CaptureSink : public GfxSink {
 public:
     void WritePalette(const uint8_t *rgb768) override { memcpy(cap.palette, rgb768, 768); }
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
-        gfx_CopyToScreen(image, x, y, width, height, cap.screen, SCREEN_W, SCREEN_H);
+        gfx_CopyToScreen(image, x, y, width, height, cap.screen, SCREEN_WIDTH, SCREEN_HEIGHT);
         ShowFrame();
     }
+    // The program holds the screen still (the title's pause): the frame shows again, and the
+    // virtual clock moves on by one frame.
+    void Wait(double) override { ShowFrame(); }
     int ReadKey() override {
-        if (cap.stop) return 27;
+        if (cap.stop) return KEY_ESCAPE;
         double t = Seconds();
         if (cap.opt.sceneKey && !cap.sceneKeySent && demo_Phase() == DEMO_SCENES) {
             cap.sceneKeySent = true;
@@ -178,13 +172,14 @@ public:
         return std::min(frames, track.frames) * frameBytes;
     }
     void Close() override {}
+    int64_t BytesPerSecond() override { return (int64_t)track.rate * track.channels * 2; }
     PcmTrack track;
     int64_t playStart = -1;
 };
 
 int ParseKey(const std::string &text) {
     if (text == "space") return ' ';
-    if (text == "esc") return 27;
+    if (text == "esc") return KEY_ESCAPE;
     if (text.size() == 1) return (unsigned char)text[0];
     char *end;
     long v = strtol(text.c_str(), &end, 10);

@@ -101,7 +101,7 @@ int main(int argc, char **argv) {
     mus_Open(music.c_str());  // a missing or unplayable track ends the tool with its message
     gfx_SetWindowTitle(TITLE);
     gfx_SetCloseHook(AskQuit);
-    gfx_Init(opt.fullScreen ? 1 : 0, 640, 480);
+    gfx_Init(opt.fullScreen ? 1 : 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     mus_Play();
     if (opt.at >= 0)
         session.SeekTo((int64_t)(opt.at * mus_BytesPerSecond()));

@@ -22,7 +22,7 @@
 
 namespace {
 
-enum { FRAME_W = 640, FRAME_H = 480, KEY_QUEUE = 64, DEFAULT_REFRESH = 60 };
+enum { KEY_QUEUE = 64, DEFAULT_REFRESH = 60 };
 const double DESKTOP_SHARE = 0.9;
 
 // The largest whole factor k >= 1 with 640k x 480k inside 90 % of the desktop and inside its
@@ -34,7 +34,7 @@ int WindowFactor(int displayIndex) {
     int w = (int)(full.w * DESKTOP_SHARE), h = (int)(full.h * DESKTOP_SHARE);
     if (usable.w < w) w = usable.w;
     if (usable.h < h) h = usable.h;
-    int k = w / FRAME_W < h / FRAME_H ? w / FRAME_W : h / FRAME_H;
+    int k = w / SCREEN_WIDTH < h / SCREEN_HEIGHT ? w / SCREEN_WIDTH : h / SCREEN_HEIGHT;
     return k < 1 ? 1 : k;
 }
 
@@ -80,8 +80,8 @@ int DecodeUtf8(const char *&p) {
 class SdlDisplay : public GfxSink {
 public:
     int Open(int fullScreen, int width, int height, const char *title, char *why, size_t whySize) override {
-        if (width != FRAME_W || height != FRAME_H) {
-            snprintf(why, whySize, "only %dx%d is shown", FRAME_W, FRAME_H);
+        if (width != SCREEN_WIDTH || height != SCREEN_HEIGHT) {
+            snprintf(why, whySize, "only %dx%d is shown", SCREEN_WIDTH, SCREEN_HEIGHT);
             return 0;
         }
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -114,7 +114,7 @@ public:
         if (!renderer) return Fail(why, whySize);
         SDL_ShowWindow(window);
         frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         FRAME_W, FRAME_H);
+                                         SCREEN_WIDTH, SCREEN_HEIGHT);
         if (!frameTexture) return Fail(why, whySize);
         SDL_SetTextureScaleMode(frameTexture, SDL_ScaleModeNearest);
 
@@ -126,8 +126,7 @@ public:
         SDL_ShowCursor(isFullScreen ? SDL_DISABLE : SDL_ENABLE);
         SDL_StartTextInput();
         memset(frame, 0, sizeof frame);
-        memset(table, 0, sizeof table);
-        for (uint32_t &entry : table) entry = 0xFF000000u;
+        for (uint32_t &entry : table) entry = 0xFF000000u;  // opaque black until a palette comes
         keyCount = keyFirst = 0;
         Present();
         return isFullScreen ? 2 : 1;
@@ -162,7 +161,7 @@ public:
     void WritePalette(const uint8_t *rgb768) override { cvt_Table(rgb768, table); }
 
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
-        gfx_CopyToScreen(image, x, y, width, height, frame, FRAME_W, FRAME_H);
+        gfx_CopyToScreen(image, x, y, width, height, frame, SCREEN_WIDTH, SCREEN_HEIGHT);
         Events();
         Present();
         int64_t until = pacer.AfterPresent(clk_Counter());
@@ -197,7 +196,7 @@ private:
     bool MakeWindow(const char *title, const SDL_Rect &place, Uint32 flags) {
         if (window) SDL_DestroyWindow(window);
         window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
-        if (window) SDL_SetWindowMinimumSize(window, FRAME_W / 2, FRAME_H / 2);
+        if (window) SDL_SetWindowMinimumSize(window, SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2);
         return window != nullptr;
     }
 
@@ -217,7 +216,7 @@ private:
     // The window's size and place on the desktop: a whole multiple of the frame, centred.
     SDL_Rect WindowPlace() {
         int k = WindowFactor(0);
-        return SDL_Rect{(int)SDL_WINDOWPOS_CENTERED, (int)SDL_WINDOWPOS_CENTERED, FRAME_W * k, FRAME_H * k};
+        return SDL_Rect{(int)SDL_WINDOWPOS_CENTERED, (int)SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * k, SCREEN_HEIGHT * k};
     }
 
     void ToggleFullScreen() {
@@ -243,12 +242,12 @@ private:
             return;
         }
         switch (sym) {
-        case SDLK_ESCAPE: PushKey(27); return;
+        case SDLK_ESCAPE: PushKey(KEY_ESCAPE); return;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: PushKey(13); return;
         case SDLK_BACKSPACE: PushKey(8); return;
         case SDLK_TAB: PushKey(9); return;
-        case SDLK_DELETE: PushKey(127); return;
+        case SDLK_DELETE: PushKey(KEY_DELETE); return;
         default: break;
         }
         if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) {
@@ -275,7 +274,7 @@ private:
             case SDL_TEXTINPUT:
                 for (const char *p = e.text.text; *p;) {
                     int code = DecodeUtf8(p);
-                    if (code >= 32 && code <= 255 && code != 127) PushKey(code);
+                    if (code >= 32 && code <= 255 && code != KEY_DELETE) PushKey(code);
                 }
                 break;
             case SDL_WINDOWEVENT:
@@ -292,7 +291,7 @@ private:
         void *pixels;
         int pitch;
         if (SDL_LockTexture(frameTexture, nullptr, &pixels, &pitch) == 0) {
-            cvt_Frame(frame, FRAME_W, FRAME_H, table, pixels, (size_t)pitch);
+            cvt_Frame(frame, SCREEN_WIDTH, SCREEN_HEIGHT, table, pixels, (size_t)pitch);
             SDL_UnlockTexture(frameTexture);
         }
         int outW = 0, outH = 0;
@@ -300,8 +299,8 @@ private:
         SDL_Rect target = FitFourByThree(outW, outH);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        int k = target.w / FRAME_W;
-        if (k >= 1 && (target.w != FRAME_W * k || target.h != FRAME_H * k) && Scaled(k)) {
+        int k = target.w / SCREEN_WIDTH;
+        if (k >= 1 && (target.w != SCREEN_WIDTH * k || target.h != SCREEN_HEIGHT * k) && Scaled(k)) {
             SDL_SetTextureScaleMode(frameTexture, SDL_ScaleModeNearest);
             SDL_SetRenderTarget(renderer, scaledTexture);
             SDL_RenderCopy(renderer, frameTexture, nullptr, nullptr);
@@ -320,7 +319,7 @@ private:
         if (scaledFactor == k && scaledTexture) return true;
         if (scaledTexture) SDL_DestroyTexture(scaledTexture);
         scaledTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                          FRAME_W * k, FRAME_H * k);
+                                          SCREEN_WIDTH * k, SCREEN_HEIGHT * k);
         scaledFactor = scaledTexture ? k : 0;
         if (scaledTexture) SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
         return scaledTexture != nullptr;
@@ -335,7 +334,7 @@ private:
     bool isFullScreen = false;
     bool repaint = false;
     FramePacer pacer;
-    uint8_t frame[FRAME_W * FRAME_H];
+    uint8_t frame[SCREEN_WIDTH * SCREEN_HEIGHT];
     uint32_t table[256];
     int keys[KEY_QUEUE];
     int keyFirst = 0, keyCount = 0;

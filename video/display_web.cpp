@@ -21,31 +21,30 @@ EM_JS(void, web_CloseCanvas, (), { BrumPage.close(); });
 
 namespace {
 
-enum { FRAME_W = 640, FRAME_H = 480 };
 
 class WebDisplay : public GfxSink {
 public:
     int Open(int fullScreen, int, int, const char *title, char *, size_t) override {
         memset(frame, 0, sizeof frame);
         web_SetTitle(title);
-        web_OpenCanvas(FRAME_W, FRAME_H, fullScreen);
+        web_OpenCanvas(SCREEN_WIDTH, SCREEN_HEIGHT, fullScreen);
         return fullScreen ? 2 : 1;
     }
     void Close() override { web_CloseCanvas(); }
     void WritePalette(const uint8_t *rgb768) override { cvt_TableRgba(rgb768, table); }
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
-        gfx_CopyToScreen(image, x, y, width, height, frame, FRAME_W, FRAME_H);
-        cvt_Row(frame, FRAME_W * FRAME_H, table, rgba);
-        web_DrawFrame(rgba, FRAME_W, FRAME_H);
+        gfx_CopyToScreen(image, x, y, width, height, frame, SCREEN_WIDTH, SCREEN_HEIGHT);
+        cvt_Row(frame, SCREEN_WIDTH * SCREEN_HEIGHT, table, rgba);
+        web_DrawFrame(rgba, SCREEN_WIDTH, SCREEN_HEIGHT);
         web_NextFrame();
     }
     int ReadKey() override { return web_ReadKey(); }
     void SetTitle(const char *title) override { web_SetTitle(title); }
 
 private:
-    uint8_t frame[FRAME_W * FRAME_H];
+    uint8_t frame[SCREEN_WIDTH * SCREEN_HEIGHT];
     uint32_t table[256] = {};
-    uint32_t rgba[FRAME_W * FRAME_H];
+    uint32_t rgba[SCREEN_WIDTH * SCREEN_HEIGHT];
 };
 
 }  // namespace

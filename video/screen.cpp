@@ -173,13 +173,24 @@ void gfx_SetWindowTitle(const char *title) {
 
 void gfx_SetCloseHook(void (*hook)(void)) { closeHook = hook; }
 
-void gfx_Wait(double seconds) {
-    if (seconds <= 0) return;
-    if (GfxSink *target = Target()) target->Idle();
-    AnswerClose();
-    // Short slices, so a repaint or the close button is answered within 10 ms.
+// Short slices, so a repaint or the close button is answered within 10 ms.
+static void SleepSlice(double seconds) {
     const double slice = seconds < 0.01 ? seconds : 0.01;
     clk_SleepUntil(clk_Counter() + (int64_t)(slice * (double)clk_Frequency()));
+}
+
+void GfxSink::Wait(double seconds) {
+    Idle();
+    SleepSlice(seconds);
+}
+
+void gfx_Wait(double seconds) {
+    if (seconds <= 0) return;
+    if (GfxSink *target = Target())
+        target->Wait(seconds);
+    else
+        SleepSlice(seconds);
+    AnswerClose();
 }
 
 int key_ReadAny(void) {

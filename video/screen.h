@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/image.h"
+#include "base/screen_keys.h"
 
 // Reads a 768-byte palette entry from the archive, makes it the display palette and returns a
 // new copy. nullptr when the entry is missing or shorter than 768 bytes.
@@ -32,21 +33,17 @@ void gfx_SetWindowTitle(const char *title);
 // The hook runs on the main thread, from the next display call after the close button.
 void gfx_SetCloseHook(void (*hook)(void));
 
-// Nothing to draw for up to `seconds`: answers the desktop (repaints) and sleeps a little.
-// Callers loop on their own clock; this never waits much longer than asked.
+// Nothing to draw for up to `seconds`: tells the screen (GfxSink::Wait), which answers the
+// desktop and sleeps a little. Callers loop on their own clock; this never waits much longer
+// than asked.
 void gfx_Wait(double seconds);
 
 // Character code (0..255) of the next waiting key press; 0 when none waits or it has no code.
 int key_Read(void);
 
 // Keys without a character code, for tools: key_ReadAny gives the next key press as key_Read
-// does, but a key without a code comes as its VKEY_ code, plus VKEY_SHIFT when shift was held
-// (key_Read gives 0 for those).
-enum {
-    VKEY_LEFT = 0x100, VKEY_RIGHT, VKEY_UP, VKEY_DOWN, VKEY_HOME, VKEY_END, VKEY_PAGE_UP, VKEY_PAGE_DOWN,
-    VKEY_F1, VKEY_F2, VKEY_F3, VKEY_F4, VKEY_F5, VKEY_F6, VKEY_F7, VKEY_F8, VKEY_F9, VKEY_F10, VKEY_F12,
-    VKEY_SHIFT = 0x1000,
-};
+// does, but a key without a code comes as its VKEY_ code (base/screen_keys.h), plus VKEY_SHIFT
+// when shift was held (key_Read gives 0 for those).
 int key_ReadAny(void);
 
 // The display palette as last written (levels applied), 256 x (r, g, b) in 0..63.
@@ -72,10 +69,10 @@ void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int he
 // opens nothing.
 struct GfxSink {
     virtual ~GfxSink() {}
-    // Opens the screen: 1 windowed, 2 full screen, 0 when nothing could be opened (the reason
-    // in why). Stand-ins open nothing.
     // Starts what the backend needs before Open (a library); 1 on success.
     virtual int Start() { return 1; }
+    // Opens the screen: 1 windowed, 2 full screen, 0 when nothing could be opened (the reason
+    // in why). Stand-ins open nothing.
     virtual int Open(int /*fullScreen*/, int /*width*/, int /*height*/, const char * /*title*/,
                      char * /*why*/, size_t /*whySize*/) {
         return 1;
@@ -89,6 +86,11 @@ struct GfxSink {
     virtual void SetTitle(const char * /*title*/) {}
     // Nothing new to show: handle the desktop's requests (repaint, resize, close).
     virtual void Idle() {}
+    // The program waits, showing nothing new, for up to `seconds` (a picture held still). By
+    // default: Idle, then a sleep of at most 10 ms, so the desktop and the close button are
+    // answered quickly; the caller loops on its clock. A stand-in that keeps its own time
+    // (capture) moves it on here instead.
+    virtual void Wait(double seconds);
 };
 void gfx_SetSink(GfxSink *sink);
 

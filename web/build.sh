@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # Debian's emscripten runs its optimizer with the system Node, which finds its modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 if [[ ! -f build/brumtolin.dat || ! -f build/brumtolin.plg || ! -f build/brumtolin.mp3 ]]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRUM_TESTS=OFF -DBRUM_BENCH=OFF >/dev/null
+  [[ -f build/CMakeCache.txt ]] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRUM_TESTS=OFF -DBRUM_BENCH=OFF >/dev/null
   cmake --build build -j "$(nproc)" --target content
 fi
 emcmake cmake -S . -B build-web/cmake -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -46,6 +46,7 @@ InflateRun pt_Inflate(const Bytes &stream) {
     current = &run;
     infInput = InfInput{stream.data(), (uint32_t)stream.size(), 0, FillZero};
     inf_SetSink(Collect);
+    inf_KeepAdler(1);
     run.result = zlib_Begin();
     if (run.result == 0) {
         run.windowSize = inf_WindowSize();
@@ -56,6 +57,7 @@ InflateRun pt_Inflate(const Bytes &stream) {
     }
     run.left = infInput.avail;
     inf_SetSink(nullptr);
+    inf_KeepAdler(0);
     current = nullptr;
     return run;
 }

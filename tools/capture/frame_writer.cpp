@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/screen_keys.h"
 #include "platform/audio.h"
 #include "tools/capture/yuv_frame.h"
 #include "video/frame_convert.h"
@@ -21,12 +22,11 @@ extern char **environ;
 
 namespace {
 
-enum { W = 640, H = 480 };
 
 void ToRgb(const uint8_t *indices, const uint8_t *palette, uint8_t *rgb) {
     uint8_t lut[768];
     for (int i = 0; i < 768; i++) lut[i] = cvt_Expand6(palette[i]);
-    for (int i = 0; i < W * H; i++) memcpy(rgb + i * 3, lut + indices[i] * 3, 3);
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i++) memcpy(rgb + i * 3, lut + indices[i] * 3, 3);
 }
 
 void Put32(std::string &s, uint32_t v) {
@@ -93,7 +93,7 @@ public:
         char name[32];
         snprintf(name, sizeof name, "/frame%06ld.png", count++);
         std::string path = dir + name;
-        std::string png = fw_EncodePng(rgb, W, H);
+        std::string png = fw_EncodePng(rgb, SCREEN_WIDTH, SCREEN_HEIGHT);
         FILE *f = fopen(path.c_str(), "wb");
         bool ok = f && fwrite(png.data(), 1, png.size(), f) == png.size();
         if (f && fclose(f) != 0) ok = false;
@@ -105,7 +105,7 @@ public:
 private:
     std::string dir;
     long count = 0;
-    uint8_t rgb[W * H * 3];
+    uint8_t rgb[SCREEN_WIDTH * SCREEN_HEIGHT * 3];
 };
 
 YuvLayout LayoutFor(VideoQuality quality) {
@@ -133,7 +133,7 @@ public:
         args.push_back("-");
         for (const std::string &a : fw_EncoderArgs(quality)) args.push_back(a);
         args.push_back(silent);
-        buffer.resize(lossless ? (size_t)W * H * 3 : yuv_FrameBytes(layout));
+        buffer.resize(lossless ? (size_t)SCREEN_WIDTH * SCREEN_HEIGHT * 3 : yuv_FrameBytes(layout));
         pid = Spawn(args, &pipeFd);
         if (pid < 0) error = "cannot start ffmpeg (is it installed?)";
     }

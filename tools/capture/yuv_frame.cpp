@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/screen_keys.h"
 #include "video/frame_convert.h"
 
 namespace {
 
-enum { W = 640, H = 480 };
 
 // BT.601 in the limited range, Y = 16 + (65.738 R + 129.057 G + 25.064 B) / 256 and so on,
 // with the coefficients in 16.16 fixed point and rounded (the chroma rows sum to 0, so greys
@@ -23,31 +23,31 @@ void Table(const uint8_t *palette, uint8_t *y, uint8_t *u, uint8_t *v) {
 // One plane from a table: every source pixel becomes scale x scale samples.
 void Plane(const uint8_t *indices, const uint8_t *table, int scale, uint8_t *out) {
     if (scale == 1) {
-        for (int i = 0; i < W * H; i++) out[i] = table[indices[i]];
+        for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i++) out[i] = table[indices[i]];
         return;
     }
-    const int width = W * 2;
-    for (int y = 0; y < H; y++) {
-        const uint8_t *row = indices + y * W;
+    const int width = SCREEN_WIDTH * 2;
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        const uint8_t *row = indices + y * SCREEN_WIDTH;
         uint8_t *o = out + (size_t)y * 2 * width;
-        for (int x = 0; x < W; x++) o[2 * x] = o[2 * x + 1] = table[row[x]];
+        for (int x = 0; x < SCREEN_WIDTH; x++) o[2 * x] = o[2 * x + 1] = table[row[x]];
         memcpy(o + width, o, width);
     }
 }
 
 // A half-resolution chroma plane at factor 1: the rounded mean of each 2 x 2 block.
 void HalfPlane(const uint8_t *indices, const uint8_t *table, uint8_t *out) {
-    for (int y = 0; y < H; y += 2) {
-        const uint8_t *a = indices + y * W, *b = a + W;
-        for (int x = 0; x < W; x += 2)
+    for (int y = 0; y < SCREEN_HEIGHT; y += 2) {
+        const uint8_t *a = indices + y * SCREEN_WIDTH, *b = a + SCREEN_WIDTH;
+        for (int x = 0; x < SCREEN_WIDTH; x += 2)
             *out++ = (uint8_t)((table[a[x]] + table[a[x + 1]] + table[b[x]] + table[b[x + 1]] + 2) >> 2);
     }
 }
 
 }  // namespace
 
-int yuv_Width(YuvLayout layout) { return W * layout.scale; }
-int yuv_Height(YuvLayout layout) { return H * layout.scale; }
+int yuv_Width(YuvLayout layout) { return SCREEN_WIDTH * layout.scale; }
+int yuv_Height(YuvLayout layout) { return SCREEN_HEIGHT * layout.scale; }
 
 size_t yuv_FrameBytes(YuvLayout layout) {
     size_t luma = (size_t)yuv_Width(layout) * yuv_Height(layout);

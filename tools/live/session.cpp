@@ -14,11 +14,11 @@
 #include "platform/music.h"
 #include "png/png.h"
 #include "program/demo.h"
+#include "program/timeline.h"
 #include "video/screen.h"
 
 namespace {
 
-enum { KEY_ESCAPE = 27, FADE_BLACK = -64 };
 const double SEEK_SECONDS = 5.0, SEEK_FINE_SECONDS = 1.0;
 
 bool IsSceneKey(int key) {
@@ -34,21 +34,6 @@ const SceneRow *RowOf(int key) {
 }
 
 }  // namespace
-
-int64_t live_SceneStart(int key, int bytesPerSecond) {
-    // The first whole sample frame past the row's threshold (4 bytes: 16-bit stereo, and a
-    // whole number of 16-bit mono frames), so a seek there lands past it.
-    for (const SwitchRow &row : seq_SwitchTable)
-        if (row.target == key) return ((int64_t)row.threshold / 4 + 1) * 4;
-    return (int64_t)llround((DEMO_BLANK_SECONDS + DEMO_INTRO_SECONDS) * bytesPerSecond);
-}
-
-int live_SceneAt(int64_t bytes) {
-    int scene = seq_SceneTable[0].key;
-    for (const SwitchRow &row : seq_SwitchTable)
-        if (bytes > row.threshold && scene == row.scene) scene = row.target;
-    return scene;
-}
 
 std::string live_Describe(const char *section, const ScriptError &error) {
     std::string text = std::string(section) + ": -> Error: " + error.message + " !";
@@ -157,24 +142,26 @@ void LiveSession::SeekTo(int64_t bytes) {
     int64_t reached = mus_Seek((int)std::min<int64_t>(bytes, INT32_MAX));
     if (reached >= 0) bytes = reached;
     Thaw();
-    double now = tim_Seconds(), seconds = (double)bytes / Bps();
+    double now = tim_Seconds();
     ended = false;
     redraw = true;
-    if (seconds < DEMO_BLANK_SECONDS + DEMO_INTRO_SECONDS) {
-        phase = seconds < DEMO_BLANK_SECONDS ? LIVE_BLACK : LIVE_INTRO;
+    DemoPoint at = tml_AtPosition(bytes, (int)Bps());
+    if (at.phase == DEMO_BLANK || at.phase == DEMO_INTRO) {
+        phase = at.phase == DEMO_BLANK ? LIVE_BLACK : LIVE_INTRO;
         sceneSpeed = 1.0;
         fadeLevel = 0;
-        sceneStart = now - (phase == LIVE_BLACK ? seconds : seconds - DEMO_BLANK_SECONDS);
+        sceneStart = now - at.phaseTime;
         return;
     }
-    int key = live_SceneAt(bytes);
+    // Past the last position the last scene stays on, as far into it as the music is.
+    int key = tml_SceneAt(bytes);
     if (phase != LIVE_SCENES || key != seq.current || seq.fadingOut) seq_Jump(&seq, key);
     phase = LIVE_SCENES;
     sceneSpeed = seq.speeds[key] > 0 ? seq.speeds[key] : RowOf(key)->speed;
-    sceneStart = now - (double)(bytes - live_SceneStart(key, (int)Bps())) / Bps();
+    sceneStart = now - (double)(bytes - tml_SceneStart(key, (int)Bps())) / Bps();
 }
 
-void LiveSession::JumpToScene(int key) { SeekTo(live_SceneStart(key, (int)Bps())); }
+void LiveSession::JumpToScene(int key) { SeekTo(tml_SceneStart(key, (int)Bps())); }
 
 void LiveSession::SeekBy(double seconds) { SeekTo(mus_Position() + (int64_t)llround(seconds * Bps())); }
 

@@ -17,11 +17,6 @@
 
 enum LivePhase { LIVE_BLACK, LIVE_INTRO, LIVE_SCENES };
 
-// The music byte at which the scene of key comes on in the demo: the first scene after the
-// black and the intro, the others where the automatic table switches to them.
-int64_t live_SceneStart(int key, int bytesPerSecond);
-// The scene the demo shows at a music byte past the first scene's start.
-int live_SceneAt(int64_t bytes);
 // "scene07.plg: -> Error: <message> ! (statement 'label')": the program's message, its section
 // and, where known, its statement.
 std::string live_Describe(const char *section, const ScriptError &error);
