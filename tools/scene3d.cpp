@@ -17,6 +17,7 @@
 
 #include "base/archive.h"
 #include "base/image.h"
+#include "base/screen_keys.h"
 #include "intro3d/render.h"
 #include "intro3d/scene.h"
 #include "intro3d/tds_reader.h"
@@ -99,7 +100,7 @@ int Render(const char *name, float time, const char *outPath, const char *palNam
         else if (tex[i]->width != 256 || tex[i]->height != 256)
             failure = "texture '" + texNames[i] + "' is not 256 x 256";
     }
-    std::vector<uint8_t> frame(640 * 480 + IMG_SLACK, 0);
+    std::vector<uint8_t> frame(SCREEN_WIDTH * SCREEN_HEIGHT + IMG_SLACK, 0);
     if (failure.empty()) {
         if (r3d_Load(0, name, tex[0]->pixels, tex[1]->pixels, tex[2]->pixels, frame.data())) {
             r3d_Render(0, time);
@@ -113,13 +114,13 @@ int Render(const char *name, float time, const char *outPath, const char *palNam
     if (!failure.empty()) return Fail(failure);
     FILE *out = fopen(outPath, "wb");
     if (!out) return Fail(std::string("cannot write '") + outPath + "'");
-    fprintf(out, "P6\n640 480\n255\n");
-    std::vector<uint8_t> row(640 * 3);
+    fprintf(out, "P6\n%d %d\n255\n", SCREEN_WIDTH, SCREEN_HEIGHT);
+    std::vector<uint8_t> row(SCREEN_WIDTH * 3);
     bool ok = true;
-    for (int y = 0; y < 480 && ok; y++) {
-        for (int x = 0; x < 640; x++)
+    for (int y = 0; y < SCREEN_HEIGHT && ok; y++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++)
             for (int c = 0; c < 3; c++)
-                row[x * 3 + c] = (uint8_t)(rgb[frame[y * 640 + x] * 3 + c] % 64 * 255 / 63);
+                row[x * 3 + c] = (uint8_t)(rgb[frame[y * SCREEN_WIDTH + x] * 3 + c] % 64 * 255 / 63);
         ok = fwrite(row.data(), 1, row.size(), out) == row.size();
     }
     if (fclose(out) != 0 || !ok) return Fail(std::string("cannot write '") + outPath + "'");

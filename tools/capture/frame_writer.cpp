@@ -119,7 +119,7 @@ public:
     Video(const std::string &file, int fps, VideoQuality quality)
         : file(file), fps(fps), silent(file + ".video.mkv"), lossless(quality == VIDEO_LOSSLESS),
           layout(LayoutFor(quality)) {
-        std::string size = lossless ? "640x480"
+        std::string size = lossless ? std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT)
                                     : std::to_string(yuv_Width(layout)) + "x" + std::to_string(yuv_Height(layout));
         std::vector<std::string> args = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt",
                                          lossless ? "rgb24" : layout.fullChroma ? "yuv444p" : "yuv420p",
