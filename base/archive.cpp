@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace {
 
 struct DatEntry {
@@ -23,6 +25,7 @@ struct DatEntry {
 std::string archivePath;
 std::vector<DatEntry> directory;
 char prefix[DAT_NAME_SIZE] = "";
+char failure[200] = "";
 
 uint32_t ReadLE32(const uint8_t *p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -88,8 +91,10 @@ int ViewClose(void *cookie) {
 
 }  // namespace
 
+const char *dat_Failure(void) { return failure; }
+
 int dat_Init(const char *path) {
-    FILE *f = fopen(path, "rb");
+    FILE *f = sys_OpenRegular(path, FILE_MAX_ARCHIVE, failure, sizeof failure);
     if (!f) return 0;
     int ok = 0;
     std::vector<DatEntry> entries;
@@ -120,7 +125,11 @@ int dat_Init(const char *path) {
         }
     }
     fclose(f);
-    if (!ok) return 0;
+    if (!ok) {
+        snprintf(failure, sizeof failure, "is damaged: its directory does not fit the file");
+        return 0;
+    }
+    failure[0] = 0;
     archivePath = path;
     directory.swap(entries);
     prefix[0] = 0;

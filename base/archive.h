@@ -7,7 +7,10 @@
 
 enum { DAT_NAME_SIZE = 16, DAT_RECORD_SIZE = 20 };
 
-int dat_Init(const char *path);       // 1 on success, 0 when unreadable or inconsistent
+// 1 on success; 0 when the file is no regular file of at most FILE_MAX_ARCHIVE bytes, cannot
+// be read or is inconsistent, with the reason (to follow the file's name) in dat_Failure.
+int dat_Init(const char *path);
+const char *dat_Failure(void);
 void dat_SetDir(const char *prefix);  // directory prefix for dat_Open (at most 15 characters)
 FILE *dat_Open(const char *name);     // prefix + lowered name; nullptr when absent
 int dat_Size(const char *name);       // exact lowered name, no prefix; 0 when absent

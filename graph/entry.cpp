@@ -15,6 +15,7 @@
 #include "graph/plugin.h"
 #include "platform/dialog.h"
 #include "platform/process.h"
+#include "platform/regular_file.h"
 
 enum {
     LST_STATEMENT_SIZE = 256,  // statement buffer, terminating NUL included
@@ -132,11 +133,16 @@ static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list)
 }
 
 PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
-    FILE *file = fopen(scriptPath, "r");
+    // Only a regular file of a bounded size: a folder, a device or a pipe is refused at once.
+    char why[200];
+    FILE *file = sys_OpenRegular(scriptPath, FILE_MAX_SCRIPT, why, sizeof why);
     if (!file) {
-        if (err_Trapped()) err_Throw("Can't load brumtolin.plg!", nullptr);
-        sys_MessageBox("Can't load brumtolin.plg!", "Error");
-        sys_Exit(0);
+        char message[ERR_MESSAGE_SIZE];
+        snprintf(message, sizeof message, "Can't load brumtolin.plg! %s %s.", scriptPath, why);
+        if (err_Trapped()) err_Throw(message, nullptr);
+        snprintf(message, sizeof message, "Can't load brumtolin.plg!\n%s %s.", scriptPath, why);
+        sys_MessageBox(message, "Error");
+        sys_Exit(SYS_END_START_FAILED);
     }
     char line[LST_STATEMENT_SIZE];
     size_t nameLength = strlen(sectionName);

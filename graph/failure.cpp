@@ -26,5 +26,5 @@ void err_SetEndHook(void (*hook)(void)) { endHook = hook; }
 void err_End(const char *lead, const char *message) {
     if (endHook) endHook();
     printf("%s-> Error: %s !\n", lead, message);
-    sys_Exit(1);
+    sys_Exit(SYS_END_SCRIPT_ERROR);
 }

@@ -2,8 +2,8 @@
 //
 // The program ends on a script error: lst_Fatal and plg_Fail run the end hook the program set
 // (it closes the music and the display), print "-> Error: <message> !" and end with code 1;
-// a script file that cannot be opened shows "Can't load brumtolin.plg!" and ends with code 0.
-// That is the demo's behaviour and stays so.
+// a script file that cannot be opened (or is no regular file of a bounded size) shows "Can't
+// load brumtolin.plg!" with the reason and ends as a start-up failure (code 2).
 //
 // A tool that must go on after one (the live editor, a fuzz target) opens a ScriptTrap around
 // the work: while one is open, each of these errors throws ScriptError instead, closing nothing

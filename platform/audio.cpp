@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/heard_position.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -86,6 +87,9 @@ mpg123_handle *NewDecoder(const char *fileName, long flags, long *rate, int *cha
         if (mpg123_init() != MPG123_OK) return nullptr;
         initialised = true;
     }
+    // Only a regular file of a bounded size: a device or a pipe could be read for ever.
+    char why[128];
+    if (!sys_CheckRegular(fileName, FILE_MAX_MUSIC, why, sizeof why)) return nullptr;
     int err = 0;
     mpg123_handle *mh = mpg123_new(nullptr, &err);
     if (!mh) return nullptr;

@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "platform/dialog.h"
 #include "platform/process.h"
+#include "platform/regular_file.h"
 
 static std::mutex lock;
 static AudioPlayer *chosen = nullptr;
@@ -22,14 +23,16 @@ int mus_Open(const char *fileName) {
     AudioPlayer *p = chosen ? chosen : aud_DevicePlayer();
     AudioResult result = p->Open(fileName);
     if (result != AUDIO_OK) {
-        char message[300];
+        char message[600], why[200];
         if (result == AUDIO_NO_DEVICE)
             snprintf(message, sizeof message, "Can't initialize sound device!");
+        else if (!sys_CheckRegular(fileName, FILE_MAX_MUSIC, why, sizeof why))
+            snprintf(message, sizeof message, "Can't play %s!\n%s %s.", fileName, fileName, why);
         else
             snprintf(message, sizeof message, "Can't play %s!", fileName);
         p->Close();
         sys_MessageBox(message, "Error");
-        sys_Exit(0);
+        sys_Exit(SYS_END_START_FAILED);
     }
     std::lock_guard<std::mutex> guard(lock);
     player = p;

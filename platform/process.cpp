@@ -1,15 +1,50 @@
 #include "platform/process.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 static ExitHook exitHook = nullptr;
 static void (*restoreHook)(void) = nullptr;
 
 void sys_SetExitHook(ExitHook hook) { exitHook = hook; }
 
-void sys_SetRestoreHook(void (*restore)(void)) { restoreHook = restore; }
+// Whether a restore hook is set, readable from a signal handler.
+static std::atomic<bool> screenOpen{false};
+static volatile sig_atomic_t caught = 0;
+
+void sys_SetRestoreHook(void (*restore)(void)) {
+    restoreHook = restore;
+    screenOpen.store(restore != nullptr);
+}
+
+static void OnSignal(int signal) {
+    if (!screenOpen.load()) _exit(128 + signal);
+    if (caught) return;
+    caught = signal;
+    alarm(SYS_SIGNAL_GRACE);
+}
+
+// The grace after a signal ran out: the main thread never answered.
+static void OnAlarm(int) { _exit(128 + (caught ? caught : SIGALRM)); }
+
+void sys_CatchSignals(void) {
+#if !defined(__EMSCRIPTEN__)  // the page ends the program, not a signal
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = OnAlarm;
+    sigaction(SIGALRM, &action, nullptr);
+#endif
+}
+
+int sys_Signal(void) { return caught; }
 
 // Taken before it runs, so a failure inside the restore cannot run it again.
 static void Restore(void) {

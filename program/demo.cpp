@@ -40,7 +40,7 @@ const Sequencer *demo_Sequencer(void) { return &seq; }
 void win_CloseHook(void) {
     mus_Close();
     sta_Report();
-    sys_Kill(0);
+    sys_Kill(sys_Signal() ? 128 + sys_Signal() : SYS_END_NORMAL);
 }
 
 static int AskFullScreen(void) {
@@ -52,7 +52,7 @@ static int AskFullScreen(void) {
 [[noreturn]] static void StartUpFailure(const char *message) {
     mus_Close();
     sys_MessageBox(message, "Error");
-    sys_Exit(0);
+    sys_Exit(SYS_END_START_FAILED);
 }
 
 [[noreturn]] static void MissingAsset(const char *name) {
@@ -106,12 +106,13 @@ static void BuildScenes(Sequencer *s) {
 
 void demo_Load(DemoAssets *assets, Sequencer *s) {
     if (!dat_Init(ARCHIVE_FILE)) {
-        sys_MessageBox("Can't load brumtolin.dat!", "Error");
-        sys_Exit(0);
+        char message[400];
+        snprintf(message, sizeof message, "Can't load %s!\n%s %s.", ARCHIVE_FILE, ARCHIVE_FILE, dat_Failure());
+        StartUpFailure(message);
     }
     mus_Open(MUSIC_FILE);
     err_SetEndHook(CloseForError);
-    if (!gfx_Start()) StartUpFailure("Can't start the display library!");
+    if (!gfx_Start()) StartUpFailure(*gfx_StartFailure() ? gfx_StartFailure() : "Can't start the display library!");
 
     IndexedImage *tb = Picture("01/tb.png");
     IndexedImage *tm = Picture("01/tm.png");

@@ -12,7 +12,8 @@ void demo_FindFiles(void);
 // Returns the program's exit code (0); script and plug-in errors end the process themselves.
 int demo_Run(void);
 
-// The window's close hook: closes the music and ends the process at once with code 0.
+// The window's close hook: closes the music and ends the process at once with code 0 (128 +
+// the signal when SIGINT or SIGTERM asked).
 void win_CloseHook(void);
 
 // Start-up without the display: archive, music, pictures, the 3D scene and every scene graph.

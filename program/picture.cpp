@@ -46,7 +46,11 @@ static int Reveal(const IndexedImage *picture, IndexedImage *frame, const Palett
         if (key_Read() == KEY_ESCAPE) return 0;
     } while (upper > 0);
     sceneStart = tim_Seconds();
-    for (double left; (left = PIC_HOLD_SECONDS - tim_SceneTime()) > 0;) gfx_Wait(left);
+    // The hold shows nothing new, but Escape still ends it at once.
+    for (double left; (left = PIC_HOLD_SECONDS - tim_SceneTime()) > 0;) {
+        gfx_Wait(left);
+        if (key_Read() == KEY_ESCAPE) return 0;
+    }
     sceneStart = tim_Seconds();
     int level;
     do {

@@ -278,9 +278,10 @@ TEST_F(LiveSessionTest, CheckBuildsEverySceneAndNamesTheBrokenOnes) {
     check(1);
     EXPECT_NE(out.find("scene06.plg: -> Error: texture 'c.png' not found ! (statement 't')\n"), std::string::npos) << out;
     EXPECT_NE(out.find("scene07.plg ok\n"), std::string::npos);
+    // Files that cannot be had are a start-up failure, named with the reason.
     remove((dir / "brumtolin.dat").c_str());
-    check(1);
-    EXPECT_EQ(out, "Can't load brumtolin.dat!\n");
+    check(2);
+    EXPECT_EQ(out, "Can't load brumtolin.dat! " + dir.path() + "/brumtolin.dat does not exist.\n");
     // Restore what the fixture set up: check takes the display and the clock for itself.
     gfx_SetSink(&sink);
 }

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "platform/music.h"
+#include "platform/process.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "support/script_fixture.h"
 
 namespace {
 
-TEST(Music, StartUpFailuresShowTheirMessageAndEndWithCodeZero) {
+TEST(Music, StartUpFailuresShowTheirMessageAndEndWithCodeTwo) {
     setenv("BRUMTOLIN_DIALOGS", "0", 1);
     struct Case { AudioResult result; const char *message; } cases[] = {
         {AUDIO_NO_DEVICE, "Error: Can't initialize sound device!"},
@@ -33,7 +34,7 @@ TEST(Music, StartUpFailuresShowTheirMessageAndEndWithCodeZero) {
             mus_SetPlayer(&player);
             mus_Open("brumtolin.mp3");
         });
-        EXPECT_EQ(child.code, 0);
+        EXPECT_EQ(child.code, SYS_END_START_FAILED);
         EXPECT_NE(child.out.find(c.message), std::string::npos) << child.out;
     }
 }

@@ -95,6 +95,22 @@ TEST_F(PictureFixture, EscapeEndsTheSequence) {
     }
 }
 
+// Escape during the title's hold ends it within a wait, not when the hold is over.
+TEST_F(PictureFixture, EscapeDuringTheHoldEndsAtOnce) {
+    struct HoldSink : ShowSink {
+        double escapeAt = 0;
+        int ReadKey() override { return clock->Now() >= escapeAt ? 27 : 0; }
+    };
+    FakeClock clock(0.004);
+    HoldSink sink;
+    sink.clock = &clock;
+    sink.escapeAt = 10.2;  // a second into the hold: the reveal takes 9.2 s
+    EXPECT_EQ(pic_Show(1, picture, frame, &palette), 0);
+    EXPECT_LT(clock.Now(), 10.3);
+    ASSERT_FALSE(sink.frames.empty());
+    for (size_t i = 1; i < sink.frames.size(); i++) EXPECT_FALSE(sink.frames[i].paletteWritten) << "no fade began";
+}
+
 TEST_F(PictureFixture, CoverNeverWritesThePaletteAndLasts9Point2Seconds) {
     FakeClock clock(0.004);
     ShowSink sink;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graph/entry.h"
+#include "platform/process.h"
 #include "support/script_fixture.h"
 
 namespace {
@@ -137,13 +138,13 @@ TEST(ScriptLoader, StatementFillingTheBufferExactlyIsRead) {
     EXPECT_EQ(std::string(list->params).size(), 1 + 6 + 234u);
 }
 
-TEST(ScriptLoader, MissingScriptShowsMessageAndEndsWithZero) {
+TEST(ScriptLoader, MissingScriptShowsMessageAndEndsAsAStartUpFailure) {
     ChildResult r = sc_InChild([] {
         setenv("BRUMTOLIN_DIALOGS", "0", 1);
         lst_SetScript("/nonexistent/brumtolin.plg");
         lst_Load("s", nullptr);
     });
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, SYS_END_START_FAILED);
     EXPECT_EQ(r.out, "");
 }
 

@@ -62,7 +62,7 @@ TEST(ScriptTrap, MissingScriptAndSectionErrorsThrow) {
         lst_Load("s", nullptr);
         ADD_FAILURE() << "no error";
     } catch (const ScriptError &e) {
-        EXPECT_STREQ(e.message, "Can't load brumtolin.plg!");
+        EXPECT_STREQ(e.message, "Can't load brumtolin.plg! /nonexistent/brumtolin.plg does not exist.");
     }
     lst_SetScript(script.path().c_str());
 }

@@ -28,6 +28,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/music.h"
+#include "platform/process.h"
 #include "program/demo.h"
 #include "program/timeline.h"
 #include "tools/capture/frame_writer.h"
@@ -117,7 +118,7 @@ void ShowFrame() {
         if (cap.recordStart < 0) cap.recordStart = t;
         if (!cap.writer->Write(cap.screen, cap.palette)) {
             fprintf(stderr, "\ncapture: %s\n", cap.writer->Error().c_str());
-            exit(1);
+            exit(SYS_END_START_FAILED);
         }
         cap.written++;
     }
@@ -264,18 +265,18 @@ int main(int argc, char **argv) {
     }
     std::string video = cap.opt.video, outDir = cap.opt.outDir;
     char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return 1;
+    if (!getcwd(cwd, sizeof cwd)) return SYS_END_START_FAILED;
     auto absolute = [&](const std::string &p) { return p.empty() || p[0] == '/' ? p : std::string(cwd) + "/" + p; };
     video = absolute(video);
     outDir = absolute(outDir);
     if (chdir(cap.opt.dir.c_str()) != 0) {
         fprintf(stderr, "capture: cannot enter '%s'\n", cap.opt.dir.c_str());
-        return 1;
+        return SYS_END_START_FAILED;
     }
     cap.writer = video.empty() ? fw_PngFolder(outDir) : fw_Video(video, cap.opt.fps, cap.opt.quality);
     if (!cap.writer->Ok()) {
         fprintf(stderr, "capture: %s\n", cap.writer->Error().c_str());
-        return 1;
+        return SYS_END_START_FAILED;
     }
     setenv("BRUMTOLIN_FULLSCREEN", "0", 1);
     setenv("BRUMTOLIN_DIALOGS", "0", 1);
@@ -299,7 +300,7 @@ int main(int argc, char **argv) {
     }
     if (!ok) {
         fprintf(stderr, "capture: %s\n", cap.writer->Error().c_str());
-        return 1;
+        return SYS_END_START_FAILED;
     }
     fprintf(stderr, "capture: %lld frames at %d fps written to %s\n", cap.written, cap.opt.fps,
             video.empty() ? outDir.c_str() : video.c_str());

@@ -16,6 +16,7 @@
 #include "base/state.h"
 #include "platform/clock.h"
 #include "platform/music.h"
+#include "platform/process.h"
 #include "tools/live/check.h"
 #include "tools/live/session.h"
 #include "video/screen.h"
@@ -92,8 +93,13 @@ int main(int argc, char **argv) {
     const char *why = nullptr;
     if (!Parse(argc, argv, &opt, &why)) return Usage(why);
     if (opt.check) return live_Check(opt.dir, stdout);
+    sys_CatchSignals();
 
-    if (!gfx_Start()) return 1;
+    if (!gfx_Start()) {
+        const char *why = gfx_StartFailure();
+        fprintf(stderr, "%s\n", *why ? why : "Can't start the display library!");
+        return SYS_END_START_FAILED;
+    }
     tim_Start();
     LiveSession session(opt.dir);
     if (!session.Reload()) fprintf(stderr, "%s\n", session.LastError().c_str());
@@ -133,5 +139,5 @@ int main(int argc, char **argv) {
     }
     gfx_Exit();
     mus_Close();
-    return 0;
+    return sys_Signal() ? 128 + sys_Signal() : SYS_END_NORMAL;
 }

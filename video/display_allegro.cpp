@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "video/display.h"
@@ -15,19 +16,27 @@ void CloseButton(void) { gfx_AskClose(); }
 
 class AllegroDisplay : public GfxSink {
 public:
-    int Start() override {
+    int Start(char *why, size_t whySize) override {
+        const char *display = getenv("DISPLAY");
+        if (!display || !*display) {
+            snprintf(why, whySize, "Can't open the display: DISPLAY is not set!");
+            return 0;
+        }
         // Started before without a display system (a test's memory bitmaps): start again with one.
         if (system_driver && system_driver->id == SYSTEM_NONE) allegro_exit();
-        if (!system_driver && allegro_init() != 0) return 0;
+        if (!system_driver && allegro_init() != 0) {
+            if (allegro_error[0])
+                snprintf(why, whySize, "Can't open the display '%s'! (%s)", display, allegro_error);
+            else
+                snprintf(why, whySize, "Can't open the display '%s'!", display);
+            return 0;
+        }
         set_color_depth(8);
         return 1;
     }
 
     int Open(int fullScreen, int width, int height, const char *title, char *why, size_t whySize) override {
-        if (!Start()) {
-            snprintf(why, whySize, "%s", allegro_error);
-            return 0;
-        }
+        if (!Start(why, whySize)) return 0;
         if (*title) set_window_title(title);
         set_close_button_callback(CloseButton);
         int result = -1, opened = 0;

@@ -77,16 +77,48 @@ int DecodeUtf8(const char *&p) {
     return code;
 }
 
+// Starts SDL's video on a real display. Where the desktop's display cannot be reached SDL falls
+// back to its offscreen driver and would play the whole demo unseen: that driver and the dummy
+// one are taken only when SDL_VIDEODRIVER asks for them. 1, or 0 with the message in why.
+int StartVideo(char *why, size_t whySize) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        snprintf(why, whySize, "Can't open the display: %s", SDL_GetError());
+        return 0;
+    }
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *asked = getenv("SDL_VIDEODRIVER");
+    bool unseen = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+    if (!unseen || (asked && *asked)) return 1;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char *x11 = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    if (x11 && *x11)
+        snprintf(why, whySize, "Can't open the display '%s'!", x11);
+    else if (wayland && *wayland)
+        snprintf(why, whySize, "Can't open the display '%s'!", wayland);
+    else
+        snprintf(why, whySize, "Can't open the display: neither DISPLAY nor WAYLAND_DISPLAY is set!");
+    return 0;
+}
+
 class SdlDisplay : public GfxSink {
 public:
+    // Connects to the display (the window is made by Open, after loading), so that a display
+    // that cannot be reached is said before the loading. The connection stays for Open: the
+    // X11 driver, closed and opened again at once, now and then fails to connect.
+    int Start(char *why, size_t whySize) override {
+        if (videoStarted) return 1;
+        if (!StartVideo(why, whySize)) return 0;
+        videoStarted = true;
+        return 1;
+    }
+
     int Open(int fullScreen, int width, int height, const char *title, char *why, size_t whySize) override {
         if (width != SCREEN_WIDTH || height != SCREEN_HEIGHT) {
             snprintf(why, whySize, "only %dx%d is shown", SCREEN_WIDTH, SCREEN_HEIGHT);
             return 0;
         }
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(why, whySize);
-        videoStarted = true;
+        if (!Start(why, whySize)) return 0;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         SDL_Rect place = WindowPlace();
         if (fullScreen) {

@@ -38,7 +38,7 @@ void gfx_AskClose(void) { closeAsked.store(1); }
 
 // The close button's request is answered on the main thread, between frames.
 static void AnswerClose(void) {
-    if (closeAsked.load(std::memory_order_relaxed) && closeHook) {
+    if ((closeAsked.load(std::memory_order_relaxed) || sys_Signal()) && closeHook) {
         closeAsked.store(0);
         closeHook();
     }
@@ -114,10 +114,15 @@ static GfxSink *ChosenBackend(void) {
 }
 #endif
 
+static char startFailure[512];
+
+const char *gfx_StartFailure(void) { return startFailure; }
+
 int gfx_Start(void) {
+    startFailure[0] = 0;
     if (sink) return 1;
     display = ChosenBackend();
-    return display ? display->Start() : 0;
+    return display ? display->Start(startFailure, sizeof startFailure) : 0;
 }
 
 static void RestoreDesktop(void) { gfx_Exit(); }
@@ -135,7 +140,7 @@ int gfx_Init(int fullScreen, int width, int height) {
         char message[700];
         snprintf(message, sizeof message, "Can't open a %dx%d 8-bit display: %s", width, height, why);
         sys_MessageBox(message, "Error");
-        sys_Exit(0);
+        sys_Exit(SYS_END_START_FAILED);
     }
     displayState = opened;
     // Every end of the process from here on gives the screen back first.

@@ -19,9 +19,12 @@ Palette *pal_Load(const char *name);
 // (nothing when a sink is set). 0 when it cannot be started or BRUMTOLIN_DISPLAY names no
 // backend of this build (the reason on standard error).
 int gfx_Start(void);
+// Why gfx_Start failed, as a message for the user ("Can't open the display ':1'!"); "" when
+// it did not fail or gave its reason on standard error only.
+const char *gfx_StartFailure(void);
 
 // Opens the display; 1 on success. Falls back from full screen to a window; when no mode can
-// be set, shows a message and ends the program with code 0.
+// be set, shows a message and ends the program as a start-up failure (SYS_END_START_FAILED).
 int gfx_Init(int fullScreen, int width, int height);
 // Optionally writes the palette with the level applied, then copies the top-left
 // width x height pixels of the image to (x, y) of the screen. One call is one shown frame.
@@ -30,7 +33,8 @@ int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette
 int gfx_Exit(void);
 int gfx_IsOpen(void);
 void gfx_SetWindowTitle(const char *title);
-// The hook runs on the main thread, from the next display call after the close button.
+// The hook runs on the main thread, from the next display call after the close button (or
+// after SIGINT or SIGTERM, see sys_CatchSignals).
 void gfx_SetCloseHook(void (*hook)(void));
 
 // Nothing to draw for up to `seconds`: tells the screen (GfxSink::Wait), which answers the
@@ -69,8 +73,9 @@ void gfx_CopyToScreen(const IndexedImage *image, int x, int y, int width, int he
 // opens nothing.
 struct GfxSink {
     virtual ~GfxSink() {}
-    // Starts what the backend needs before Open (a library); 1 on success.
-    virtual int Start() { return 1; }
+    // Starts what the backend needs before Open (a library, the connection to the display);
+    // 1 on success, else 0 with the message for the user in why.
+    virtual int Start(char * /*why*/, size_t /*whySize*/) { return 1; }
     // Opens the screen: 1 windowed, 2 full screen, 0 when nothing could be opened (the reason
     // in why). Stand-ins open nothing.
     virtual int Open(int /*fullScreen*/, int /*width*/, int /*height*/, const char * /*title*/,

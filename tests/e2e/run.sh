@@ -7,6 +7,7 @@
 #   run.sh BUILD_DIR end       the whole demo to the end of the music (about two minutes)
 #   run.sh BUILD_DIR failures  missing archive, script or music, no sound device
 #   run.sh BUILD_DIR live      the live editor: a script change shows, an error does not end it
+#   run.sh BUILD_DIR signal    SIGTERM and SIGINT end the program and the live editor at once
 set -uo pipefail
 build=$1
 what=$2
@@ -77,15 +78,27 @@ failures)
     stage
     "$@"
     local err
+    local started=$SECONDS
     err=$(cd "$from" && timeout 60 "$program" 2>&1 >/dev/null)
     local code=$?
-    [[ $code -eq 0 ]] || fail "exit code $code for '$message'"
+    # A start-up failure is no success: code 2, and at once.
+    [[ $code -eq 2 ]] || fail "exit code $code for '$message'"
+    (( SECONDS - started <= 2 )) || fail "'$message' took $((SECONDS - started)) s"
     grep -qF "$message" <<<"$err" || fail "expected '$message', got: $err"
   }
   check "Can't load brumtolin.dat!" rm "$work/run/brumtolin.dat"
   check "Can't load brumtolin.plg!" rm "$work/run/brumtolin.plg"
   check "Can't play brumtolin.mp3!" rm "$work/run/brumtolin.mp3"
   SDL_AUDIODRIVER=nosuchdriver check "Can't initialize sound device!" true
+  # Files that are not files: refused with the reason, never read.
+  check "brumtolin.plg is not a regular file." ln -sf /dev/zero "$work/run/brumtolin.plg"
+  check "brumtolin.plg is a folder." eval 'rm "$work/run/brumtolin.plg" && mkdir "$work/run/brumtolin.plg"'
+  check "brumtolin.dat is not a regular file." eval 'rm "$work/run/brumtolin.dat" && mkfifo "$work/run/brumtolin.dat"'
+  check "brumtolin.mp3 is a folder." eval 'rm "$work/run/brumtolin.mp3" && mkdir "$work/run/brumtolin.mp3"'
+  check "brumtolin.plg is larger than 1 MiB." truncate -s 10M "$work/run/brumtolin.plg"
+  # No display to be had: said at once, whatever SDL would fall back to.
+  DISPLAY=:77 check "Can't open the display ':77'!" true
+  (unset DISPLAY; check "Can't open the display" true) || exit 1
   # Started from elsewhere, the program reads the files beside it: the archive and the script
   # are found there, the music it lacks is named.
   program="$work/run/brumtolin"; from="$work/bin"
@@ -164,6 +177,32 @@ live)
   kill -0 $pid 2>/dev/null && { kill $pid; fail "Escape did not end live"; }
   wait $pid; code=$?
   [[ $code -eq 0 ]] || fail "exit code $code after Escape: $(cat "$work/err")"
+  ;;
+signal)
+  # SIGTERM and SIGINT end the program and the live editor with the window gone, at once.
+  for sig in TERM INT; do
+    for tool in brumtolin live; do
+      stage
+      if [[ $tool == brumtolin ]]; then
+        (cd "$work/run" && exec "$build/brumtolin") >"$work/out" 2>"$work/err" &
+      else
+        "$build/live" --dir "$work/run" >"$work/out" 2>"$work/err" &
+      fi
+      pid=$!
+      for _ in $(seq 1 100); do
+        xdotool search --onlyvisible --pid $pid >/dev/null 2>&1 && break
+        kill -0 $pid 2>/dev/null || fail "$tool ended before its window: $(cat "$work/err")"
+        sleep 0.1
+      done
+      sleep 1
+      kill -$sig $pid
+      for _ in $(seq 1 15); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+      kill -0 $pid 2>/dev/null && { kill -9 $pid; fail "SIG$sig did not end $tool within 1.5 s"; }
+      wait $pid; code=$?
+      want=$(( 128 + $(kill -l $sig) ))
+      [[ $code -eq $want ]] || fail "$tool ended with $code after SIG$sig, not $want: $(cat "$work/err")"
+    done
+  done
   ;;
 *) fail "unknown run '$what'" ;;
 esac

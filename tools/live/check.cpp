@@ -6,6 +6,7 @@
 #include "graph/failure.h"
 #include "graph/plugin.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "program/demo.h"
 #include "tools/live/session.h"
 #include "video/screen.h"
@@ -30,15 +31,11 @@ int live_Check(const std::string &dir, FILE *out) {
     gfx_SetSink(&screen);
     clk_SetSource(VirtualClock);
     int failed = 0;
-    std::string archive = dir + "/brumtolin.dat", script = dir + "/brumtolin.plg";
-    FILE *probe = fopen(script.c_str(), "r");
-    if (probe) fclose(probe);
-    if (!gfx_Start() || !dat_Init(archive.c_str())) {
-        fprintf(out, "Can't load brumtolin.dat!\n");
-        failed = 1;
-    } else if (!probe) {
-        fprintf(out, "Can't load brumtolin.plg!\n");
-        failed = 1;
+    std::string script = dir + "/brumtolin.plg";
+    std::string problem = live_OpenFiles(dir);
+    if (!problem.empty()) {
+        fprintf(out, "%s\n", problem.c_str());
+        failed = SYS_END_START_FAILED;
     } else {
         lst_SetScript(script.c_str());
         virtualNanos = 0;
@@ -58,7 +55,7 @@ int live_Check(const std::string &dir, FILE *out) {
                 fprintf(out, "%s ok\n", row.section);
             } catch (const ScriptError &error) {
                 fprintf(out, "%s\n", live_Describe(row.section, error).c_str());
-                failed = 1;
+                failed = SYS_END_SCRIPT_ERROR;
             }
             lst_Free(list);
         }

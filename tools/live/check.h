@@ -5,5 +5,5 @@
 #include <string>
 
 // Writes one line per scene to out ("scene02.plg ok", or the scene's error); returns 0 when
-// every scene passed, 1 otherwise (also when the archive or the script cannot be read).
+// every scene passed, 1 when one failed, 2 when the archive or the script cannot be read.
 int live_Check(const std::string &dir, FILE *out);

@@ -12,6 +12,7 @@
 #include "graph/plugin.h"
 #include "intro3d/render.h"
 #include "platform/music.h"
+#include "platform/regular_file.h"
 #include "png/png.h"
 #include "program/demo.h"
 #include "program/timeline.h"
@@ -81,17 +82,24 @@ void LiveSession::LoadIntro() {
                            frame->pixels);
 }
 
+std::string live_OpenFiles(const std::string &dir) {
+    std::string archive = dir + "/brumtolin.dat", script = dir + "/brumtolin.plg";
+    char why[200];
+    if (!dat_Init(archive.c_str())) return "Can't load brumtolin.dat! " + archive + " " + dat_Failure() + ".";
+    if (!sys_CheckRegular(script.c_str(), FILE_MAX_SCRIPT, why, sizeof why))
+        return "Can't load brumtolin.plg! " + script + " " + why + ".";
+    return "";
+}
+
 bool LiveSession::Reload() {
     ScriptTrap trap;
-    std::string archive = dir + "/brumtolin.dat", script = dir + "/brumtolin.plg";
-    FILE *probe = fopen(script.c_str(), "r");
-    if (!dat_Init(archive.c_str()) || !probe) {
-        if (probe) fclose(probe);
-        lastError = probe ? "Can't load brumtolin.dat!" : "Can't load brumtolin.plg!";
+    std::string script = dir + "/brumtolin.plg";
+    std::string problem = live_OpenFiles(dir);
+    if (!problem.empty()) {
+        lastError = problem;
         lastReload = "failed";
         return false;
     }
-    fclose(probe);
     if (!introTried) LoadIntro();
     lst_SetScript(script.c_str());
     PlugInEntry *lists[SEQ_SCENES] = {};

@@ -17,6 +17,9 @@
 
 enum LivePhase { LIVE_BLACK, LIVE_INTRO, LIVE_SCENES };
 
+// Opens the archive of the folder and checks its script (regular files of bounded sizes): ""
+// or the message, "Can't load brumtolin.plg! DIR/brumtolin.plg is a folder.".
+std::string live_OpenFiles(const std::string &dir);
 // "scene07.plg: -> Error: <message> ! (statement 'label')": the program's message, its section
 // and, where known, its statement.
 std::string live_Describe(const char *section, const ScriptError &error);
