@@ -21,6 +21,7 @@ void sys_SetRestoreHook(void (*restore)(void)) {
     screenOpen.store(restore != nullptr);
 }
 
+#if !defined(__EMSCRIPTEN__)  // in the browser the page ends the program, not a signal
 static void OnSignal(int signal) {
     if (!screenOpen.load()) _exit(128 + signal);
     if (caught) return;
@@ -30,9 +31,10 @@ static void OnSignal(int signal) {
 
 // The grace after a signal ran out: the main thread never answered.
 static void OnAlarm(int) { _exit(128 + (caught ? caught : SIGALRM)); }
+#endif
 
 void sys_CatchSignals(void) {
-#if !defined(__EMSCRIPTEN__)  // the page ends the program, not a signal
+#if !defined(__EMSCRIPTEN__)
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);

@@ -68,6 +68,18 @@ TEST(Display, AllegroWindowShowsTheImage) {
     EXPECT_EQ(getpixel(screen, 210, 105), (210 - 200) ^ (105 - 100));
     EXPECT_EQ(gfx_DisplayPalette()[3 * 20], 10);
     EXPECT_EQ(key_Read(), 0);
+    // Paced to the refresh rate: 30 frames take about half a second, not a few milliseconds.
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; i++) gfx_Show(img, &pal, 0, 0, 640, 480);
+    EXPECT_GT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.4);
+    // F11 switches the mode and back (or keeps the window where the library cannot), the
+    // picture comes back each time, and the key never reaches the program.
+    for (int round = 0; round < 2; round++) {
+        simulate_keypress(__allegro_KEY_F11 << 8);
+        EXPECT_EQ(key_Read(), 0);
+        EXPECT_EQ(gfx_IsOpen(), 1);
+        EXPECT_EQ(getpixel(screen, 5, 3), 5 ^ 3);
+    }
     img_Destroy(img);
     gfx_Exit();
     EXPECT_EQ(gfx_IsOpen(), 0);

@@ -1,14 +1,19 @@
 // The display library's own screen: an 8-bit window or full-screen mode of the asked size,
 // its hardware palette, its keyboard. Frames are copied into a bitmap of the library's own and
-// blitted from there, so the engine's images need nothing of the library. The window's close button is answered on the main thread
-// (the library calls its callback from its own window thread).
+// blitted from there, so the engine's images need nothing of the library. The library cannot
+// wait for the display's refresh on a desktop, so frames are paced by a sleep to its refresh
+// rate (60 Hz where it does not say). F11 or Alt+Enter switch between window and full screen
+// where the library can set both modes. The window's close button is answered on the main
+// thread (the library calls its callback from its own window thread).
 #include <allegro.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "video/display.h"
+#include "video/frame_pacer.h"
 
 namespace {
 
@@ -55,6 +60,8 @@ public:
             snprintf(why, whySize, "%s", allegro_error);
             return 0;
         }
+        isFullScreen = opened == 2;
+        toggleRefused = false;
         frame = create_bitmap_ex(8, width, height);
         if (!frame) {
             snprintf(why, whySize, "no memory for a %d x %d frame", width, height);
@@ -64,10 +71,18 @@ public:
         clear_bitmap(screen);
         install_keyboard();
         install_timer();
+        const char *vsync = getenv("BRUMTOLIN_VSYNC");
+        int hz = get_refresh_rate() > 0 ? get_refresh_rate() : DEFAULT_REFRESH;
+        pacer.Begin(vsync && strcmp(vsync, "0") == 0 ? PACE_NONE : PACE_SLEEP, clk_Frequency() / hz);
         return opened;
     }
 
     void Close() override {
+        const char *stats = getenv("BRUMTOLIN_STATS");
+        if (frame && stats && strcmp(stats, "1") == 0)
+            fprintf(stderr, "display: allegro, %dx%d%s, %s%s\n", frame->w, frame->h, isFullScreen ? " full screen" : "",
+                    pacer.Mode() == PACE_NONE ? "unpaced" : "sleep to the refresh rate",
+                    toggleRefused ? ", full screen toggle refused by the display library" : "");
         destroy_bitmap(frame);
         frame = nullptr;
         allegro_exit();
@@ -89,11 +104,18 @@ public:
             memcpy(frame->line[c.y + r] + c.x, image->pixels + (size_t)(c.sourceY + r) * image->width + c.sourceX,
                    (size_t)c.width);
         blit(frame, screen, c.x, c.y, c.x, c.y, c.width, c.height);
+        int64_t until = pacer.AfterPresent(clk_Counter());
+        if (until) clk_SleepUntil(until);
     }
 
     int ReadKey() override {
         if (!keypressed()) return 0;
         int pressed = readkey();
+        int scancode = pressed >> 8;
+        if (scancode == __allegro_KEY_F11 || (scancode == __allegro_KEY_ENTER && (key_shifts & KB_ALT_FLAG))) {
+            ToggleFullScreen();
+            return 0;
+        }
         if (pressed & 0xFF) return pressed & 0xFF;
         static const struct { int scancode, key; } named[] = {
             {__allegro_KEY_LEFT, VKEY_LEFT}, {__allegro_KEY_RIGHT, VKEY_RIGHT}, {__allegro_KEY_UP, VKEY_UP},
@@ -113,7 +135,30 @@ public:
     void SetTitle(const char *title) override { set_window_title(title); }
 
 private:
+    enum { DEFAULT_REFRESH = 60 };
+
+    // The other mode at the same size; where the library cannot set it, the one in use again.
+    void ToggleFullScreen() {
+        int w = frame->w, h = frame->h;
+        int want = isFullScreen ? GFX_AUTODETECT_WINDOWED : GFX_AUTODETECT_FULLSCREEN;
+        if (set_gfx_mode(want, w, h, 0, 0) == 0) {
+            isFullScreen = !isFullScreen;
+        } else {
+            toggleRefused = true;
+            if (set_gfx_mode(isFullScreen ? GFX_AUTODETECT_FULLSCREEN : GFX_AUTODETECT_WINDOWED, w, h, 0, 0) != 0) {
+                gfx_AskClose();  // no mode at all: end as the close button would
+                return;
+            }
+        }
+        if (!isFullScreen) set_display_switch_mode(SWITCH_BACKGROUND);
+        set_palette(palette);
+        blit(frame, screen, 0, 0, 0, 0, w, h);
+    }
+
     PALETTE palette;
+    FramePacer pacer;
+    bool isFullScreen = false;
+    bool toggleRefused = false;
     BITMAP *frame = nullptr;  // the screen's pixels as the engine drew them
 };
 

@@ -9,6 +9,11 @@
 // stay sharp. Frames are paced by the vsync, or by a sleep to the refresh rate where the vsync
 // does not wait; BRUMTOLIN_VSYNC=0 draws unpaced.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +82,33 @@ int DecodeUtf8(const char *&p) {
     return code;
 }
 
+// Whether a window manager looks after the window: on X11, one that announces itself on the
+// root window (_NET_SUPPORTING_WM_CHECK); elsewhere always. Without one nobody answers SDL's
+// full-screen requests: SDL waits 100 ms for an answer at every toggle, and its idea of the
+// window's size parts from the window's real one.
+bool WindowManagerRuns(SDL_Window *window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display *display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool announced = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return announced;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
 // Starts SDL's video on a real display. Where the desktop's display cannot be reached SDL falls
 // back to its offscreen driver and would play the whole demo unseen: that driver and the dummy
 // one are taken only when SDL_VIDEODRIVER asks for them. 1, or 0 with the message in why.
@@ -121,12 +153,6 @@ public:
         if (!Start(why, whySize)) return 0;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         SDL_Rect place = WindowPlace();
-        if (fullScreen) {
-            // Made at the desktop's size too, so it fills the screen where no window manager
-            // handles the full-screen request.
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-            if (SDL_GetDisplayBounds(0, &place) != 0) place = WindowPlace();
-        }
         const char *vsyncSetting = getenv("BRUMTOLIN_VSYNC");
         bool vsync = !(vsyncSetting && strcmp(vsyncSetting, "0") == 0);
         Uint32 rendererFlags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
@@ -144,6 +170,9 @@ public:
         }
         if (!renderer) renderer = SDL_CreateRenderer(window, -1, rendererFlags | SDL_RENDERER_SOFTWARE);
         if (!renderer) return Fail(why, whySize);
+        managed = WindowManagerRuns(window);
+        isFullScreen = false;
+        if (fullScreen) SetFullScreen(true);  // still hidden: nothing to wait for
         SDL_ShowWindow(window);
         frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          SCREEN_WIDTH, SCREEN_HEIGHT);
@@ -154,8 +183,6 @@ public:
         bool rendererWaits = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
         pacer.Begin(!vsync ? PACE_NONE : rendererWaits ? PACE_VSYNC : PACE_SLEEP, RefreshPeriod());
 
-        isFullScreen = fullScreen != 0;
-        SDL_ShowCursor(isFullScreen ? SDL_DISABLE : SDL_ENABLE);
         SDL_StartTextInput();
         memset(frame, 0, sizeof frame);
         for (uint32_t &entry : table) entry = 0xFF000000u;  // opaque black until a palette comes
@@ -251,17 +278,31 @@ private:
         return SDL_Rect{(int)SDL_WINDOWPOS_CENTERED, (int)SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * k, SCREEN_HEIGHT * k};
     }
 
-    void ToggleFullScreen() {
-        isFullScreen = !isFullScreen;
-        SDL_SetWindowFullscreen(window, isFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        if (!isFullScreen) {
-            SDL_Rect place = WindowPlace();
-            SDL_SetWindowSize(window, place.w, place.h);
+    // Full screen at the desktop's resolution, or the window back at its place. With a window
+    // manager, by its full-screen state; without one, the window itself is made borderless and
+    // as large as the desktop, which is all the state would do there, without SDL's wait.
+    void SetFullScreen(bool on) {
+        isFullScreen = on;
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) bounds = WindowPlace();
+        SDL_Rect place = on ? bounds : WindowPlace();
+        if (managed) {
+            SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            if (!on) {
+                SDL_SetWindowSize(window, place.w, place.h);
+                SDL_SetWindowPosition(window, place.x, place.y);
+            }
+        } else {
+            SDL_SetWindowBordered(window, on ? SDL_FALSE : SDL_TRUE);
+            SDL_SetWindowSize(window, place.w, place.h);  // the size first: centring needs it
             SDL_SetWindowPosition(window, place.x, place.y);
+            if (on) SDL_RaiseWindow(window);
         }
-        SDL_ShowCursor(isFullScreen ? SDL_DISABLE : SDL_ENABLE);
+        SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
         repaint = true;
     }
+
+    void ToggleFullScreen() { SetFullScreen(!isFullScreen); }
 
     // Keys without text give the control codes the keyboard reader gives; printable keys come
     // as text (with shift and the keyboard layout applied).
@@ -364,6 +405,7 @@ private:
     int scaledFactor = 0;
     bool videoStarted = false;
     bool isFullScreen = false;
+    bool managed = true;  // a window manager answers full-screen requests
     bool repaint = false;
     FramePacer pacer;
     uint8_t frame[SCREEN_WIDTH * SCREEN_HEIGHT];

@@ -138,6 +138,21 @@ screen-inner)
   [[ $(brightest 240x1080+1680+0) -eq 0 ]] || fail "the right bar is not black"
   [[ $(brightest 4x1080+240+0) -gt 0 ]] || fail "the picture does not begin at column 240"
   [[ $(brightest 4x1080+1676+0) -gt 0 ]] || fail "the picture does not end at column 1679"
+  # F11 out of full screen and back, with no window manager to answer: each time the window
+  # has the size it should, and the picture is laid out for that size (the title is still held).
+  xdotool key --window "$win" F11
+  sleep 0.4
+  size=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  [[ "$size" == 1280x960 ]] || fail "out of full screen the window is $size, not 1280x960"
+  xwd -silent -root > "$work/root.xwd" || fail "no screenshot"
+  [[ $(brightest 4x960+320+60) -gt 0 ]] || fail "the window's picture does not begin at its left edge"
+  [[ $(brightest 4x960+1596+60) -gt 0 ]] || fail "the window's picture does not reach its right edge"
+  xdotool key --window "$win" F11
+  sleep 0.4
+  xwd -silent -root > "$work/root.xwd" || fail "no screenshot"
+  [[ $(brightest 240x1080+0+0) -eq 0 ]] || fail "full screen again: the left bar is not black"
+  [[ $(brightest 4x1080+240+0) -gt 0 ]] || fail "full screen again: the picture does not begin at column 240"
+  [[ $(brightest 4x1080+1676+0) -gt 0 ]] || fail "full screen again: the picture does not end at column 1679"
   finish "$win" $pid
   ;;
 live)
