@@ -4,6 +4,8 @@
 // Limits: a statement, counting each of its lines with its line break, fits in
 // LST_STATEMENT_SIZE - 1 characters; lines are read in pieces of at most LST_STATEMENT_SIZE - 1
 // characters. Sections may include other sections, but never one that is already being read.
+// The script is a regular file of at most FILE_MAX_SCRIPT bytes, and one outermost section
+// reads at most LST_MAX_READ bytes of it, its inclusions counted.
 #include "graph/entry.h"
 
 #include <cstdio>
@@ -22,6 +24,10 @@ enum {
     LST_MAX_NESTING = 64,      // sections being read at once (one per open inclusion)
     LST_MAX_INCLUSIONS = 4096  // inclusions read for one section, however deep
 };
+// Every inclusion reads the script again from its start to the included section's header, so
+// a large script that includes often reads for minutes (a 1 MiB script with 4 000 inclusions:
+// 4 GB); the bytes read for one outermost section are bounded instead.
+static const size_t LST_MAX_READ = (size_t)16 << 20;
 
 static const char *scriptPath = "brumtolin.plg";
 
@@ -34,7 +40,19 @@ static int openCount = 0;
 // Inclusions read since the outermost section began: a section that includes another twice,
 // which includes another twice, and so on, reads the file an exponential number of times.
 static int inclusionCount = 0;
+static size_t bytesRead = 0;
 static const char *outermostSection = "";
+
+// Counts a line read for the outermost section; false once past LST_MAX_READ.
+static bool CountRead(const char *line) {
+    bytesRead += strlen(line);
+    return bytesRead <= LST_MAX_READ;
+}
+
+[[noreturn]] static void FailRead(void) {
+    lst_Fatal(nullptr, "lst_Load(): more than %d MiB of the script read for section '%s'",
+              (int)(LST_MAX_READ >> 20), outermostSection);
+}
 
 // Removes trailing line feeds, carriage returns and spaces; returns the remaining length.
 static size_t TrimEnd(char *text) {
@@ -101,6 +119,7 @@ static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list)
     size_t used = 0;
     statement[0] = '\0';
     while (fgets(line, sizeof line, file)) {
+        if (!CountRead(line)) FailRead();
         // The whole line goes into the statement buffer before it is trimmed, so it must fit
         // there with its line break; a comment is dropped before it is ever joined.
         if (line[0] == '#') continue;
@@ -148,7 +167,15 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
     size_t nameLength = strlen(sectionName);
     long header = ftell(file);
     bool found = false;
+    if (openCount == 0) {
+        bytesRead = 0;
+        outermostSection = sectionName;
+    }
     while (fgets(line, sizeof line, file)) {
+        if (!CountRead(line)) {
+            fclose(file);
+            FailRead();
+        }
         if (strncmp(line, sectionName, nameLength) == 0) {
             found = true;
             break;

@@ -169,4 +169,23 @@ TEST(ScriptLoader, DoublingInclusionsAreBounded) {
     EXPECT_EQ(count, 1024) << "1022 inclusions are read";
 }
 
+// Each inclusion reads the script from its start to the included section: 4 000 inclusions of a
+// section behind a megabyte of comments would read 4 GB (a minute); the read is bounded.
+TEST(ScriptLoader, InclusionsOfALargeScriptStopAtTheReadBound) {
+    std::string text = "s\n";
+    for (int i = 0; i < 4000; i++) text += "<b>;\n";
+    text += "}\n";
+    while (text.size() < 1000000) text += "#" + std::string(200, 'x') + "\n";
+    text += "b\nx= constant(value=1);\n}\n";
+    ScriptFile script(text);
+    ChildResult r = sc_InChild([&] { script.Load("s"); });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "-> Error: lst_Load(): more than 16 MiB of the script read for section 's' !\n");
+    // A few inclusions of the same section are read as ever.
+    ScriptFile few("s\n<b>;\n<b>;\n}\n" + text.substr(text.find("#")));
+    int count = 0;
+    for (PlugInEntry *e = few.Load("s"); e; e = e->next) count++;
+    EXPECT_EQ(count, 2);
+}
+
 }  // namespace
