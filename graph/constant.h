@@ -6,6 +6,7 @@
 
 class Constant : public Value {
 public:
+    static const ParamTable params;  // what it reads from its statement
     float k;
 
     // From a "constant" statement: k from " k=", 0 when absent.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "graph/entry.h"
+#include "graph/param_table.h"
 
 class PlugIn;
 
@@ -10,6 +11,7 @@ typedef PlugIn *(*PlugInBuilder)(PlugInEntry *entry, PlugIn *next);
 struct PlugInType {
     const char *name;       // as written in a statement, lower case
     PlugInBuilder build;    // new ClassName(entry, next)
+    const ParamTable *params;  // what it reads from its statement
 };
 
 // The types statements may name, tested in the table's order; the table must live as long as

@@ -23,10 +23,14 @@ enum {
 };
 
 static char stringResult[LST_WORD_SIZE];
+static void (*lookupHook)(const PlugInEntry *, const char *) = nullptr;
+
+void lst_SetLookupHook(void (*hook)(const PlugInEntry *entry, const char *name)) { lookupHook = hook; }
 
 // The value word of the parameter, or nullptr when the parameter is absent. *length receives the
 // length of the word (up to the next space).
 static const char *FindValue(PlugInEntry *entry, const char *name, size_t *length) {
+    if (lookupHook) lookupHook(entry, name);
     char lowered[LST_NAME_SIZE];
     size_t n = 0;
     for (; name[n] && n < sizeof lowered - 1; n++) {

@@ -8,6 +8,10 @@
 
 class PlugIn;
 
+// Called with the statement and the name of every lookup (tests hold the names each type asks
+// for against its table); nullptr for none.
+void lst_SetLookupHook(void (*hook)(const PlugInEntry *entry, const char *name));
+
 const char *lst_String(PlugInEntry *entry, const char *name);
 const char *lst_Parse(PlugInEntry *entry, const char *name);
 float lst_Float(PlugInEntry *entry, const char *name, float def);

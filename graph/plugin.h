@@ -3,6 +3,7 @@
 
 #include "base/image.h"
 #include "graph/entry.h"
+#include "graph/param_table.h"
 
 class PlugIn {
 public:

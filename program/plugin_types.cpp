@@ -25,22 +25,27 @@ PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
 
 // In the order the names are tested; every type has its row in its place.
 const PlugInType plugInTypes[] = {
-    {"loop", Build<Loop>},
-    {"texture", Build<Texture>},
-    {"screen", Build<Screen>},
-    {"mirror", Build<Mirror>},
-    {"oscilator", Build<Oscilator>},
-    {"constant", Build<Constant>},
-    {"window", Build<Window>},
-    {"mixer", Build<Mixer>},
-    {"path", Build<Path>},
-    {"key", Build<Key>},
-    {"fork", Build<Fork>},
-    {"selector", Build<Selector>},
-    {"blender", Build<Blender>},
-    {"shift", Build<Shift>},
+    {"loop", Build<Loop>, &Loop::params},
+    {"texture", Build<Texture>, &Texture::params},
+    {"screen", Build<Screen>, &Screen::params},
+    {"mirror", Build<Mirror>, &Mirror::params},
+    {"oscilator", Build<Oscilator>, &Oscilator::params},
+    {"constant", Build<Constant>, &Constant::params},
+    {"window", Build<Window>, &Window::params},
+    {"mixer", Build<Mixer>, &Mixer::params},
+    {"path", Build<Path>, &Path::params},
+    {"key", Build<Key>, &Key::params},
+    {"fork", Build<Fork>, &Fork::params},
+    {"selector", Build<Selector>, &Selector::params},
+    {"blender", Build<Blender>, &Blender::params},
+    {"shift", Build<Shift>, &Shift::params},
 };
 
 }  // namespace
+
+const PlugInType *typ_Table(int *count) {
+    *count = (int)(sizeof plugInTypes / sizeof plugInTypes[0]);
+    return plugInTypes;
+}
 
 void typ_Register(void) { fac_SetTypes(plugInTypes, (int)(sizeof plugInTypes / sizeof plugInTypes[0])); }

@@ -6,6 +6,17 @@
 #include "base/number.h"
 #include "graph/params.h"
 
+static const ParamRow blenderRows[] = {
+    {"ani", PARAM_FILE, "none (required)", "an animation entry", "the animation to draw"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture drawn over"},
+    {"frame", PARAM_VALUE, "0", "any; wraps around the animation", "the animation frame, fractions blending between keys"},
+    {"x", PARAM_VALUE, "0", "pixels", "where the animation's origin goes, across"},
+    {"y", PARAM_VALUE, "0", "pixels", "where the animation's origin goes, down"},
+};
+const ParamTable Blender::params = {
+    "A cut-out animation drawn over in's picture, at a frame and position the values choose.",
+    blenderRows, (int)(sizeof blenderRows / sizeof blenderRows[0])};
+
 enum { BLENDER_NAME_SIZE = 256 };
 
 Blender::Blender(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), animation(nullptr) {

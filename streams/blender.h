@@ -6,6 +6,7 @@
 
 class Blender : public Stream {
 public:
+    static const ParamTable params;  // what it reads from its statement
     PlugIn *in;              // stream, not owned
     PlugIn *frame, *x, *y;   // 0 when absent
     Animation *animation;    // owned

@@ -8,6 +8,22 @@
 #include "base/state.h"
 #include "graph/params.h"
 
+static const ParamRow forkRows[] = {
+    {"num", PARAM_NUMBER, "0", "2..4096", "how many streams there are to choose from"},
+    {"type", PARAM_VALUE, "0", "0..3", "how they are switched: 0 step keys, 1 a key each, 2 one cycling key, 3 a table of times"},
+    {"time", PARAM_VALUE, "0", "seconds", "type 3: the time held against t1, t2, ..."},
+    {"s<n>", PARAM_STREAM, "a blank canvas", "any stream", "stream n, for n from 1 to num"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "looked up but never drawn (kept for old scripts)"},
+    {"inc", PARAM_KEY, "0 (never)", "'c or 0..255", "type 0: the key that selects the next input"},
+    {"dec", PARAM_KEY, "0 (never)", "'c or 0..255", "type 0: the key that selects the previous input"},
+    {"k<n>", PARAM_KEY, "0 (never)", "'c or 0..255", "type 1: the key that selects input n"},
+    {"key", PARAM_KEY, "0 (never)", "'c or 0..255", "type 2: the one key that steps through the inputs, wrapping"},
+    {"t<n>", PARAM_NUMBER, "0", "seconds", "type 3: input n is selected once time= has passed this"},
+};
+const ParamTable Fork::params = {
+    "One of several streams, switched by keys or by a table of times; only the chosen one is drawn.",
+    forkRows, (int)(sizeof forkRows / sizeof forkRows[0])};
+
 enum { FORK_PARAM_SIZE = 32, FORK_MAX_KEY = 255 };
 
 // A key parameter: a quote and a character, or a decimal number. Absent or without a number,

@@ -10,6 +10,7 @@
 
 class Fork : public Stream {
 public:
+    static const ParamTable params;  // what it reads from its statement
     PlugIn *in;                   // " in=", looked up but never asked
     std::vector<PlugIn *> inputs; // " s1=" ... " s<num>=", not owned
     PlugIn *type;                 // asked once, at construction

@@ -3,6 +3,14 @@
 #include "base/number.h"
 #include "graph/params.h"
 
+static const ParamRow loopRows[] = {
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the chain that reads and redraws the kept picture"},
+    {"type", PARAM_VALUE, "0", "0..1", "how a picture of another size comes in: 0 centred, 1 scaled"},
+};
+const ParamTable Loop::params = {
+    "Feedback: a picture kept from frame to frame that its own input chain draws into.",
+    loopRows, (int)(sizeof loopRows / sizeof loopRows[0])};
+
 Loop::Loop(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), state(LOOP_IDLE), stored(nullptr) {
     in = lst_Stream(entry, " in=");
     type = lst_Value(entry, " type=", 0);

@@ -9,6 +9,7 @@ enum { LOOP_CENTRE = 0, LOOP_SCALE = 1 };
 
 class Loop : public Stream {
 public:
+    static const ParamTable params;  // what it reads from its statement
     PlugIn *in;             // " in=", not owned
     PlugIn *type;           // " type=": how an input of another size is brought in
     int state;              // LOOP_IDLE or LOOP_EVALUATING

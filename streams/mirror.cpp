@@ -4,6 +4,15 @@
 #include "graph/params.h"
 #include "streams/mirror_ops.h"
 
+static const ParamRow mirrorRows[] = {
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written over"},
+    {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the part to mirror, asked at the size the level needs"},
+    {"level", PARAM_VALUE, "2", "0..3", "0 top half mirrored below, 1 left half mirrored right, 2 a quarter into all four, 3 turned upside down"},
+};
+const ParamTable Mirror::params = {
+    "Symmetry: part of tex's picture written over in's with its mirror images.",
+    mirrorRows, (int)(sizeof mirrorRows / sizeof mirrorRows[0])};
+
 Mirror::Mirror(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
     in = lst_Stream(entry, " in=");
     tex = lst_Stream(entry, " tex=");

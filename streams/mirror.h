@@ -5,6 +5,7 @@
 
 class Mirror : public Stream {
 public:
+    static const ParamTable params;  // what it reads from its statement
     PlugIn *in, *tex;  // streams, not owned
     PlugIn *level;     // " level=", 2 when absent
 

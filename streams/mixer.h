@@ -6,6 +6,7 @@
 
 class Mixer : public Stream {
 public:
+    static const ParamTable params;  // what it reads from its statement
     // Inputs, not owned, looked up in this order.
     PlugIn *in, *tex, *bump;  // streams
     PlugIn *op;               // " op=", 2 when absent

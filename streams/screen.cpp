@@ -9,6 +9,20 @@
 #include "graph/params.h"
 #include "video/screen.h"
 
+static const ParamRow screenRows[] = {
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture to show"},
+    {"xres", PARAM_NUMBER, "320", "1..4096", "the width the input is drawn at"},
+    {"yres", PARAM_NUMBER, "240", "1..4096", "the height the input is drawn at"},
+    {"x", PARAM_NUMBER, "0", "pixels", "where the picture's left edge goes on the 640 x 480 screen"},
+    {"y", PARAM_NUMBER, "0", "pixels", "where the picture's top edge goes"},
+    {"w", PARAM_NUMBER, "xres", "0..xres", "how much of the picture's width is shown; 0 draws without showing"},
+    {"h", PARAM_NUMBER, "yres", "0..yres", "how much of its height is shown"},
+    {"pal", PARAM_FILE, "none (required)", "a palette entry", "the palette the picture is shown with"},
+};
+const ParamTable Screen::params = {
+    "A scene's output: draws its input at its own resolution and shows it with its palette and the fade.",
+    screenRows, (int)(sizeof screenRows / sizeof screenRows[0])};
+
 enum { SCREEN_NAME_SIZE = 256 };
 
 // The Screen's input chain makes its images at the render size, a dozen or so in a scene,

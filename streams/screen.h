@@ -7,6 +7,7 @@
 
 class Screen : public Stream {
 public:
+    static const ParamTable params;  // what it reads from its statement
     PlugIn *input;       // " in=", not owned
     int renderWidth;     // " xres=", 320
     int renderHeight;    // " yres=", 240

@@ -4,6 +4,19 @@
 #include "graph/params.h"
 #include "streams/shift_ops.h"
 
+static const ParamRow shiftRows[] = {
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written into"},
+    {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the picture scrolled"},
+    {"type", PARAM_VALUE, "0", "0 or other", "0 rows: the upper half moved by x1, the lower by x2; other: columns, the left half by y1, the right by y2"},
+    {"x1", PARAM_VALUE, "0", "pixels, wrapping", "type 0: how far the upper rows move left"},
+    {"y1", PARAM_VALUE, "0", "pixels, wrapping", "other types: how far the left columns move up"},
+    {"x2", PARAM_VALUE, "0", "pixels, wrapping", "type 0: how far the lower rows move left"},
+    {"y2", PARAM_VALUE, "0", "pixels, wrapping", "other types: how far the right columns move up"},
+};
+const ParamTable Shift::params = {
+    "Split scrolling: tex copied into in with its two halves moved by their own offsets.",
+    shiftRows, (int)(sizeof shiftRows / sizeof shiftRows[0])};
+
 Shift::Shift(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
     in = lst_Stream(entry, " in=");
     tex = lst_Stream(entry, " tex=");

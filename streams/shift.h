@@ -5,6 +5,7 @@
 
 class Shift : public Stream {
 public:
+    static const ParamTable params;  // what it reads from its statement
     PlugIn *in, *tex;       // streams, not owned
     PlugIn *x1, *x2, *y1, *y2;  // offsets, 0 when absent
     PlugIn *type;           // 0 horizontal, anything else vertical

@@ -5,6 +5,13 @@
 #include "graph/params.h"
 #include "png/png.h"
 
+static const ParamRow textureRows[] = {
+    {"in", PARAM_FILE, "none (required)", "a PNG entry", "the picture"},
+};
+const ParamTable Texture::params = {
+    "A picture from the archive, scaled to whatever size it is asked for.",
+    textureRows, (int)(sizeof textureRows / sizeof textureRows[0])};
+
 enum { TEXTURE_NAME_SIZE = 256 };
 
 Texture::Texture(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), picture(nullptr) {

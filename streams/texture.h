@@ -5,6 +5,7 @@
 
 class Texture : public Stream {
 public:
+    static const ParamTable params;  // what it reads from its statement
     IndexedImage *picture;  // owned; rescaled in place of the old one on a size change
 
     // " in=" names the PNG entry; a missing or unreadable one is a script error.

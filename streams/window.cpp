@@ -3,6 +3,18 @@
 #include "base/number.h"
 #include "graph/params.h"
 
+static const ParamRow windowRows[] = {
+    {"win", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted; asking for this window again gives the rectangle as it was"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted into"},
+    {"x", PARAM_VALUE, "0", "pixels", "the rectangle's left edge in in's picture"},
+    {"y", PARAM_VALUE, "0", "pixels", "its top edge"},
+    {"w", PARAM_VALUE, "320", "pixels", "its width"},
+    {"h", PARAM_VALUE, "240", "pixels", "its height"},
+};
+const ParamTable Window::params = {
+    "Picture in picture: win's picture pasted into a rectangle of in's; win may show the window itself.",
+    windowRows, (int)(sizeof windowRows / sizeof windowRows[0])};
+
 Window::Window(PlugInEntry *entry, PlugIn *next)
     : Stream(entry, next), lastInput(nullptr), copy(nullptr), busy(0), xv(0), yv(0), Wv(0), Hv(0) {
     win = lst_Stream(entry, " win=");

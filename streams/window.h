@@ -7,6 +7,7 @@
 
 class Window : public Stream {
 public:
+    static const ParamTable params;  // what it reads from its statement
     PlugIn *in, *win;       // streams, not owned
     PlugIn *x, *y;          // rectangle corner in in's image, 0 when absent
     PlugIn *W, *H;          // rectangle size, 320 x 240 when absent

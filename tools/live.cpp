@@ -5,6 +5,7 @@
 //
 //   live [--dir DIR] [--scene KEY] [--at SECONDS] [--fullscreen]
 //   live --check [--dir DIR]
+//   live --reference [TYPE]
 //
 // Keys: 1-9, 0, T jump to a scene; Left/Right seek 5 s (with shift 1 s); F5 reloads; F6
 // pauses; F7 restarts the scene's time; F11 or Alt+Enter full screen; Escape quits.
@@ -18,6 +19,7 @@
 #include "platform/music.h"
 #include "platform/process.h"
 #include "tools/live/check.h"
+#include "tools/live/reference.h"
 #include "tools/live/session.h"
 #include "video/screen.h"
 
@@ -30,7 +32,8 @@ struct Options {
     std::string dir = ".";
     int scene = '1';
     double at = -1;
-    bool fullScreen = false, check = false;
+    bool fullScreen = false, check = false, reference = false;
+    const char *referenceType = nullptr;
 };
 
 int Usage(const char *why) {
@@ -38,11 +41,14 @@ int Usage(const char *why) {
     fprintf(stderr,
             "usage: live [--dir DIR] [--scene KEY] [--at SECONDS] [--fullscreen]\n"
             "       live --check [--dir DIR]\n"
+            "       live --reference [TYPE]\n"
             "  --dir DIR      folder with brumtolin.dat, brumtolin.plg, brumtolin.mp3 (default: .)\n"
             "  --scene KEY    start at the scene of KEY: 1-9, 0 or T (default 1)\n"
             "  --at SECONDS   start at this many seconds of music instead\n"
             "  --fullscreen   open full screen (F11 or Alt+Enter toggles)\n"
             "  --check        build every scene and ask it for frames, without window or sound\n"
+            "  --reference    every plug-in type's parameters (or one type's): kind, default,\n"
+            "                 range and meaning\n"
             "keys: 1-9 0 T jump, Left/Right -/+5 s (shift: 1 s), F5 reload, F6 pause,\n"
             "      F7 restart the scene, Escape quit\n");
     return 2;
@@ -54,6 +60,9 @@ bool Parse(int argc, char **argv, Options *o, const char **why) {
         bool hasValue = i + 1 < argc;
         if (a == "--check") {
             o->check = true;
+        } else if (a == "--reference") {
+            o->reference = true;
+            if (hasValue && argv[i + 1][0] != '-') o->referenceType = argv[++i];
         } else if (a == "--fullscreen") {
             o->fullScreen = true;
         } else if (a == "--dir" && hasValue) {
@@ -92,6 +101,7 @@ int main(int argc, char **argv) {
     Options opt;
     const char *why = nullptr;
     if (!Parse(argc, argv, &opt, &why)) return Usage(why);
+    if (opt.reference) return live_Reference(opt.referenceType, stdout, stderr);
     if (opt.check) return live_Check(opt.dir, stdout);
     sys_CatchSignals();
 

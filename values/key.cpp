@@ -4,6 +4,18 @@
 #include "graph/params.h"
 #include "values/keycode.h"
 
+static const ParamRow keyRows[] = {
+    {"inc", PARAM_KEY, "0 (never)", "'c or 0..255", "the key that adds step"},
+    {"dec", PARAM_KEY, "0 (never)", "'c or 0..255", "the key that takes step away"},
+    {"min", PARAM_VALUE, "0", "any", "the lowest it goes"},
+    {"start", PARAM_VALUE, "0", "any", "where it starts, and where space puts it back"},
+    {"max", PARAM_VALUE, "1", "any", "the highest it goes"},
+    {"step", PARAM_VALUE, "0.1", "any", "how much one press changes it"},
+};
+const ParamTable Key::params = {
+    "A number steered by the keyboard: one key raises it, another lowers it, space puts it back.",
+    keyRows, (int)(sizeof keyRows / sizeof keyRows[0])};
+
 static const float KEY_DEFAULT_STEP = 0.1f;
 
 Key::Key(PlugInEntry *entry, PlugIn *next) : Value(entry, next) {

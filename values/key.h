@@ -7,6 +7,7 @@
 
 class Key : public Value {
 public:
+    static const ParamTable params;  // what it reads from its statement
     PlugIn *max;    // requested on every request
     PlugIn *min;    // requested on every request
     PlugIn *start;  // requested at construction and on a space-bar reset

@@ -6,6 +6,18 @@
 #include "base/state.h"
 #include "graph/params.h"
 
+static const ParamRow oscilatorRows[] = {
+    {"fce", PARAM_VALUE, "1", "0..4", "the function: 0 sawtooth, 1 sine, 2 square, 3 step, 4 line"},
+    {"amp", PARAM_VALUE, "1", "any", "the amplitude; for the step, the time it steps from 0 to 1"},
+    {"add", PARAM_VALUE, "0", "any", "added to the sine and the square"},
+    {"freq", PARAM_VALUE, "1", "any", "periods a second; the line's slope"},
+    {"phase", PARAM_VALUE, "0", "radians, or any", "the sine's and square's phase; added to the sawtooth and the line"},
+    {"time", PARAM_VALUE, "0 (the scene clock)", "seconds", "the time the function is of; 0 or less takes the scene clock"},
+};
+const ParamTable Oscilator::params = {
+    "A function of time: sawtooth, sine, square, step or line, on the scene clock or a time of its own.",
+    oscilatorRows, (int)(sizeof oscilatorRows / sizeof oscilatorRows[0])};
+
 static const double OSC_TWO_PI = 6.28318530718;
 
 Oscilator::Oscilator(PlugInEntry *entry, PlugIn *next)

@@ -14,6 +14,7 @@ enum OscilatorFunction {
 
 class Oscilator : public Value {
 public:
+    static const ParamTable params;  // what it reads from its statement
     // Inputs, not owned; looked up in this order.
     PlugIn *fce;    // function code
     PlugIn *amp;    // amplitude; the switching time of the step

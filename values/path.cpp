@@ -3,6 +3,18 @@
 #include "base/number.h"
 #include "graph/params.h"
 
+static const ParamRow pathRows[] = {
+    {"num", PARAM_NUMBER, "0", "2..65536 (3 for the curves)", "how many control values y= lists"},
+    {"type", PARAM_VALUE, "0", "0..3", "0 a smooth curve, 1 a closed smooth curve, 2 straight lines, 3 closed straight lines"},
+    {"y", PARAM_TEXT, "none (required)", "num numbers separated by commas", "the control values; the rest of the statement after y="},
+    {"time", PARAM_VALUE, "0", "any", "the position, in control values"},
+    {"org", PARAM_VALUE, "0", "any", "added to the curve's value"},
+    {"scale", PARAM_VALUE, "1", "any", "the curve's value is multiplied by this"},
+};
+const ParamTable Path::params = {
+    "A curve through control values, read at a position and scaled.",
+    pathRows, (int)(sizeof pathRows / sizeof pathRows[0])};
+
 Path::Path(PlugInEntry *entry, PlugIn *next)
     : Value(entry, next), time(nullptr), org(nullptr), scale(nullptr), table(nullptr) {
     num = num_Trunc(lst_Float(entry, " num=", 0.0f));

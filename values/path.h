@@ -6,6 +6,7 @@
 
 class Path : public Value {
 public:
+    static const ParamTable params;  // what it reads from its statement
     PlugIn *time;   // position, in control-value steps
     PlugIn *org;    // offset added to the sample
     PlugIn *scale;  // factor applied to the sample

@@ -9,6 +9,7 @@
 
 class Selector : public Value {
 public:
+    static const ParamTable params;  // what it reads from its statement
     std::unique_ptr<PlugIn *[]> inputs;  // num references (the plug-ins are not owned)
     PlugIn *type;     // requested once at construction for the mode
     PlugIn *time;     // time source of the time table
