@@ -33,6 +33,18 @@ static const char *scriptPath = "brumtolin.plg";
 
 void lst_SetScript(const char *path) { scriptPath = path ? path : "brumtolin.plg"; }
 
+const char *lst_Script(void) { return scriptPath; }
+
+// Line counting of one open read of the script: a piece that fgets returns ends a line when it
+// ends in a line break (a longer line comes in several pieces).
+struct LineCount {
+    int32_t line = 1;  // the line the next piece starts on
+    void After(const char *piece) {
+        size_t n = strlen(piece);
+        if (n > 0 && piece[n - 1] == '\n') line++;
+    }
+};
+
 // File offsets of the header lines of the sections being read, outermost first: an inclusion
 // that finds one of these again would read forever.
 static long openSections[LST_MAX_NESTING];
@@ -113,13 +125,16 @@ struct OpenSection {
 };
 
 // Reads the section body after its header.
-static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list) {
+static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list, LineCount &lines) {
     char statement[LST_STATEMENT_SIZE];
     char line[LST_STATEMENT_SIZE];
     size_t used = 0;
+    int32_t statementLine = 0;
     statement[0] = '\0';
     while (fgets(line, sizeof line, file)) {
         if (!CountRead(line)) FailRead();
+        int32_t lineNumber = lines.line;
+        lines.After(line);
         // The whole line goes into the statement buffer before it is trimmed, so it must fit
         // there with its line break; a comment is dropped before it is ever joined.
         if (line[0] == '#') continue;
@@ -128,6 +143,7 @@ static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list)
             lst_Fatal(nullptr, "lst_Load(): statement longer than %d characters in section '%s'",
                       LST_STATEMENT_SIZE - 1, sectionName);
         }
+        if (used == 0) statementLine = lineNumber;
         memcpy(statement + used, line, length + 1);
         used += TrimEnd(statement + used);
 
@@ -145,6 +161,7 @@ static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list)
         }
         if (strchr(statement, ';')) {
             list = lst_Split(new PlugInEntry, statement, list);
+            list->line = statementLine;
             used = 0;
             statement[0] = '\0';
         }
@@ -171,11 +188,13 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
         bytesRead = 0;
         outermostSection = sectionName;
     }
+    LineCount lines;
     while (fgets(line, sizeof line, file)) {
         if (!CountRead(line)) {
             fclose(file);
             FailRead();
         }
+        lines.After(line);
         if (strncmp(line, sectionName, nameLength) == 0) {
             found = true;
             break;
@@ -206,7 +225,7 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
                   LST_MAX_NESTING, sectionName);
     }
     OpenSection open(file, header, list);
-    ReadSection(file, sectionName, open.list);
+    ReadSection(file, sectionName, open.list, lines);
     return open.list;
 }
 
@@ -217,6 +236,7 @@ PlugInEntry *lst_Split(PlugInEntry *entry, char *text, PlugInEntry *list) {
     entry->binding = 0;
     entry->root = nullptr;
     entry->building = 0;
+    entry->line = 0;
 
     bool openSeen = false;
     char *lastClose = nullptr;

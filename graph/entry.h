@@ -14,6 +14,7 @@ struct PlugInEntry {
     char *params;        // " name=value name=value ..."
     PlugInEntry *root;   // head of the scene list this entry belongs to
     int32_t building;    // non-zero while a plug-in for this statement is being constructed
+    int32_t line;        // line of the script where the statement begins, 1 for the first; 0 unknown
 };
 
 // Reads the named section (and the sections it includes) and puts its statements in front of
@@ -25,3 +26,4 @@ void lst_Free(PlugInEntry *entry);
 
 // The script file the loader reads; "brumtolin.plg" unless a test or tool points it elsewhere.
 void lst_SetScript(const char *path);
+const char *lst_Script(void);

@@ -1,5 +1,6 @@
 #include "graph/failure.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "graph/factory.h"
@@ -7,6 +8,19 @@
 
 static int trapDepth = 0;
 static void (*endHook)(void) = nullptr;
+static void (*warningHook)(const PlugInEntry *, const char *) = nullptr;
+
+void err_SetWarningHook(void (*hook)(const PlugInEntry *where, const char *message)) { warningHook = hook; }
+
+void err_Warn(const PlugInEntry *where, const char *format, ...) {
+    if (!warningHook) return;
+    char message[ERR_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    warningHook(where, message);
+}
 
 ScriptTrap::ScriptTrap() { trapDepth++; }
 ScriptTrap::~ScriptTrap() { trapDepth--; }

@@ -41,6 +41,12 @@ void err_SetEndHook(void (*hook)(void));
 // trap is open.
 [[noreturn]] void err_End(const char *lead, const char *message);
 
+// Warnings: what a scene maker most likely did not mean but the program goes on with (a name no
+// type reads, a value past its ceiling). The tools show them through the hook, with the
+// statement they concern (nullptr when none); the program has no hook and says nothing.
+void err_SetWarningHook(void (*hook)(const PlugInEntry *where, const char *message));
+void err_Warn(const PlugInEntry *where, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 // Whether a trap is open.
 bool err_Trapped(void);
 

@@ -1,15 +1,17 @@
 #include "streams/mixer.h"
 
 #include "base/number.h"
+#include "graph/failure.h"
 #include "graph/params.h"
 #include "streams/mixer_ops.h"
 
+static_assert(MIX_MAX_PASSES == 64, "the int row names the ceiling");
 static const ParamRow mixerRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture worked on; the result is this picture, changed"},
     {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the second picture of the operations that combine two"},
     {"bump", PARAM_STREAM, "a blank canvas", "any stream", "operation 13: the height map whose slopes displace tex"},
     {"op", PARAM_VALUE, "2", "0-14, 17, 21", "the operation: 0 in, 1 tex, 2 copy, 3 add, 4 blend, 5 over, 6 multiply, 7 clear, 8 masked add, 9 masked blend, 10 vertical smoothing, 11 horizontal smoothing, 12 invert, 13 bump mapping, 14 mosaic, 17 subtract, 21 four-neighbour smoothing"},
-    {"int", PARAM_VALUE, "0", "see meaning", "the strength: 0..256 for the mixing operations, passes for smoothing, the block size for mosaic"},
+    {"int", PARAM_VALUE, "0", "0..256; passes 0..64", "the strength: 0..256 for the mixing operations, passes for smoothing (more than 64 count as 64), the block size for mosaic"},
 };
 const ParamTable Mixer::params = {
     "The pixel operator: combines in with tex (and bump), or filters in, by a numbered operation.",
@@ -34,6 +36,12 @@ IndexedImage *Mixer::GetStream(int width, int height) {
     IndexedImage *i = plg_Stream(this, in, width, height);
     IndexedImage *b = (uses & MIX_USES_BUMP) ? plg_Stream(this, bump, width, height) : nullptr;
     int k = (uses & MIX_USES_INT) ? num_Trunc(strength->GetValue()) : 0;
+    if (mix_IsSmoothing(code) && k > MIX_MAX_PASSES) {
+        // Passes past the ceiling would only make a frame late, or the start-up hang.
+        if (!warnedPasses) err_Warn(entry, "mixer: int=%d passes of operation %d; %d are used", k, code, MIX_MAX_PASSES);
+        warnedPasses = true;
+        k = MIX_MAX_PASSES;
+    }
     if (code == MIX_IN || !i) return i;
     if (((uses & MIX_USES_TEX) && !t) || ((uses & MIX_USES_BUMP) && !b)) return i;
     // Images of another size than asked for are worked on where they all overlap.

@@ -11,6 +11,7 @@ public:
     PlugIn *in, *tex, *bump;  // streams
     PlugIn *op;               // " op=", 2 when absent
     PlugIn *strength;         // " Int=", 0 when absent
+    bool warnedPasses = false;  // a pass count past MIX_MAX_PASSES was warned about
 
     Mixer(PlugInEntry *entry, PlugIn *next);
     // Asks op, then the images the operation uses (tex, in, bump), then Int. Returns in's

@@ -231,9 +231,12 @@ int mix_Uses(int op) {
     }
 }
 
+bool mix_IsSmoothing(int op) { return op == MIX_SMOOTH_V || op == MIX_SMOOTH_H || op == MIX_SMOOTH_4; }
+
 int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k) {
     if (mix_Uses(op) < 0) return 0;
     if (w <= 0 || h <= 0) return 1;
+    if (mix_IsSmoothing(op) && k > MIX_MAX_PASSES) k = MIX_MAX_PASSES;
     switch (op) {
     case MIX_COPY: ForRows(RowCopy, in, tex, w, h, k); break;
     // Where T is 0 the added term is 0, so the masked form is the same operation.

@@ -44,6 +44,13 @@ int mix_Uses(int op);
 // leave every plane as it is.
 int mix_Apply(int op, MixPlane in, MixPlane tex, MixPlane bump, int w, int h, int k);
 
+// The most passes the smoothing operations (10, 11, 21) take; mix_Apply uses no more. At 640 x
+// 480 the slowest of them, 21, takes about 0.3 ms a pass on this project's 2-core test machine,
+// so 64 still fit a frame; the picture is a wide blur by then.
+enum { MIX_MAX_PASSES = 64 };
+// Whether op is one of the smoothing operations, whose k counts passes.
+bool mix_IsSmoothing(int op);
+
 // The instruction-set forms the Mixer chooses at run time: the AVX2 forms of the row
 // operations and smoothing passes, bump mapping's AVX2 and AVX-512 forms, and bump mapping's
 // SSE2 form (below it, a plain loop). mix_LimitForms keeps the choice at or under a level; the

@@ -3,6 +3,8 @@
 // inclusion cycles.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdlib>
 #include <string>
 
@@ -129,6 +131,26 @@ TEST(ScriptLoader, ScriptErrorsEndWithCodeOneAndName) {
         EXPECT_EQ(r.code, 1) << c.why;
         EXPECT_EQ(r.out, c.message) << c.why;
     }
+}
+
+// Each statement knows the line it begins on, in its own section or an included one, past
+// comments and statements of several lines.
+TEST(ScriptLoader, StatementsKnowTheirFirstLine) {
+    ScriptFile script(
+        "other\n"
+        "x= constant(k=1);\n"
+        "}\n"
+        "s\n"
+        "# a comment\n"
+        "a= constant(k=1);\n"
+        "b= mixer(op=3,\n"
+        "  int=2);\n"
+        "<other>;\n"
+        "c= constant(k=2);\n"
+        "}\n");
+    std::vector<std::pair<std::string, int>> lines;
+    for (PlugInEntry *e = script.Load("s"); e; e = e->next) lines.insert(lines.begin(), {e->label, e->line});
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, int>>{{"a", 6}, {"b", 7}, {"x", 2}, {"c", 10}}));
 }
 
 TEST(ScriptLoader, StatementFillingTheBufferExactlyIsRead) {

@@ -2,6 +2,8 @@
 // images of another size than it asked for.
 #include <gtest/gtest.h>
 
+#include "graph/failure.h"
+#include "streams/mixer_ops.h"
 #include "support/stream_scene.h"
 
 namespace {
@@ -84,6 +86,34 @@ TEST_F(MixerStream, OtherSizesWorkOnTheSharedRectangle) {
         bump->fixedWidth = 2, bump->fixedHeight = 9;
         Get("out")->GetStream(6, 5);
     }
+}
+
+// Smoothing passes past the ceiling count as the ceiling, every frame, with one warning: a
+// count of 99999999 neither hangs a frame nor gives another picture than 64 passes.
+TEST_F(MixerStream, SmoothingPassesStopAtTheCeiling) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    err_SetWarningHook([](const PlugInEntry *, const char *message) { warnings.push_back(message); });
+    for (int code : {10, 11, 21}) {
+        std::vector<uint8_t> pictures[2];
+        int k = 0;
+        for (float passes : {99999999.0f, (float)MIX_MAX_PASSES}) {
+            Scene((float)code, passes);
+            for (int frame = 0; frame < 3; frame++) {
+                IndexedImage *image = in->image ? in->image : Get("out")->GetStream(64, 48);
+                for (int i = 0; i < 64 * 48; i++) image->pixels[i] = (uint8_t)(i * 37 + i / 64 * 11);
+                image = Get("out")->GetStream(64, 48);
+                if (frame == 2) pictures[k].assign(image->pixels, image->pixels + 64 * 48);
+            }
+            lst_Free(list);
+            list = nullptr;
+            k++;
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << code;
+    }
+    err_SetWarningHook(nullptr);
+    ASSERT_EQ(warnings.size(), 3u) << "once per Mixer";
+    EXPECT_EQ(warnings[0], "mixer: int=100000000 passes of operation 10; 64 are used");
 }
 
 // Without an in= the Mixer draws into a canvas of its own that keeps its content.

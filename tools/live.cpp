@@ -140,6 +140,7 @@ int main(int argc, char **argv) {
             shownReloads = session.Reloads();
             fprintf(stderr, "live: reloaded\n");
         }
+        for (const std::string &warning : session.TakeWarnings()) fprintf(stderr, "%s\n", warning.c_str());
         // Every new error once on standard error, as the program would print it.
         if (session.LastError() != shownError) {
             shownError = session.LastError();

@@ -70,7 +70,7 @@ async function open(browser, url) {
     await page.close();
 
     const failures = [
-      [withoutMusic, (m) => m === "Can't play brumtolin.mp3!", 'a missing music file gives its message'],
+      [withoutMusic, (m) => /^Can't play brumtolin\.mp3!\s+brumtolin\.mp3 does not exist\.$/.test(m), 'a missing music file gives its message and why'],
       [brokenScript, (m) => /^-> Error: plg_Get\(\): plugin 'scren' doesn't exists !$/.test(m), 'a script error gives its message'],
     ];
     for (const [url, expected, what] of failures) {

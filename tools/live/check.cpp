@@ -1,9 +1,13 @@
 #include "tools/live/check.h"
 
+#include <set>
+#include <string>
+
 #include "base/archive.h"
 #include "base/state.h"
 #include "graph/entry.h"
 #include "graph/failure.h"
+#include "graph/param_check.h"
 #include "graph/plugin.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -17,6 +21,16 @@ const double CHECK_TIMES[] = {0.0, 1.0, 5.0};
 
 int64_t virtualNanos = 0;
 int64_t VirtualClock(void) { return virtualNanos; }
+
+// Warnings go to the check's output with the scene being checked, each once (a section that
+// many scenes include is warned about with the first).
+FILE *warnings = nullptr;
+const char *checking = "";
+std::set<std::string> warned;
+void PrintWarning(const PlugInEntry *where, const char *message) {
+    std::string key = std::to_string(where ? where->line : 0) + message;
+    if (warned.insert(key).second) fprintf(warnings, "%s%s\n", live_Where(checking, where).c_str(), message);
+}
 
 // The scenes draw into nothing.
 struct NoScreen : GfxSink {
@@ -38,13 +52,18 @@ int live_Check(const std::string &dir, FILE *out) {
         failed = SYS_END_START_FAILED;
     } else {
         lst_SetScript(script.c_str());
+        warnings = out;
+        warned.clear();
+        err_SetWarningHook(PrintWarning);
         virtualNanos = 0;
         tim_Start();
         for (const SceneRow &row : seq_SceneTable) {
             ScriptTrap trap;
             PlugInEntry *list = nullptr;
             try {
+                checking = row.section;
                 PlugIn *output = demo_BuildScene(row, &list);
+                par_CheckNames(list);
                 fadeLevel = 0;
                 sceneSpeed = row.speed;
                 sceneStart = tim_Seconds();
@@ -60,6 +79,7 @@ int live_Check(const std::string &dir, FILE *out) {
             lst_Free(list);
         }
     }
+    err_SetWarningHook(nullptr);
     clk_SetSource(nullptr);
     gfx_SetSink(nullptr);
     return failed;

@@ -9,6 +9,8 @@
 #include "base/archive.h"
 #include "base/state.h"
 #include "graph/entry.h"
+#include "graph/failure.h"
+#include "graph/param_check.h"
 #include "graph/plugin.h"
 #include "intro3d/render.h"
 #include "platform/music.h"
@@ -19,6 +21,14 @@
 #include "video/screen.h"
 
 namespace {
+
+// The session whose warnings the script's warnings go to, and the scene they concern.
+LiveSession *warningSession = nullptr;
+const char *warningSection = "";
+
+void CollectWarning(const PlugInEntry *where, const char *message) {
+    if (warningSession) warningSession->AddWarning(where, warningSection, message);
+}
 
 const double SEEK_SECONDS = 5.0, SEEK_FINE_SECONDS = 1.0;
 
@@ -42,7 +52,20 @@ std::string live_Describe(const char *section, const ScriptError &error) {
     return text;
 }
 
+void LiveSession::AddWarning(const PlugInEntry *where, const char *section, const char *message) {
+    if (warned.insert(std::to_string(where ? where->line : 0) + message).second)
+        pendingWarnings.push_back(live_Where(section, where) + message);
+}
+
+std::vector<std::string> LiveSession::TakeWarnings() {
+    std::vector<std::string> taken;
+    taken.swap(pendingWarnings);
+    return taken;
+}
+
 LiveSession::LiveSession(const std::string &folder) : dir(folder) {
+    warningSession = this;
+    err_SetWarningHook(CollectWarning);
     watch.Add(dir + "/brumtolin.plg");
     watch.Add(dir + "/brumtolin.dat");
     seq.current = seq.pending = seq_SceneTable[0].key;
@@ -51,6 +74,10 @@ LiveSession::LiveSession(const std::string &folder) : dir(folder) {
 }
 
 LiveSession::~LiveSession() {
+    if (warningSession == this) {
+        warningSession = nullptr;
+        err_SetWarningHook(nullptr);
+    }
     FreeScenes();
     if (introLoaded) r3d_Free(0);
     for (IndexedImage *t : textures) img_Destroy(t);
@@ -82,6 +109,13 @@ void LiveSession::LoadIntro() {
                            frame->pixels);
 }
 
+std::string live_Where(const char *section, const PlugInEntry *where) {
+    std::string script = lst_Script();
+    if (script.compare(0, 2, "./") == 0) script.erase(0, 2);
+    if (where && where->line > 0) script += ":" + std::to_string(where->line);
+    return script + ": " + section + ": ";
+}
+
 std::string live_OpenFiles(const std::string &dir) {
     std::string archive = dir + "/brumtolin.dat", script = dir + "/brumtolin.plg";
     char why[200];
@@ -104,9 +138,12 @@ bool LiveSession::Reload() {
     lst_SetScript(script.c_str());
     PlugInEntry *lists[SEQ_SCENES] = {};
     PlugIn *outputs[SEQ_SCENES] = {};
+    warned.clear();
     for (int i = 0; i < SEQ_SCENES; i++) {
         try {
+            warningSection = seq_SceneTable[i].section;
             outputs[i] = demo_BuildScene(seq_SceneTable[i], &lists[i]);
+            par_CheckNames(lists[i]);
         } catch (const ScriptError &error) {
             for (int j = 0; j < i; j++) lst_Free(lists[j]);
             lastError = live_Describe(seq_SceneTable[i].section, error);
@@ -232,7 +269,7 @@ bool LiveSession::Frame() {
         } else {
             memset(frame->pixels, 0, (size_t)frame->width * frame->height);
             if (phase == LIVE_INTRO && introLoaded) r3d_Render(0, (float)(t * DEMO_INTRO_FRAMES_PER_SECOND));
-            if (introPalette) gfx_Show(frame, introPalette, 1, 0, 640, 480);
+            if (introPalette) gfx_Show(frame, introPalette, 1, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
             return introPalette != nullptr;
         }
     }
@@ -241,6 +278,7 @@ bool LiveSession::Frame() {
     ScriptTrap trap;
     if (seq.outputs[scene] && !broken[scene]) {
         try {
+            warningSection = RowOf(scene)->section;
             seq_Frame(&seq);
             drawn = true;
         } catch (const ScriptError &error) {

@@ -8,7 +8,9 @@
 // left out until the next reload. Everything it builds runs under a ScriptTrap.
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/image.h"
 #include "graph/failure.h"
@@ -20,6 +22,10 @@ enum LivePhase { LIVE_BLACK, LIVE_INTRO, LIVE_SCENES };
 // Opens the archive of the folder and checks its script (regular files of bounded sizes): ""
 // or the message, "Can't load brumtolin.plg! DIR/brumtolin.plg is a folder.".
 std::string live_OpenFiles(const std::string &dir);
+// Where a statement of a section is, for messages: "brumtolin.plg:114: scene10.plg: " (the
+// script as the loader names it, without a leading "./"; no line when where is nullptr or
+// has none).
+std::string live_Where(const char *section, const PlugInEntry *where);
 // "scene07.plg: -> Error: <message> ! (statement 'label')": the program's message, its section
 // and, where known, its statement.
 std::string live_Describe(const char *section, const ScriptError &error);
@@ -58,6 +64,12 @@ public:
 
     std::string Hud() const;
     const std::string &LastError() const { return lastError; }
+    // Warnings since the last call, each once per reload: "brumtolin.plg:114: scene10.plg:
+    // oscilator has no parameter 'frq'; did you mean 'freq'?", and values past a ceiling.
+    std::vector<std::string> TakeWarnings();
+    // A warning about a statement, kept once per reload (a section many scenes include is
+    // warned about with the first).
+    void AddWarning(const PlugInEntry *where, const char *section, const char *message);
     LivePhase Phase() const { return phase; }
     int Scene() const { return seq.current; }
     int Reloads() const { return reloads; }
@@ -80,6 +92,8 @@ private:
     bool ended = false;  // the music has passed its last position
     int reloads = 0;
     std::string lastError, lastReload = "none";
+    std::vector<std::string> pendingWarnings;
+    std::set<std::string> warned;  // since the last reload
     // The intro: its frame, palette and whether its 3D scene could be loaded.
     bool introTried = false, introLoaded = false;
     IndexedImage *frame = nullptr;
