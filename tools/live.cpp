@@ -34,6 +34,7 @@ struct Options {
     double at = -1;
     bool fullScreen = false, check = false, reference = false;
     const char *referenceType = nullptr;
+    std::string markdownExamples;  // --reference-markdown EXAMPLES: the manual's page of types
 };
 
 int Usage(const char *why) {
@@ -60,6 +61,8 @@ bool Parse(int argc, char **argv, Options *o, const char **why) {
         bool hasValue = i + 1 < argc;
         if (a == "--check") {
             o->check = true;
+        } else if (a == "--reference-markdown" && hasValue) {
+            o->markdownExamples = argv[++i];
         } else if (a == "--reference") {
             o->reference = true;
             if (hasValue && argv[i + 1][0] != '-') o->referenceType = argv[++i];
@@ -102,6 +105,16 @@ int main(int argc, char **argv) {
     const char *why = nullptr;
     if (!Parse(argc, argv, &opt, &why)) return Usage(why);
     if (opt.reference) return live_Reference(opt.referenceType, stdout, stderr);
+    if (!opt.markdownExamples.empty()) {
+        FILE *f = fopen(opt.markdownExamples.c_str(), "rb");
+        if (!f) return fprintf(stderr, "live: cannot read %s\n", opt.markdownExamples.c_str()), SYS_END_START_FAILED;
+        std::string examples;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) examples.append(buffer, n);
+        fclose(f);
+        fputs(live_ReferenceMarkdown(examples).c_str(), stdout);
+        return SYS_END_NORMAL;
+    }
     if (opt.check) return live_Check(opt.dir, stdout);
     sys_CatchSignals();
 

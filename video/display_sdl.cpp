@@ -109,19 +109,26 @@ bool WindowManagerRuns(SDL_Window *window) {
 #endif
 }
 
+enum { VIDEO_TRIES = 3, VIDEO_RETRY_MS = 100 };
+
 // Starts SDL's video on a real display. Where the desktop's display cannot be reached SDL falls
 // back to its offscreen driver and would play the whole demo unseen: that driver and the dummy
-// one are taken only when SDL_VIDEODRIVER asks for them. 1, or 0 with the message in why.
+// one are taken only when SDL_VIDEODRIVER asks for them. A display that refuses a connection
+// now and then (a busy X server) is asked again a few times. 1, or 0 with the message in why.
 int StartVideo(char *why, size_t whySize) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        snprintf(why, whySize, "Can't open the display: %s", SDL_GetError());
-        return 0;
-    }
-    const char *driver = SDL_GetCurrentVideoDriver();
     const char *asked = getenv("SDL_VIDEODRIVER");
-    bool unseen = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
-    if (!unseen || (asked && *asked)) return 1;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    for (int attempt = 1;; attempt++) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            snprintf(why, whySize, "Can't open the display: %s", SDL_GetError());
+            return 0;
+        }
+        const char *driver = SDL_GetCurrentVideoDriver();
+        bool unseen = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+        if (!unseen || (asked && *asked)) return 1;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (attempt == VIDEO_TRIES) break;
+        SDL_Delay(VIDEO_RETRY_MS);
+    }
     const char *x11 = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
     if (x11 && *x11)
         snprintf(why, whySize, "Can't open the display '%s'!", x11);

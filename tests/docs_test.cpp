@@ -1,0 +1,168 @@
+// The scene makers' manual in docs/: the page of types is what the types' tables make now,
+// every type and parameter is in it, every ```plg example builds and draws with the default
+// content without an error or a warning, and the gallery has its pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/archive.h"
+#include "base/state.h"
+#include "graph/factory.h"
+#include "graph/failure.h"
+#include "graph/param_check.h"
+#include "graph/plugin.h"
+#include "platform/clock.h"
+#include "program/demo.h"
+#include "program/plugin_types.h"
+#include "support/fixtures.h"
+#include "tools/live/reference.h"
+#include "video/screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path docs = fs::path(BRUM_SOURCE_DIR) / "docs";
+const std::string build = BRUM_BINARY_DIR;
+
+std::string Read(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Example {
+    std::string page, text;
+    int line;
+};
+
+// Every ```plg block of every page.
+std::vector<Example> Examples() {
+    std::vector<Example> out;
+    for (const auto &entry : fs::directory_iterator(docs)) {
+        if (entry.path().extension() != ".md") continue;
+        std::istringstream page(Read(entry.path()));
+        std::string line, block;
+        int number = 0, start = 0;
+        bool inside = false;
+        while (std::getline(page, line)) {
+            number++;
+            if (!inside && line == "```plg") {
+                inside = true, block.clear(), start = number;
+            } else if (inside && line == "```") {
+                inside = false;
+                out.push_back({entry.path().filename().string(), block, start});
+            } else if (inside) {
+                block += line + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Docs, TheTypesPageIsWhatTheTablesMake) {
+    std::string page = Read(docs / "types.md");
+    EXPECT_EQ(page, live_ReferenceMarkdown(Read(docs / "types" / "examples.plg")))
+        << "run cmake --build build --target docs";
+    int count = 0;
+    const PlugInType *types = typ_Table(&count);
+    for (int t = 0; t < count; t++) {
+        size_t at = page.find(std::string("\n## ") + types[t].name + "\n");
+        ASSERT_NE(at, std::string::npos) << types[t].name;
+        size_t end = page.find("\n## ", at + 1);
+        std::string section = page.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (int i = 0; i < types[t].params->count; i++)
+            EXPECT_NE(section.find(std::string("`") + types[t].params->rows[i].name + "`"), std::string::npos)
+                << types[t].name << " " << types[t].params->rows[i].name;
+        EXPECT_NE(section.find("```plg"), std::string::npos) << types[t].name << " has no example";
+    }
+}
+
+int64_t virtualNanos = 0;
+int64_t VirtualClock(void) { return virtualNanos; }
+std::vector<std::string> warnings;
+void Collect(const PlugInEntry *, const char *message) { warnings.push_back(message); }
+
+struct NoScreen : GfxSink {
+    void WritePalette(const uint8_t *) override {}
+    void Copy(const IndexedImage *, int, int, int, int) override {}
+};
+
+// Each example as a section of its own, in the archive folder its first line names ("# archive
+// folder 08/"; 02/ otherwise), built as a scene and asked for frames at 0, 1 and 5 seconds.
+TEST(Docs, EveryExampleBuildsAndDrawsWithoutAWord) {
+    if (!fs::exists(build + "/brumtolin.dat")) GTEST_SKIP() << "no default content in " << build;
+    std::vector<Example> examples = Examples();
+    EXPECT_GE(examples.size(), 10u);
+    ASSERT_EQ(dat_Init((build + "/brumtolin.dat").c_str()), 1);
+    TempDir dir;
+    std::string script = dir / "docs.plg";
+    NoScreen screen;
+    gfx_SetSink(&screen);
+    clk_SetSource(VirtualClock);
+    err_SetWarningHook(Collect);
+    lst_SetScript(script.c_str());
+    const std::regex folderLine("^# archive folder (\\d\\d/)\n");
+    for (const Example &e : examples) {
+        SCOPED_TRACE(e.page + ":" + std::to_string(e.line));
+        std::smatch folder;
+        std::string where = std::regex_search(e.text, folder, folderLine) ? folder[1].str() : "02/";
+        std::string text = "example {\n" + e.text + "}\n";
+        fx_WriteFile(script, Bytes(text.begin(), text.end()));
+        SceneRow row = {'1', where.c_str(), "example", 1.0};
+        warnings.clear();
+        ScriptTrap trap;
+        PlugInEntry *list = nullptr;
+        try {
+            virtualNanos = 0;
+            tim_Start();
+            PlugIn *output = demo_BuildScene(row, &list);
+            par_CheckNames(list);
+            fadeLevel = 0;
+            sceneSpeed = 1;
+            sceneStart = tim_Seconds();
+            for (double t : {0.0, 1.0, 5.0}) {
+                virtualNanos = (int64_t)(t * 1e9);
+                output->GetStream(256, 256);
+            }
+        } catch (const ScriptError &error) {
+            ADD_FAILURE() << "-> Error: " << error.message << " ! (statement '" << error.label << "')\n" << e.text;
+        }
+        lst_Free(list);
+        EXPECT_TRUE(warnings.empty()) << warnings.front() << "\n" << e.text;
+    }
+    err_SetWarningHook(nullptr);
+    clk_SetSource(nullptr);
+    gfx_SetSink(nullptr);
+    lst_SetScript(nullptr);
+}
+
+TEST(Docs, TheGalleryHasEveryPicture) {
+    std::istringstream shots(Read(docs / "gallery" / "shots.txt"));
+    std::string gallery = Read(docs / "gallery.md"), line;
+    int pictures = 0;
+    while (std::getline(shots, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::string section = line.substr(0, line.find(' '));
+        EXPECT_TRUE(fs::exists(docs / "gallery" / (section + ".png"))) << section;
+        EXPECT_NE(gallery.find("(gallery/" + section + ".png)"), std::string::npos) << section;
+        pictures++;
+    }
+    EXPECT_GE(pictures, 25);
+    // Every picture a page shows is there.
+    const std::regex image("!\\[[^\\]]*\\]\\(([^)]+)\\)");
+    for (const auto &entry : fs::directory_iterator(docs)) {
+        if (entry.path().extension() != ".md") continue;
+        std::string page = Read(entry.path());
+        for (std::sregex_iterator m(page.begin(), page.end(), image), end; m != end; ++m)
+            EXPECT_TRUE(fs::exists(docs / (*m)[1].str())) << entry.path().filename() << ": " << (*m)[1];
+    }
+}
+
+}  // namespace
