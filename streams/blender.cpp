@@ -9,7 +9,7 @@
 static const ParamRow blenderRows[] = {
     {"ani", PARAM_FILE, "none (required)", "an animation entry", "the animation to draw"},
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture drawn over"},
-    {"frame", PARAM_VALUE, "0", "any; wraps around the animation", "the animation frame, fractions blending between keys"},
+    {"frame", PARAM_VALUE, "0", "0..frames; held at the ends", "the animation frame, fractions blending between keys"},
     {"x", PARAM_VALUE, "0", "pixels", "where the animation's origin goes, across"},
     {"y", PARAM_VALUE, "0", "pixels", "where the animation's origin goes, down"},
 };
