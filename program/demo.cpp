@@ -30,6 +30,7 @@
 static const char *const ARCHIVE_FILE = "brumtolin.dat";
 static const char *const MUSIC_FILE = "brumtolin.mp3";
 static const char *const WINDOW_TITLE = "Brumtolin / Gralk";
+static const char *const DATA_NAME = "brumtolin";  // share/brumtolin of an installed program
 
 static Sequencer seq;
 static DemoPhase phase = DEMO_STARTING;
@@ -175,14 +176,15 @@ static void Play(DemoAssets *a) {
     if (seq_Run(&seq) == SEQ_END_OF_MUSIC) phase = DEMO_END;
 }
 
+std::string demo_DataFolder(void) {
+    std::string folder = sys_DataFolder(ARCHIVE_FILE, DATA_NAME);
+    return folder.empty() ? "." : folder;
+}
+
 void demo_FindFiles(void) {
-    if (access(ARCHIVE_FILE, F_OK) == 0) return;
-    std::string folder = sys_ProgramFolder();
-    if (folder.empty()) return;
-    std::string beside = folder + "/" + ARCHIVE_FILE;
-    if (access(beside.c_str(), F_OK) != 0) return;
+    std::string folder = demo_DataFolder();
     // Should the change fail, the current folder stays and loading says what is missing.
-    if (chdir(folder.c_str()) != 0) return;
+    if (folder != "." && chdir(folder.c_str()) != 0) return;
 }
 
 int demo_Run(void) {

@@ -1,13 +1,17 @@
 // The whole demo run: start-up, title, 3D intro, scenes, end picture, shutdown.
 #pragma once
+#include <string>
 
 #include "base/image.h"
 #include "program/sequencer.h"
 #include "program/timeline.h"
 
 // The archive, script and music are read from the current folder. When the archive is not
-// there but beside the program, the program's folder becomes the current one.
+// there, the first folder that holds it (sys_DataFolder: beside the program, its
+// ../share/brumtolin, $XDG_DATA_DIRS/brumtolin) becomes the current one.
 void demo_FindFiles(void);
+// That folder: "." when the current one holds the archive, or no folder does.
+std::string demo_DataFolder(void);
 
 // Returns the program's exit code (0); script and plug-in errors end the process themselves.
 int demo_Run(void);

@@ -39,7 +39,7 @@ namespace {
 const int64_t NANOS = 1000000000;
 
 struct Options {
-    std::string dir = ".";
+    std::string dir;  // --dir, or where the demo's own data is
     std::string outDir, video;
     int fps = 60;
     double from = 0, to = -1;
@@ -263,6 +263,7 @@ int main(int argc, char **argv) {
         Usage(stderr);
         return 2;
     }
+    if (cap.opt.dir.empty()) cap.opt.dir = demo_DataFolder();
     std::string video = cap.opt.video, outDir = cap.opt.outDir;
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return SYS_END_START_FAILED;

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/process.h"
+#include "program/demo.h"
 #include "tools/live/check.h"
 #include "tools/live/reference.h"
 #include "tools/live/session.h"
@@ -29,7 +30,7 @@ const double POLL_SECONDS = 0.25;  // file checks and title updates
 const char *const TITLE = "Brumtolin live";
 
 struct Options {
-    std::string dir = ".";
+    std::string dir;  // --dir, or where the demo's own data is
     int scene = '1';
     double at = -1;
     bool fullScreen = false, check = false, reference = false;
@@ -104,6 +105,7 @@ int main(int argc, char **argv) {
     Options opt;
     const char *why = nullptr;
     if (!Parse(argc, argv, &opt, &why)) return Usage(why);
+    if (opt.dir.empty()) opt.dir = demo_DataFolder();
     if (opt.reference) return live_Reference(opt.referenceType, stdout, stderr);
     if (!opt.markdownExamples.empty()) {
         FILE *f = fopen(opt.markdownExamples.c_str(), "rb");
