@@ -213,7 +213,6 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
     }
     if (openCount == 0) {
         inclusionCount = 0;
-        outermostSection = sectionName;
     } else if (++inclusionCount > LST_MAX_INCLUSIONS) {
         fclose(file);
         lst_Fatal(nullptr, "lst_Load(): more than %d inclusions reading section '%s'",

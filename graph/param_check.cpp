@@ -33,18 +33,6 @@ int Distance(const char *a, const char *b) {
     return row[m];
 }
 
-// Whether the lookup of a row finds name as written: exactly, case included (the lookup lowers
-// the name it asks for, never the statement's text), or as a member of a numbered family.
-bool Declared(const ParamRow &row, const char *name) {
-    const char *family = strstr(row.name, "<n>");
-    if (!family) return strcmp(row.name, name) == 0;
-    size_t stem = (size_t)(family - row.name);
-    if (strncmp(row.name, name, stem) != 0 || !name[stem]) return false;
-    for (const char *p = name + stem; *p; p++)
-        if (!isdigit((unsigned char)*p)) return false;
-    return true;
-}
-
 // The declared name nearest to name (a family by its stem and a number), or nullptr when none
 // is near enough to be a slip: at most a third of the name's letters changed, and at least one.
 const char *Nearest(const ParamTable *table, const char *name, char *spelt, size_t size) {
@@ -90,7 +78,8 @@ void par_CheckNames(const PlugInEntry *list) {
             char name[NAME_SIZE];
             snprintf(name, sizeof name, "%.*s", (int)(end - start), start);
             bool declared = false;
-            for (int i = 0; i < type->params->count && !declared; i++) declared = Declared(type->params->rows[i], name);
+            // Case included: the lookup lowers the name it asks for, never the statement's text.
+            for (int i = 0; i < type->params->count && !declared; i++) declared = par_Matches(type->params->rows[i], name);
             if (declared) continue;
             char spelt[NAME_SIZE];
             if (Nearest(type->params, name, spelt, sizeof spelt))

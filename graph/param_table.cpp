@@ -15,15 +15,13 @@ const char *par_KindName(ParamKind kind) {
     return "?";
 }
 
-// Whether the bare name (lowered, without the space and '=') is the row's name, or one of its
-// numbered family when the row's name ends in "<n>".
-static bool Matches(const char *rowName, const char *name, size_t length) {
-    const char *family = strstr(rowName, "<n>");
-    if (!family) return strlen(rowName) == length && strncmp(rowName, name, length) == 0;
-    size_t stem = (size_t)(family - rowName);
-    if (length <= stem || strncmp(rowName, name, stem) != 0) return false;
-    for (size_t i = stem; i < length; i++)
-        if (!isdigit((unsigned char)name[i])) return false;
+bool par_Matches(const ParamRow &row, const char *name) {
+    const char *family = strstr(row.name, "<n>");
+    if (!family) return strcmp(row.name, name) == 0;
+    size_t stem = (size_t)(family - row.name);
+    if (strncmp(row.name, name, stem) != 0 || !name[stem]) return false;
+    for (const char *p = name + stem; *p; p++)
+        if (!isdigit((unsigned char)*p)) return false;
     return true;
 }
 
@@ -36,6 +34,6 @@ const ParamRow *par_Find(const ParamTable *table, const char *lookupName) {
     }
     name[n] = 0;
     for (int i = 0; i < table->count; i++)
-        if (Matches(table->rows[i].name, name, n)) return &table->rows[i];
+        if (par_Matches(table->rows[i], name)) return &table->rows[i];
     return nullptr;
 }

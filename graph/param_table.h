@@ -30,5 +30,9 @@ struct ParamTable {
 // The kind as `live --reference` and the manual name it: "number", "value", ...
 const char *par_KindName(ParamKind kind);
 
+// Whether the bare name, exactly as written (case included), is the row's name or a member of
+// its numbered family ("k12" for "k<n>").
+bool par_Matches(const ParamRow &row, const char *name);
+
 // The row of table that the lookup name (" freq=", " k12=", any case) stands for, or nullptr.
 const ParamRow *par_Find(const ParamTable *table, const char *lookupName);
