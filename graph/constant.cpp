@@ -1,5 +1,7 @@
 #include "graph/constant.h"
 
+#include <cstring>
+
 #include "graph/params.h"
 
 static const ParamRow constantRows[] = {
@@ -12,6 +14,8 @@ const ParamTable Constant::params = {
 Constant::Constant(PlugInEntry *entry, PlugIn *next)
     : Value(entry, next), k(lst_Float(entry, " k=", 0.0f)) {}
 
-Constant::Constant(float k, PlugIn *next) : Value(nullptr, next), k(k) {}
+Constant::Constant(float k, PlugIn *next, const char *name) : Value(nullptr, next), k(k) {
+    if (name && strlen(name) < sizeof param) strcpy(param, name);
+}
 
 float Constant::GetValue() { return k; }

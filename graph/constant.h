@@ -8,10 +8,14 @@ class Constant : public Value {
 public:
     static const ParamTable params;  // what it reads from its statement
     float k;
+    // The parameter (" name=") whose number in the statement this is; "" for a constant
+    // statement, a default, or a name too long to keep. A tool may change k while the scene runs.
+    enum { PARAM_SIZE = 24 };
+    char param[PARAM_SIZE] = {};
 
     // From a "constant" statement: k from " k=", 0 when absent.
     Constant(PlugInEntry *entry, PlugIn *next);
     // Anonymous, put in front of a statement's inputs chain.
-    Constant(float k, PlugIn *next);
+    Constant(float k, PlugIn *next, const char *name = nullptr);
     float GetValue() override;
 };

@@ -47,13 +47,13 @@ struct LineCount {
 
 // File offsets of the header lines of the sections being read, outermost first: an inclusion
 // that finds one of these again would read forever.
-static long openSections[LST_MAX_NESTING];
-static int openCount = 0;
+static thread_local long openSections[LST_MAX_NESTING];
+static thread_local int openCount = 0;
 // Inclusions read since the outermost section began: a section that includes another twice,
 // which includes another twice, and so on, reads the file an exponential number of times.
-static int inclusionCount = 0;
-static size_t bytesRead = 0;
-static const char *outermostSection = "";
+static thread_local int inclusionCount = 0;
+static thread_local size_t bytesRead = 0;
+static thread_local const char *outermostSection = "";
 
 // Counts a line read for the outermost section; false once past LST_MAX_READ.
 static bool CountRead(const char *line) {

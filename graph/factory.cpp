@@ -20,14 +20,14 @@ int typeCount = 0;
 
 // Depth of the statement build under way (0 when none) and depth of the innermost shared
 // statement being built; an entry's building field holds the depth at which it is being built.
-int buildDepth = 0;
-int sharedDepth = 0;
+thread_local int buildDepth = 0;
+thread_local int sharedDepth = 0;
 
 // Every reference to a private statement builds a new copy, so statements that each name the
 // next one twice make a graph that doubles with every statement; the graph built by one outer
 // plg_Get is bounded instead.
 enum { PLG_MAX_GRAPH_BUILDS = 1 << 16 };
-int graphBuilds = 0;
+thread_local int graphBuilds = 0;
 
 // Marks a statement as being built for as long as its constructor runs, also when a script
 // error unwinds through it (a test's exit hook); a build that does not finish leaves the
@@ -49,7 +49,7 @@ struct BuildMark {
     PlugIn *innerBuilt = nullptr;  // outermost only: the inner builds, newest first
     bool finished = false;
 
-    static BuildMark *top;
+    static thread_local BuildMark *top;
 
     explicit BuildMark(PlugInEntry *e)
         : entry(e), savedInstance(e->instance), savedBuilding(e->building), savedShared(sharedDepth),
@@ -94,7 +94,7 @@ struct BuildMark {
     }
 };
 
-BuildMark *BuildMark::top = nullptr;
+thread_local BuildMark *BuildMark::top = nullptr;
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "graph/factory.h"
 #include "platform/process.h"
 
-static int trapDepth = 0;
+static thread_local int trapDepth = 0;  // per thread: a tool builds scenes on a thread of its own
 static void (*endHook)(void) = nullptr;
 static void (*warningHook)(const PlugInEntry *, const char *) = nullptr;
 
@@ -32,6 +32,7 @@ void err_Throw(const char *message, const PlugInEntry *where) {
     snprintf(error.message, sizeof error.message, "%s", message);
     const PlugInEntry *statement = where ? where : fac_Building();
     snprintf(error.label, sizeof error.label, "%s", statement && statement->label ? statement->label : "");
+    error.line = statement ? statement->line : 0;
     throw error;
 }
 

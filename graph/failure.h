@@ -21,6 +21,7 @@ enum { ERR_MESSAGE_SIZE = 512, ERR_LABEL_SIZE = 256 };
 struct ScriptError : std::exception {
     char message[ERR_MESSAGE_SIZE];  // as the program prints it between "-> Error: " and " !"
     char label[ERR_LABEL_SIZE];      // statement being built or asked, "" when unknown
+    int line;                        // where that statement begins in the script; 0 unknown
     const char *what() const noexcept override { return message; }
 };
 

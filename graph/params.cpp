@@ -22,7 +22,7 @@ enum {
     LST_MESSAGE_SIZE = 512  // formatted message of a fatal script error
 };
 
-static char stringResult[LST_WORD_SIZE];
+static thread_local char stringResult[LST_WORD_SIZE];
 static void (*lookupHook)(const PlugInEntry *, const char *) = nullptr;
 
 void lst_SetLookupHook(void (*hook)(const PlugInEntry *entry, const char *name)) { lookupHook = hook; }
@@ -115,7 +115,7 @@ PlugIn *lst_Input(PlugInEntry *entry, const char *name) {
         return calculator;
     }
     if (length > 0 && (word[0] == '+' || word[0] == '-' || (word[0] >= '0' && word[0] <= '9'))) {
-        entry->inputs = new Constant(lst_ReadNumber(word, length), entry->inputs);
+        entry->inputs = new Constant(lst_ReadNumber(word, length), entry->inputs, name);
         return entry->inputs;
     }
     // The label is copied: building it runs further lookups that reuse the shared buffer.

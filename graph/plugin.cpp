@@ -5,11 +5,15 @@
 #include <cstdio>
 
 #include "graph/failure.h"
+#include "platform/clock.h"
 
 enum { PLG_MESSAGE_SIZE = 320 };  // the nesting message with a statement label of up to 255
 
-int plgValueNesting = 0;
-static int streamNesting = 0;
+// Per thread: the live tool builds and tries scenes on a thread of its own while the shown
+// scene's frames go on.
+thread_local int plgValueNesting = 0;
+static thread_local int streamNesting = 0;
+thread_local bool plgMeasuring = false;
 
 PlugIn::PlugIn(PlugInEntry *entry, PlugIn *next)
     : entry(entry), next(next), constructing(entry && entry->building ? 1 : 0) {
@@ -52,9 +56,44 @@ struct StreamRequest {
 };
 }  // namespace
 
+namespace {
+// One timed request. The innermost open one takes its children's time out of its own, so each
+// meter holds the statement's own work; a request unwound by a script error still closes.
+struct MeterSpan {
+    PlugIn *plugin;
+    int64_t start, children = 0;
+    MeterSpan *outer;
+    static thread_local MeterSpan *innermost;
+
+    explicit MeterSpan(PlugIn *plugin) : plugin(plugin), start(clk_Counter()), outer(innermost) { innermost = this; }
+    ~MeterSpan() {
+        int64_t spent = clk_Counter() - start;
+        plugin->meter.ticks += spent - children;
+        plugin->meter.requests++;
+        if (outer) outer->children += spent;
+        innermost = outer;
+    }
+    MeterSpan(const MeterSpan &) = delete;
+    MeterSpan &operator=(const MeterSpan &) = delete;
+};
+thread_local MeterSpan *MeterSpan::innermost = nullptr;
+}  // namespace
+
+void plg_SetMeasuring(bool on) { plgMeasuring = on; }
+
+float plg_MeasuredValue(PlugIn *input) {
+    if (!input->entry) return input->GetValue();
+    MeterSpan span(input);
+    return input->meter.value = input->GetValue();
+}
+
 IndexedImage *plg_Stream(PlugIn *asker, PlugIn *input, int width, int height) {
     StreamRequest request(asker);
-    return input->GetStream(width, height);
+    if (__builtin_expect(!plgMeasuring, 1) || !input->entry) return input->GetStream(width, height);
+    MeterSpan span(input);
+    IndexedImage *image = input->GetStream(width, height);
+    input->meter.image = image;
+    return image;
 }
 
 void plg_Fail(PlugIn *plugin, const char *message) {

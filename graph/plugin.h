@@ -5,6 +5,17 @@
 #include "graph/entry.h"
 #include "graph/param_table.h"
 
+// What a plug-in cost and gave while its thread measures (plg_SetMeasuring): the time of its
+// requests without the requests it made of other statements, in clock ticks since the last
+// reset, how many requests, and the last value or picture it gave.
+struct PlugInMeter {
+    int64_t ticks = 0;
+    int32_t requests = 0;
+    float value = 0;
+    const IndexedImage *image = nullptr;  // owned by the plug-in; valid until its next request
+    double averageMicros = 0;             // kept by the tool that measures, from ticks
+};
+
 class PlugIn {
 public:
     PlugInEntry *entry;  // statement this plug-in was built for; nullptr when anonymous
@@ -12,6 +23,7 @@ public:
     // Non-zero from the start of a build for a statement until the builder has it back: a
     // feedback loop through a shared statement can reach a plug-in whose inputs are not set yet.
     int32_t constructing;
+    PlugInMeter meter;
 
     // With an entry, registers this plug-in as the statement's instance at once, before the
     // derived constructor looks up any input.
@@ -45,7 +57,7 @@ PlugIn *plg_Get(PlugInEntry *list, const char *label);
 // out; past PLG_MAX_VALUE_NESTING the request fails instead. Every value class with inputs opens
 // one of these at the start of GetValue.
 enum { PLG_MAX_VALUE_NESTING = 256 };
-extern int plgValueNesting;
+extern thread_local int plgValueNesting;
 
 // A value that is asked while it is still being built (a constructor that requests a value
 // which leads back to it) fails as well, since its inputs are not all there.
@@ -71,3 +83,17 @@ struct ValueRequest {
 // requests take less than 100 KiB of stack even in the address-sanitizer build.
 enum { PLG_MAX_STREAM_NESTING = 256 };
 IndexedImage *plg_Stream(PlugIn *asker, PlugIn *input, int width, int height);
+
+// Measuring (the live tool's workbench), per thread and off unless turned on: every stream
+// request through plg_Stream and every value request through plg_Value of a plug-in made for a
+// statement is timed into its meter. Anonymous plug-ins (inline numbers, defaults) are not
+// timed apart: their time is their asker's.
+void plg_SetMeasuring(bool on);
+extern thread_local bool plgMeasuring;
+float plg_MeasuredValue(PlugIn *input);
+
+// Every request a plug-in makes of one of its numeric inputs.
+inline float plg_Value(PlugIn *input) {
+    if (__builtin_expect(plgMeasuring, 0)) return plg_MeasuredValue(input);
+    return input->GetValue();
+}

@@ -37,8 +37,8 @@ Blender::~Blender() { ani_Free(animation); }
 
 IndexedImage *Blender::GetStream(int width, int height) {
     IndexedImage *image = plg_Stream(this, in, width, height);
-    float t = frame->GetValue();
-    int oy = num_Trunc(y->GetValue());
-    int ox = num_Trunc(x->GetValue());
+    float t = plg_Value(frame);
+    int oy = num_Trunc(plg_Value(y));
+    int ox = num_Trunc(plg_Value(x));
     return ani_Draw(animation, ox, oy, t, image);
 }

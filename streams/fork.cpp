@@ -47,7 +47,7 @@ Fork::Fork(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), in(nullptr) 
     int num = num_Trunc(lst_Float(entry, " num=", 0));
     time = lst_Value(entry, " time=", 0);
     type = lst_Value(entry, " type=", 0);
-    swi_Read(&choice, this, entry, num, num_Trunc(type->GetValue()), ReadKey, SWI_NAN_PASSES_ALL);
+    swi_Read(&choice, this, entry, num, num_Trunc(plg_Value(type)), ReadKey, SWI_NAN_PASSES_ALL);
     inputs.assign((size_t)num, nullptr);
     for (int i = 1; i <= num; i++) {
         snprintf(name, sizeof name, " s%d=", i);

@@ -41,7 +41,7 @@ IndexedImage *Loop::GetStream(int width, int height) {
     state = LOOP_IDLE;
     if (!stored || !r) return r;
     if (r->width == stored->width && r->height == stored->height) return stored;
-    switch (num_Trunc(type->GetValue())) {
+    switch (num_Trunc(plg_Value(type))) {
     case LOOP_CENTRE:
         img_Blit(r, stored, 0, 0, (stored->width - r->width) / 2, (stored->height - r->height) / 2,
                  r->width, r->height);

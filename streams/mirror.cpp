@@ -20,7 +20,7 @@ Mirror::Mirror(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
 }
 
 IndexedImage *Mirror::GetStream(int width, int height) {
-    int l = num_Trunc(level->GetValue());
+    int l = num_Trunc(plg_Value(level));
     int texWidth, texHeight;
     if (!mir_TexSize(l, width, height, &texWidth, &texHeight)) plg_Fail(this, "unknown level request");
     IndexedImage *t = plg_Stream(this, tex, texWidth, texHeight);

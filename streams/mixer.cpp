@@ -28,14 +28,14 @@ Mixer::Mixer(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
 static int Smaller(int a, int b) { return a < b ? a : b; }
 
 IndexedImage *Mixer::GetStream(int width, int height) {
-    int code = num_Trunc(op->GetValue());
+    int code = num_Trunc(plg_Value(op));
     int uses = mix_Uses(code);
     if (uses < 0) plg_Fail(this, "unknown operation request");
     if (code == MIX_TEX) return plg_Stream(this, tex, width, height);
     IndexedImage *t = (uses & MIX_USES_TEX) ? plg_Stream(this, tex, width, height) : nullptr;
     IndexedImage *i = plg_Stream(this, in, width, height);
     IndexedImage *b = (uses & MIX_USES_BUMP) ? plg_Stream(this, bump, width, height) : nullptr;
-    int k = (uses & MIX_USES_INT) ? num_Trunc(strength->GetValue()) : 0;
+    int k = (uses & MIX_USES_INT) ? num_Trunc(plg_Value(strength)) : 0;
     if (mix_IsSmoothing(code) && k > MIX_MAX_PASSES) {
         // Passes past the ceiling would only make a frame late, or the start-up hang.
         if (!warnedPasses) err_Warn(entry, "mixer: int=%d passes of operation %d; %d are used", k, code, MIX_MAX_PASSES);

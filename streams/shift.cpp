@@ -30,11 +30,11 @@ Shift::Shift(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
 IndexedImage *Shift::GetStream(int width, int height) {
     IndexedImage *i = plg_Stream(this, in, width, height);
     IndexedImage *t = plg_Stream(this, tex, width, height);
-    int kind = num_Trunc(type->GetValue());
-    int a1 = num_Trunc(x1->GetValue());
-    int a2 = num_Trunc(x2->GetValue());
-    int b1 = num_Trunc(y1->GetValue());
-    int b2 = num_Trunc(y2->GetValue());
+    int kind = num_Trunc(plg_Value(type));
+    int a1 = num_Trunc(plg_Value(x1));
+    int a2 = num_Trunc(plg_Value(x2));
+    int b1 = num_Trunc(plg_Value(y1));
+    int b2 = num_Trunc(plg_Value(y2));
     if (!i || !t) return i;
     // A width or height of 0 has nothing to rotate (and no modulo).
     shf_Apply(kind, i->pixels, (size_t)i->width * i->height, t->pixels, (size_t)t->width * t->height,

@@ -38,10 +38,10 @@ IndexedImage *Window::Copy(int width, int height) {
 
 IndexedImage *Window::GetStream(int width, int height) {
     if (!busy) {
-        xv = num_Trunc(x->GetValue());
-        yv = num_Trunc(y->GetValue());
-        Wv = num_Trunc(W->GetValue());
-        Hv = num_Trunc(H->GetValue());
+        xv = num_Trunc(plg_Value(x));
+        yv = num_Trunc(plg_Value(y));
+        Wv = num_Trunc(plg_Value(W));
+        Hv = num_Trunc(plg_Value(H));
     }
     // Any request from inside the evaluation gets the copy, also one at another size than
     // the window's: evaluating again would ask in at that size, and an input that remakes its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -146,9 +147,15 @@ TEST_F(LiveSessionTest, ABrokenScriptKeepsTheOldGraphsUntilItIsMended) {
     ASSERT_TRUE(session.Reload());
     session.JumpToScene('3');
     EXPECT_EQ(Run(session, 0.5), 1);
-    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= wobble;\n"));
+    const std::string broken = Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= wobble;\n");
+    WriteScript(broken);
     EXPECT_EQ(session.ReloadIfChanged(), -1);
-    EXPECT_EQ(session.LastError(), "scene06.plg: -> Error: plg_Get(): plugin 'wobble' doesn't exists ! (statement 't')");
+    // Named by the script's file and the statement's line, where the editor shows it.
+    int line = 1 + (int)std::count(broken.begin(), broken.begin() + broken.find("t= wobble"), '\n');
+    EXPECT_EQ(session.LastError(), dir.path() + "/brumtolin.plg:" + std::to_string(line) +
+                                       ": scene06.plg: -> Error: plg_Get(): plugin 'wobble' doesn't exists ! (statement 't')");
+    EXPECT_EQ(session.LastErrorLine(), line);
+    EXPECT_EQ(session.ScriptLine(line), "t= wobble;");
     EXPECT_NE(session.Hud().find("plugin 'wobble' doesn't exists"), std::string::npos);
     EXPECT_EQ(Run(session, 0.5), 1);  // still the old graphs
     WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png);\n"));
@@ -276,7 +283,9 @@ TEST_F(LiveSessionTest, CheckBuildsEverySceneAndNamesTheBrokenOnes) {
     EXPECT_NE(out.find("scene17.plg ok\n"), std::string::npos);
     WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=c.png);\n"));
     check(1);
-    EXPECT_NE(out.find("scene06.plg: -> Error: texture 'c.png' not found ! (statement 't')\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("/brumtolin.plg:11: scene06.plg: -> Error: texture 'c.png' not found ! (statement 't')\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("scene07.plg ok\n"), std::string::npos);
     // Files that cannot be had are a start-up failure, named with the reason.
     remove((dir / "brumtolin.dat").c_str());

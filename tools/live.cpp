@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "base/state.h"
 #include "platform/clock.h"
 #include "platform/music.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-const double POLL_SECONDS = 0.25;  // file checks and title updates
+const double TITLE_SECONDS = 0.25;  // how often the window title is brought up to date
 const char *const TITLE = "Brumtolin live";
 
 struct Options {
@@ -127,7 +129,6 @@ int main(int argc, char **argv) {
     }
     tim_Start();
     LiveSession session(opt.dir);
-    if (!session.Reload()) fprintf(stderr, "%s\n", session.LastError().c_str());
     std::string music = opt.dir + "/brumtolin.mp3";
     mus_Open(music.c_str());  // a missing or unplayable track ends the tool with its message
     gfx_SetWindowTitle(TITLE);
@@ -138,22 +139,26 @@ int main(int argc, char **argv) {
         session.SeekTo((int64_t)(opt.at * mus_BytesPerSecond()));
     else
         session.JumpToScene(opt.scene);
+    // The scenes are built beside the window, which answers from the first frame on.
+    session.AskReload();
 
-    double nextPoll = 0;
-    std::string shownError = session.LastError();
-    int shownReloads = session.Reloads();
+    double nextTitle = 0;
+    std::string shownError;
+    int shownReloads = 0;
     while (!quit) {
-        int key = key_ReadAny();
-        if (key && !session.Key(key)) break;
+        // Every waiting key at once: Escape is seen within the frame it was pressed in.
+        for (int key; !quit && (key = key_ReadAny()) != 0;)
+            if (!session.Key(key)) quit = true;
+        if (quit) break;
+        session.Update();
         double now = tim_Seconds();
-        if (now >= nextPoll) {
-            nextPoll = now + POLL_SECONDS;
-            session.ReloadIfChanged();
+        if (now >= nextTitle) {
+            nextTitle = now + TITLE_SECONDS;
             gfx_SetWindowTitle(session.Hud().c_str());
         }
         if (session.Reloads() != shownReloads) {
             shownReloads = session.Reloads();
-            fprintf(stderr, "live: reloaded\n");
+            fprintf(stderr, "live: reloaded (%.0f ms)\n", session.LastBuildSeconds() * 1000);
         }
         for (const std::string &warning : session.TakeWarnings()) fprintf(stderr, "%s\n", warning.c_str());
         // Every new error once on standard error, as the program would print it.
@@ -161,9 +166,21 @@ int main(int argc, char **argv) {
             shownError = session.LastError();
             if (!shownError.empty()) fprintf(stderr, "%s\n", shownError.c_str());
         }
-        if (!session.Frame()) gfx_Wait(1.0 / 60);
+        if (!session.Frame()) {
+            if (gfx_Overlay())
+                gfx_Redraw();  // the panels go on while the picture holds still
+            else
+                gfx_Wait(1.0 / 60);
+        }
     }
+    // A build still under way is not waited for: the tool ends now.
+    bool abandoned = session.AbandonBuild();
     gfx_Exit();
     mus_Close();
-    return sys_Signal() ? 128 + sys_Signal() : SYS_END_NORMAL;
+    int code = sys_Signal() ? 128 + sys_Signal() : SYS_END_NORMAL;
+    if (abandoned) {
+        fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }

@@ -25,15 +25,15 @@ Key::Key(PlugInEntry *entry, PlugIn *next) : Value(entry, next) {
     start = lst_Value(entry, " start=", 0.0f);
     max = lst_Value(entry, " max=", 1.0f);
     step = lst_Value(entry, " step=", KEY_DEFAULT_STEP);
-    current = start->GetValue();
+    current = plg_Value(start);
 }
 
 float Key::GetValue() {
     ValueRequest request(this);
-    float high = max->GetValue();
-    float low = min->GetValue();
-    float delta = step->GetValue();
-    if (keyHit[KEY_RESET]) current = start->GetValue();
+    float high = plg_Value(max);
+    float low = plg_Value(min);
+    float delta = plg_Value(step);
+    if (keyHit[KEY_RESET]) current = plg_Value(start);
     if (keyHit[incKey]) current = current + delta;
     if (keyHit[decKey]) current = current - delta;
     if (current > high) current = high;

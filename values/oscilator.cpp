@@ -32,12 +32,12 @@ Oscilator::Oscilator(PlugInEntry *entry, PlugIn *next)
 float Oscilator::GetValue() {
     ValueRequest request(this);
     // Inputs may be stateful, so every one is requested on every call, used or not.
-    int code = num_Trunc(fce->GetValue());
-    double a = amp->GetValue();
-    double d = add->GetValue();
-    float timeValue = time->GetValue();
-    double f = freq->GetValue();
-    double p = phase->GetValue();
+    int code = num_Trunc(plg_Value(fce));
+    double a = plg_Value(amp);
+    double d = plg_Value(add);
+    float timeValue = plg_Value(time);
+    double f = plg_Value(freq);
+    double p = plg_Value(phase);
     double t = timeValue > 0.0f ? timeValue : (float)tim_SceneTime();
 
     switch (code) {

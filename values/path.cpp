@@ -44,8 +44,8 @@ Path::~Path() { spl_Free(table, type); }
 
 float Path::GetValue() {
     ValueRequest request(this);
-    float x = time->GetValue();
-    float s = scale->GetValue();
-    float o = org->GetValue();
+    float x = plg_Value(time);
+    float s = plg_Value(scale);
+    float o = plg_Value(org);
     return o + s * spl_Eval(table, type, x);
 }

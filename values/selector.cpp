@@ -29,7 +29,7 @@ Selector::Selector(PlugInEntry *entry, PlugIn *next) : Value(entry, next) {
     int num = num_Trunc(lst_Float(entry, " num=", 0.0f));
     type = lst_Value(entry, " type=", 0.0f);
     time = lst_Value(entry, " time=", 0.0f);
-    swi_Read(&choice, this, entry, num, num_Trunc(type->GetValue()), val_KeyCode, SWI_NAN_PASSES_NONE);
+    swi_Read(&choice, this, entry, num, num_Trunc(plg_Value(type)), val_KeyCode, SWI_NAN_PASSES_NONE);
     inputs.reset(new PlugIn *[num]());
     for (int i = 1; i <= num; i++) {
         snprintf(name, sizeof name, " v%d=", i);
@@ -39,5 +39,5 @@ Selector::Selector(PlugInEntry *entry, PlugIn *next) : Value(entry, next) {
 
 float Selector::GetValue() {
     ValueRequest request(this);
-    return inputs[swi_Select(&choice, keyHit, time)]->GetValue();
+    return plg_Value(inputs[swi_Select(&choice, keyHit, time)]);
 }

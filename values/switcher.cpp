@@ -67,7 +67,7 @@ int swi_Select(Switcher *s, const uint8_t *hits, PlugIn *time) {
         break;
     default:  // SWI_TIME_TABLE
         for (int i = 0; i < s->num; i++) {
-            if (Passed(s->nanRule, time->GetValue(), s->times[i])) s->current = i;
+            if (Passed(s->nanRule, plg_Value(time), s->times[i])) s->current = i;
         }
         break;
     }

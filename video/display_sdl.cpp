@@ -194,6 +194,7 @@ public:
         memset(frame, 0, sizeof frame);
         for (uint32_t &entry : table) entry = 0xFF000000u;  // opaque black until a palette comes
         keyCount = keyFirst = 0;
+        if (GfxOverlay *overlay = gfx_Overlay()) overlay->Attach(window, renderer);
         Present();
         return isFullScreen ? 2 : 1;
     }
@@ -209,6 +210,8 @@ public:
                     SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "?", w, h,
                     isFullScreen ? " full screen" : "", paced[pacer.Mode()]);
         }
+        if (GfxOverlay *overlay = gfx_Overlay())
+            if (renderer) overlay->Detach();
         if (scaledTexture) SDL_DestroyTexture(scaledTexture);
         if (frameTexture) SDL_DestroyTexture(frameTexture);
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -228,6 +231,10 @@ public:
 
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
         gfx_CopyToScreen(image, x, y, width, height, frame, SCREEN_WIDTH, SCREEN_HEIGHT);
+        Redraw();
+    }
+
+    void Redraw() override {
         Events();
         Present();
         int64_t until = pacer.AfterPresent(clk_Counter());
@@ -347,7 +354,9 @@ private:
 
     void Events() {
         SDL_Event e;
+        GfxOverlay *overlay = gfx_Overlay();
         while (SDL_PollEvent(&e)) {
+            if (overlay && e.type != SDL_QUIT && overlay->Event(&e)) continue;
             switch (e.type) {
             case SDL_QUIT: gfx_AskClose(); break;
             case SDL_KEYDOWN: KeyDown(e.key); break;
@@ -390,6 +399,7 @@ private:
             SDL_SetTextureScaleMode(frameTexture, k >= 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
             SDL_RenderCopy(renderer, frameTexture, nullptr, &target);
         }
+        if (GfxOverlay *overlay = gfx_Overlay()) overlay->Draw();
         SDL_RenderPresent(renderer);
         repaint = false;
     }

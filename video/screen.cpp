@@ -21,6 +21,12 @@ static GfxSink *display = nullptr;  // the backend gfx_Start chose
 static char windowTitle[256];
 static void (*closeHook)(void) = nullptr;
 static std::atomic<int> closeAsked{0};
+static GfxOverlay *overlay = nullptr;
+static thread_local bool offScreen = false;  // this thread's frames and palettes go nowhere
+
+void gfx_SetOverlay(GfxOverlay *newOverlay) { overlay = newOverlay; }
+GfxOverlay *gfx_Overlay(void) { return overlay; }
+void gfx_KeepThreadOffScreen(void) { offScreen = true; }
 
 void gfx_SetSink(GfxSink *newSink) { sink = newSink; }
 
@@ -58,6 +64,7 @@ Palette *pal_Load(const char *name) {
         return nullptr;
     }
     fclose(f);
+    if (offScreen) return palette;
     memcpy(displayRgb, palette->rgb, 768);
     WriteDisplayPalette();
     return palette;
@@ -150,6 +157,7 @@ int gfx_Init(int fullScreen, int width, int height) {
 
 int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette, int level,
              int width, int height, int x, int y) {
+    if (offScreen) return 1;
     if (writePalette) {
         pal_ApplyLevel(palette, level, displayRgb);
         WriteDisplayPalette();
@@ -195,6 +203,12 @@ void gfx_Wait(double seconds) {
         target->Wait(seconds);
     else
         SleepSlice(seconds);
+    AnswerClose();
+}
+
+void gfx_Redraw(void) {
+    if (GfxSink *target = Target())
+        if (overlay) target->Redraw();
     AnswerClose();
 }
 

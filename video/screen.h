@@ -96,8 +96,37 @@ struct GfxSink {
     // answered quickly; the caller loops on its clock. A stand-in that keeps its own time
     // (capture) moves it on here instead.
     virtual void Wait(double seconds);
+    // Shows the last frame again (gfx_Redraw), paced like a frame.
+    virtual void Redraw() {}
 };
 void gfx_SetSink(GfxSink *sink);
+
+// Panels a tool draws over the shown frame at the window's own resolution (the live tool's
+// workbench). The frame is never drawn into, so what capture and the program show is unchanged.
+// Only a backend with a window of its own (SDL) shows one. The native handles are passed as
+// void * so that this header stays free of the display library: for SDL, SDL_Window * and
+// SDL_Renderer *, and the events are SDL_Event *.
+struct GfxOverlay {
+    virtual ~GfxOverlay() {}
+    // The window and its renderer exist (after gfx_Init), or are about to go (gfx_Exit).
+    virtual void Attach(void *window, void *renderer) = 0;
+    virtual void Detach() = 0;
+    // Every event the window receives, before the backend: true when the overlay took it (a
+    // key typed into a panel does not reach the scene). The close request always goes on.
+    virtual bool Event(const void *event) = 0;
+    // Draws over the frame, just before the window shows it.
+    virtual void Draw() = 0;
+};
+void gfx_SetOverlay(GfxOverlay *overlay);
+GfxOverlay *gfx_Overlay(void);
+// Shows the last frame again with the overlay drawn anew (panels that move while the picture
+// holds still); does nothing without an overlay.
+void gfx_Redraw(void);
+
+// For a thread that builds and tries scenes beside the shown ones (the live tool's reloads):
+// from this call on, palette loads and frames of the calling thread change neither the display
+// palette nor the screen.
+void gfx_KeepThreadOffScreen(void);
 
 // For backends: the close button was pressed (safe from any thread). The close hook then runs
 // on the main thread.

@@ -16,7 +16,7 @@ Binary::~Binary() {
 }
 
 float Const::Evaluate() { return number; }
-float Ident::Evaluate() { return plugin->GetValue(); }
+float Ident::Evaluate() { return plg_Value(plugin); }
 
 float Not::Evaluate() { return IsTrue(operand->Evaluate()) ? 0.0f : 1.0f; }
 float Sinus::Evaluate() { return (float)sin((double)operand->Evaluate()); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "base/archive.h"
 #include "base/state.h"
@@ -13,6 +14,7 @@
 #include "graph/param_check.h"
 #include "graph/plugin.h"
 #include "intro3d/render.h"
+#include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/regular_file.h"
 #include "png/png.h"
@@ -22,15 +24,27 @@
 
 namespace {
 
-// The session whose warnings the script's warnings go to, and the scene they concern.
+// The session whose warnings the script's warnings go to, and the scene they concern. A build
+// on the builder thread keeps its own (the thread's buildWarnings), handed over with the build.
 LiveSession *warningSession = nullptr;
-const char *warningSection = "";
+thread_local const char *warningSection = "";
+struct HeldWarning {
+    int line;
+    std::string section, message;
+};
+thread_local std::vector<HeldWarning> *buildWarnings = nullptr;
 
 void CollectWarning(const PlugInEntry *where, const char *message) {
-    if (warningSession) warningSession->AddWarning(where, warningSection, message);
+    if (buildWarnings)
+        buildWarnings->push_back({where ? where->line : 0, warningSection, message});
+    else if (warningSession)
+        warningSession->AddWarning(where, warningSection, message);
 }
 
 const double SEEK_SECONDS = 5.0, SEEK_FINE_SECONDS = 1.0;
+// Each frame's share in the running averages of what the frame and its statements cost: about
+// the last second at 60 frames a second.
+const double METER_WEIGHT = 1.0 / 60;
 
 bool IsSceneKey(int key) {
     for (const SceneRow &row : seq_SceneTable)
@@ -47,14 +61,20 @@ const SceneRow *RowOf(int key) {
 }  // namespace
 
 std::string live_Describe(const char *section, const ScriptError &error) {
-    std::string text = std::string(section) + ": -> Error: " + error.message + " !";
+    std::string text = live_Where(section, error.line) + "-> Error: " + error.message + " !";
     if (error.label[0]) text += std::string(" (statement '") + error.label + "')";
     return text;
 }
 
 void LiveSession::AddWarning(const PlugInEntry *where, const char *section, const char *message) {
-    if (warned.insert(std::to_string(where ? where->line : 0) + message).second)
-        pendingWarnings.push_back(live_Where(section, where) + message);
+    AddWarningAt(where ? where->line : 0, section, message);
+}
+
+void LiveSession::AddWarningAt(int line, const char *section, const char *message) {
+    if (!warned.insert(std::to_string(line) + message).second) return;
+    std::string text = live_Where(section, line) + message;
+    pendingWarnings.push_back(text);
+    warnings.push_back({false, line, text});
 }
 
 std::vector<std::string> LiveSession::TakeWarnings() {
@@ -63,7 +83,9 @@ std::vector<std::string> LiveSession::TakeWarnings() {
     return taken;
 }
 
-LiveSession::LiveSession(const std::string &folder) : dir(folder) {
+LiveSession::LiveSession(const std::string &folder) : dir(folder), scriptPath(folder + "/brumtolin.plg") {
+    // Set once here: the builder thread reads it, and messages name it.
+    lst_SetScript(scriptPath.c_str());
     warningSession = this;
     err_SetWarningHook(CollectWarning);
     watch.Add(dir + "/brumtolin.plg");
@@ -74,6 +96,7 @@ LiveSession::LiveSession(const std::string &folder) : dir(folder) {
 }
 
 LiveSession::~LiveSession() {
+    if (builder.joinable()) builder.join();
     if (warningSession == this) {
         warningSession = nullptr;
         err_SetWarningHook(nullptr);
@@ -95,25 +118,101 @@ void LiveSession::FreeScenes() {
 
 double LiveSession::Bps() const { return (double)mus_BytesPerSecond(); }
 
-// The intro is not part of what reloads: its pictures and 3D scene are read once.
-void LiveSession::LoadIntro() {
-    introTried = true;
-    introPalette = pal_Load("01/lepo1.pal");
+// One build of every scene, made on the builder thread (or, for Reload, on the caller's). It
+// owns what it holds until the session takes it.
+struct SceneBuild {
+    PlugInEntry *lists[SEQ_SCENES] = {};
+    PlugIn *outputs[SEQ_SCENES] = {};
+    bool ok = false;
+    std::string error;
+    int errorLine = 0;
+    std::vector<HeldWarning> warnings;
+    double seconds = 0;  // the whole build, first frames included
+    // The intro, read with the first build only: its palette, textures and 3D scene.
+    bool introWanted = false;  // this build was to read the intro
+    bool intro = false, introLoaded = false;  // it did; with what result
+    Palette *introPalette = nullptr;
+    IndexedImage *textures[3] = {};
+
+    ~SceneBuild() {
+        for (PlugInEntry *list : lists) lst_Free(list);
+        free(introPalette);
+        for (IndexedImage *t : textures) img_Destroy(t);
+    }
+};
+
+namespace {
+
+// The intro is not part of what reloads: its pictures and 3D scene are read once, by the first
+// build; frame is where the 3D scene will draw.
+void LoadIntro(SceneBuild *build, IndexedImage *frame) {
+    build->intro = true;
+    build->introPalette = pal_Load("01/lepo1.pal");
     const char *names[3] = {"01/tb.png", "01/tm.png", "01/tf.png"};
     for (int i = 0; i < 3; i++) {
-        textures[i] = png_LoadImage(names[i]);
-        if (!textures[i] || textures[i]->width != 256 || textures[i]->height != 256) return;
+        build->textures[i] = png_LoadImage(names[i]);
+        if (!build->textures[i] || build->textures[i]->width != 256 || build->textures[i]->height != 256) return;
     }
-    introLoaded = introPalette && frame &&
-                  r3d_Load(0, "01/lepo1.3ds", textures[0]->pixels, textures[2]->pixels, textures[1]->pixels,
-                           frame->pixels);
+    build->introLoaded = build->introPalette && frame &&
+                         r3d_Load(0, "01/lepo1.3ds", build->textures[0]->pixels, build->textures[2]->pixels,
+                                  build->textures[1]->pixels, frame->pixels);
+}
+
+// Builds every scene of dir's script into build; with trial, also draws each scene's first frame
+// (on this thread's own scene time, off screen) and refuses a scene whose build or first frame
+// takes longer than LIVE_MAX_BUILD_SECONDS.
+void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFrame, bool intro, bool trial) {
+    double started = tim_Seconds();
+    ScriptTrap trap;
+    buildWarnings = &build->warnings;
+    build->error = live_OpenFiles(dir);
+    if (build->error.empty()) {
+        if (intro) LoadIntro(build, introFrame);
+        for (int i = 0; i < SEQ_SCENES; i++) {
+            const SceneRow &row = seq_SceneTable[i];
+            try {
+                double sceneStarted = tim_Seconds();
+                warningSection = row.section;
+                build->outputs[i] = demo_BuildScene(row, &build->lists[i]);
+                par_CheckNames(build->lists[i]);
+                if (trial) {
+                    fadeLevel = 0;
+                    sceneSpeed = row.speed;
+                    sceneStart = tim_Seconds();
+                    build->outputs[i]->GetStream(256, 256);
+                }
+                double took = tim_Seconds() - sceneStarted;
+                if (trial && took > LIVE_MAX_BUILD_SECONDS) {
+                    char why[200];
+                    snprintf(why, sizeof why,
+                             "took %.1f s to build and draw its first frame (more than %.0f s): not swapped in",
+                             took, LIVE_MAX_BUILD_SECONDS);
+                    build->error = live_Where(row.section, 0) + why;
+                    break;
+                }
+            } catch (const ScriptError &error) {
+                build->error = live_Describe(row.section, error);
+                build->errorLine = error.line;
+                break;
+            }
+        }
+    }
+    buildWarnings = nullptr;
+    build->ok = build->error.empty();
+    build->seconds = tim_Seconds() - started;
+}
+
+}  // namespace
+
+std::string live_Where(const char *section, int line) {
+    std::string script = lst_Script();
+    if (script.compare(0, 2, "./") == 0) script.erase(0, 2);
+    if (line > 0) script += ":" + std::to_string(line);
+    return script + ": " + section + ": ";
 }
 
 std::string live_Where(const char *section, const PlugInEntry *where) {
-    std::string script = lst_Script();
-    if (script.compare(0, 2, "./") == 0) script.erase(0, 2);
-    if (where && where->line > 0) script += ":" + std::to_string(where->line);
-    return script + ": " + section + ": ";
+    return live_Where(section, where ? where->line : 0);
 }
 
 std::string live_OpenFiles(const std::string &dir) {
@@ -125,54 +224,122 @@ std::string live_OpenFiles(const std::string &dir) {
     return "";
 }
 
-bool LiveSession::Reload() {
-    ScriptTrap trap;
-    std::string script = dir + "/brumtolin.plg";
-    std::string problem = live_OpenFiles(dir);
-    if (!problem.empty()) {
-        lastError = problem;
-        lastReload = "failed";
-        return false;
+// Takes a finished build: swaps its scenes in, or reports why not; the old scenes stay then.
+int LiveSession::Adopt(SceneBuild *build) {
+    if (build->introWanted && !build->intro) introTried = false;  // the files could not be opened
+    if (build->intro) {
+        introLoaded = build->introLoaded;
+        introPalette = build->introPalette;
+        std::copy(build->textures, build->textures + 3, textures);
+        build->introPalette = nullptr;
+        std::fill(build->textures, build->textures + 3, nullptr);
     }
-    if (!introTried) LoadIntro();
-    lst_SetScript(script.c_str());
-    PlugInEntry *lists[SEQ_SCENES] = {};
-    PlugIn *outputs[SEQ_SCENES] = {};
-    warned.clear();
-    for (int i = 0; i < SEQ_SCENES; i++) {
-        try {
-            warningSection = seq_SceneTable[i].section;
-            outputs[i] = demo_BuildScene(seq_SceneTable[i], &lists[i]);
-            par_CheckNames(lists[i]);
-        } catch (const ScriptError &error) {
-            for (int j = 0; j < i; j++) lst_Free(lists[j]);
-            lastError = live_Describe(seq_SceneTable[i].section, error);
-            lastReload = "failed";
-            return false;
-        }
+    lastBuildSeconds = build->seconds;
+    if (build->ok) {
+        warned.clear();
+        warnings.clear();
+    }
+    for (const HeldWarning &w : build->warnings) AddWarningAt(w.line, w.section.c_str(), w.message.c_str());
+    if (!build->ok) {
+        lastError = build->error;
+        lastErrorLine = build->errorLine;
+        lastReload = "failed";
+        return -1;
     }
     FreeScenes();
     for (int i = 0; i < SEQ_SCENES; i++) {
         int key = seq_SceneTable[i].key;
-        seq.lists[key] = lists[i];
-        seq.outputs[key] = outputs[i];
+        seq.lists[key] = build->lists[i];
+        seq.outputs[key] = build->outputs[i];
         seq.speeds[key] = seq_SceneTable[i].speed;
+        build->lists[i] = nullptr;
         broken[key] = false;
     }
     sceneSpeed = phase == LIVE_SCENES ? seq.speeds[seq.current] : 1.0;
     lastError.clear();
+    lastErrorLine = 0;
     reloads++;
     char stamp[32];
     time_t now = time(nullptr);
     strftime(stamp, sizeof stamp, "ok %H:%M:%S", localtime(&now));
     lastReload = stamp;
     redraw = true;
-    return true;
+    return 1;
+}
+
+bool LiveSession::Reload() {
+    if (builder.joinable()) builder.join();
+    building.reset();
+    SceneBuild build;
+    build.introWanted = !introTried;
+    introTried = true;
+    BuildAll(dir, &build, frame, build.introWanted, false);
+    return Adopt(&build) > 0;
 }
 
 int LiveSession::ReloadIfChanged() {
     if (watch.Changed().empty()) return 0;
     return Reload() ? 1 : -1;
+}
+
+void LiveSession::StartBuild() {
+    building.reset(new SceneBuild());
+    buildDone = false;
+    reportedSlow = false;
+    buildStarted = tim_Seconds();
+    building->introWanted = !introTried;
+    introTried = true;
+    bool intro = building->introWanted;
+    SceneBuild *build = building.get();
+    std::string folder = dir;
+    IndexedImage *introFrame = frame;
+    builder = std::thread([this, build, folder, introFrame, intro] {
+        gfx_KeepThreadOffScreen();
+        BuildAll(folder, build, introFrame, intro, true);
+        buildDone.store(true, std::memory_order_release);
+    });
+}
+
+int LiveSession::Update() {
+    if (!watch.Changed().empty() || reloadAsked) {
+        reloadAsked = false;
+        buildAgain = true;
+    }
+    int result = 0;
+    if (builder.joinable()) {
+        if (!buildDone.load(std::memory_order_acquire)) {
+            double took = tim_Seconds() - buildStarted;
+            if (took > LIVE_MAX_BUILD_SECONDS && !reportedSlow) {
+                reportedSlow = true;
+                char why[160];
+                snprintf(why, sizeof why, "the new scenes have been building for more than %.0f s; the old ones stay",
+                         LIVE_MAX_BUILD_SECONDS);
+                lastError = why;
+                lastErrorLine = 0;
+            }
+            return 0;
+        }
+        builder.join();
+        result = Adopt(building.get());
+        building.reset();
+    }
+    if (buildAgain) {
+        buildAgain = false;
+        StartBuild();
+    }
+    return result;
+}
+
+bool LiveSession::AbandonBuild() {
+    if (!builder.joinable()) return false;
+    if (buildDone.load(std::memory_order_acquire)) {
+        builder.join();
+        return false;
+    }
+    // What the build holds goes with the process.
+    builder.detach();
+    (void)building.release();
+    return true;
 }
 
 void LiveSession::Thaw() {
@@ -238,7 +405,7 @@ bool LiveSession::Key(int key) {
         double step = shift ? SEEK_FINE_SECONDS : SEEK_SECONDS;
         SeekBy(named == VKEY_LEFT ? -step : step);
     } else if (named == VKEY_F5) {
-        Reload();
+        reloadAsked = true;
     } else if (named == VKEY_F6) {
         SetPaused(!paused);
     } else if (named == VKEY_F7) {
@@ -250,6 +417,7 @@ bool LiveSession::Key(int key) {
 }
 
 bool LiveSession::Frame() {
+    if (loopTo > loopFrom && !paused && mus_Position() >= (int64_t)(loopTo * Bps())) SeekTo((int64_t)(loopFrom * Bps()));
     if (paused && !redraw) return false;
     Thaw();
     redraw = false;
@@ -277,13 +445,23 @@ bool LiveSession::Frame() {
     bool drawn = false;
     ScriptTrap trap;
     if (seq.outputs[scene] && !broken[scene]) {
+        int64_t started = clk_Counter();
         try {
             warningSection = RowOf(scene)->section;
+            plg_SetMeasuring(true);
             seq_Frame(&seq);
+            plg_SetMeasuring(false);
             drawn = true;
         } catch (const ScriptError &error) {
+            plg_SetMeasuring(false);
             broken[scene] = true;
             lastError = live_Describe(RowOf(scene)->section, error);
+            lastErrorLine = error.line;
+        }
+        if (drawn) {
+            double micros = (double)(clk_Counter() - started) * 1e6 / (double)clk_Frequency();
+            frameMicros = frameMicros == 0 ? micros : frameMicros + (micros - frameMicros) * METER_WEIGHT;
+            FoldMeters();
         }
     }
     if (!paused && !ended) {
@@ -308,5 +486,75 @@ std::string LiveSession::Hud() const {
     snprintf(line, sizeof line, "live | %s | music %.2f s (%d B) | %s | reload %s%s%s", scene,
              position / Bps(), position, paused ? "paused" : ended ? "end of music" : "playing",
              lastReload.c_str(), lastError.empty() ? "" : " | ", lastError.c_str());
+    return line;
+}
+
+// The running average of each statement's own time, from what the frame just measured; the
+// counters start again for the next frame.
+void LiveSession::FoldMeters() {
+    double toMicros = 1e6 / (double)clk_Frequency();
+    auto fold = [toMicros](PlugIn *p) {
+        PlugInMeter &m = p->meter;
+        m.averageMicros += ((double)m.ticks * toMicros - m.averageMicros) * METER_WEIGHT;
+        m.ticks = 0;
+        m.requests = 0;
+    };
+    for (PlugInEntry *e = seq.lists[seq.current]; e; e = e->next) {
+        if (e->instance) fold(e->instance);
+        for (PlugIn *p = e->inputs; p; p = p->next)
+            if (p->entry && p != e->instance) fold(p);  // the statement's inline expressions
+    }
+}
+
+double LiveSession::Average(const PlugIn *plugin) { return plugin ? plugin->meter.averageMicros : 0; }
+
+const PlugInEntry *LiveSession::SceneList() const {
+    if (phase != LIVE_SCENES || broken[seq.current]) return nullptr;
+    return seq.lists[seq.current];
+}
+
+PlugIn *LiveSession::SceneOutput() const {
+    if (phase != LIVE_SCENES || broken[seq.current]) return nullptr;
+    return seq.outputs[seq.current];
+}
+
+double LiveSession::SceneSeconds() const { return paused ? (pausedAt - sceneStart) * sceneSpeed : tim_SceneTime(); }
+
+double LiveSession::MusicSeconds() const { return mus_Position() / Bps(); }
+
+void LiveSession::SetLoop(double fromSeconds, double toSeconds) {
+    loopFrom = fromSeconds;
+    loopTo = toSeconds > fromSeconds ? toSeconds : fromSeconds;
+}
+
+bool LiveSession::Loop(double *fromSeconds, double *toSeconds) const {
+    *fromSeconds = loopFrom;
+    *toSeconds = loopTo;
+    return loopTo > loopFrom;
+}
+
+std::vector<LiveProblem> LiveSession::Problems() const {
+    std::vector<LiveProblem> problems;
+    if (!lastError.empty()) problems.push_back({true, lastErrorLine, lastError});
+    problems.insert(problems.end(), warnings.begin(), warnings.end());
+    return problems;
+}
+
+std::string LiveSession::ScriptLine(int n) const {
+    if (n <= 0) return "";
+    std::string path = dir + "/brumtolin.plg";
+    char why[200];
+    FILE *f = sys_OpenRegular(path.c_str(), FILE_MAX_SCRIPT, why, sizeof why);
+    if (!f) return "";
+    std::string line;
+    int at = 1, c;
+    while ((c = fgetc(f)) != EOF) {
+        if (c == '\n') {
+            if (at++ == n) break;
+            continue;
+        }
+        if (at == n && c != '\r' && line.size() < 4096) line += (char)c;
+    }
+    fclose(f);
     return line;
 }

@@ -6,10 +6,18 @@
 // Where the demo would end on a script or plug-in error, the session reports it (LastError)
 // and goes on: a failed reload keeps the graphs on screen, a scene that fails while drawn is
 // left out until the next reload. Everything it builds runs under a ScriptTrap.
+//
+// Reloads in the tool's loop (Update) are built on a thread of their own and tried for one
+// frame each, off screen, while the shown scene goes on: the window never waits for a build.
+// A build whose scene takes longer than LIVE_MAX_BUILD_SECONDS to build or to draw its first
+// frame is reported and not swapped in.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/image.h"
@@ -19,6 +27,18 @@
 
 enum LivePhase { LIVE_BLACK, LIVE_INTRO, LIVE_SCENES };
 
+const double LIVE_MAX_BUILD_SECONDS = 1.0;
+
+// Something the scene maker should see: the reload's error, or a warning. line is the script's
+// line of the statement concerned, 0 when none.
+struct LiveProblem {
+    bool error;
+    int line;
+    std::string text;  // as printed: "brumtolin.plg:114: scene10.plg: -> Error: ..."
+};
+
+struct SceneBuild;  // one build of every scene (session.cpp)
+
 // Opens the archive of the folder and checks its script (regular files of bounded sizes): ""
 // or the message, "Can't load brumtolin.plg! DIR/brumtolin.plg is a folder.".
 std::string live_OpenFiles(const std::string &dir);
@@ -26,8 +46,9 @@ std::string live_OpenFiles(const std::string &dir);
 // script as the loader names it, without a leading "./"; no line when where is nullptr or
 // has none).
 std::string live_Where(const char *section, const PlugInEntry *where);
-// "scene07.plg: -> Error: <message> ! (statement 'label')": the program's message, its section
-// and, where known, its statement.
+std::string live_Where(const char *section, int line);
+// "brumtolin.plg:114: scene07.plg: -> Error: <message> ! (statement 'label')": where, the
+// program's message and, where known, its statement.
 std::string live_Describe(const char *section, const ScriptError &error);
 
 class LiveSession {
@@ -45,6 +66,16 @@ public:
     bool Reload();
     // Reloads when either file changed since the last look; 1 reloaded, -1 failed, 0 nothing.
     int ReloadIfChanged();
+    // The tool's loop, once per iteration: a change of either file (or F5) starts a build on the
+    // builder thread, and a finished build is swapped in or reported; it never waits for one.
+    // 1 swapped in, -1 failed or refused, 0 nothing new.
+    int Update();
+    void AskReload() { reloadAsked = true; }
+    bool Building() const { return builder.joinable() && !buildDone.load(); }
+    // For the tool's end: a build still under way is left running (true; the process must then
+    // end without running its destructors, as the thread goes on using the engine); a finished
+    // one is taken back (false).
+    bool AbandonBuild();
 
     // Playback from a music byte: the phase and scene the demo shows there, as far into the
     // scene as the music is.
@@ -64,6 +95,12 @@ public:
 
     std::string Hud() const;
     const std::string &LastError() const { return lastError; }
+    int LastErrorLine() const { return lastErrorLine; }
+    // The error, if any, then this reload's warnings.
+    std::vector<LiveProblem> Problems() const;
+    // Line n of the script as it is on disk now (without its end of line); "" when none.
+    std::string ScriptLine(int n) const;
+    const std::string &Folder() const { return dir; }
     // Warnings since the last call, each once per reload: "brumtolin.plg:114: scene10.plg:
     // oscilator has no parameter 'frq'; did you mean 'freq'?", and values past a ceiling.
     std::vector<std::string> TakeWarnings();
@@ -73,14 +110,31 @@ public:
     LivePhase Phase() const { return phase; }
     int Scene() const { return seq.current; }
     int Reloads() const { return reloads; }
+    double LastBuildSeconds() const { return lastBuildSeconds; }
+
+    // For the workbench. The shown scene's statements and output (nullptr outside the scenes or
+    // when it has no working graph); what its last frame cost, in microseconds (averaged), and
+    // each statement's own (PlugInMeter, folded after every frame into Average).
+    const PlugInEntry *SceneList() const;
+    PlugIn *SceneOutput() const;
+    double FrameMicros() const { return frameMicros; }
+    static double Average(const PlugIn *plugin);  // microseconds a frame, of one plug-in
+    double SceneSeconds() const;  // the scene time now (paused: where it stopped)
+    double MusicSeconds() const;
+    // A range of the music that plays again and again, with its scenes; to <= from: none.
+    void SetLoop(double fromSeconds, double toSeconds);
+    bool Loop(double *fromSeconds, double *toSeconds) const;
 
 private:
-    void LoadIntro();
     void FreeScenes();
+    void AddWarningAt(int line, const char *section, const char *message);
+    void StartBuild();
+    int Adopt(SceneBuild *build);
+    void FoldMeters();
     void Thaw();  // while paused: the scene time stays where it stopped
     double Bps() const;
 
-    std::string dir;
+    std::string dir, scriptPath;
     Sequencer seq{};
     LivePhase phase = LIVE_SCENES;
     FileWatch watch;
@@ -92,8 +146,21 @@ private:
     bool ended = false;  // the music has passed its last position
     int reloads = 0;
     std::string lastError, lastReload = "none";
+    int lastErrorLine = 0;
     std::vector<std::string> pendingWarnings;
+    std::vector<LiveProblem> warnings;  // this reload's, in order
     std::set<std::string> warned;  // since the last reload
+    // The builder thread and its build; done is set by the thread as its last act.
+    std::thread builder;
+    std::unique_ptr<SceneBuild> building;
+    std::atomic<bool> buildDone{false};
+    bool buildAgain = false;   // a change came while building
+    bool reloadAsked = false;  // F5
+    bool reportedSlow = false;  // the running build was said to be slow
+    double buildStarted = 0;
+    double frameMicros = 0;
+    double lastBuildSeconds = 0;
+    double loopFrom = 0, loopTo = 0;
     // The intro: its frame, palette and whether its 3D scene could be loaded.
     bool introTried = false, introLoaded = false;
     IndexedImage *frame = nullptr;
