@@ -3,12 +3,15 @@
 // seeking by the automatic table, pause, no growth over many reloads, and live --check.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "base/state.h"
+#include "graph/entry.h"
+#include "graph/plugin.h"
 #include "platform/audio.h"
 #include "platform/music.h"
 #include "program/sequencer.h"
@@ -265,6 +268,87 @@ TEST_F(LiveSessionTest, ReloadsLeaveNothingBehind) {
         if (i == 9) settled = AllocatedBytes();
     }
     EXPECT_LE(AllocatedBytes(), settled + 4096);
+}
+
+// The tool's loop: Update until a build is swapped in or refused, drawing frames meanwhile
+// (at most five seconds of real time).
+int UpdateUntilDone(LiveSession &session, FakeClock &clock) {
+    for (int i = 0; i < 500; i++) {
+        if (int result = session.Update()) return result;
+        session.Frame();
+        clock.Advance(1.0 / 60);
+        usleep(10000);
+    }
+    return 0;
+}
+
+TEST_F(LiveSessionTest, BuildsBesideTheShownSceneAndSwapsThemInWhenDone) {
+    LiveSession session(dir.path());
+    session.AskReload();
+    ASSERT_EQ(UpdateUntilDone(session, clock), 1) << session.LastError();
+    session.JumpToScene('3');
+    EXPECT_EQ(Run(session, 0.2), 1);
+
+    // The builder's first frames stay off screen: only the loop's frames reach the display.
+    size_t shown = sink.pixels.size();
+    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png,inn=1);\n"));
+    while (session.Update() == 0 && session.Building()) usleep(1000);
+    EXPECT_EQ(sink.pixels.size(), shown);
+    EXPECT_EQ(Run(session, 0.1), 2);
+    // Warnings of the build come with it, named by line.
+    std::vector<std::string> warnings = session.TakeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("/brumtolin.plg:11: scene06.plg: texture has no parameter 'inn'"), std::string::npos)
+        << warnings[0];
+
+    // A broken script is reported with its line; the shown scene goes on.
+    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=c.png);\n"));
+    EXPECT_EQ(UpdateUntilDone(session, clock), -1);
+    EXPECT_EQ(session.LastErrorLine(), 11);
+    ASSERT_EQ(session.Problems().size(), 1u);
+    EXPECT_TRUE(session.Problems()[0].error);
+    EXPECT_EQ(Run(session, 0.1), 2);
+
+    // A build slower than the limit is refused, whatever it would show.
+    session.SetBuildLimit(1e-9);
+    WriteScript(Script(""));
+    EXPECT_EQ(UpdateUntilDone(session, clock), -1);
+    EXPECT_NE(session.LastError().find("to build and draw its first frame (more than 1e-09 s): not swapped in"),
+              std::string::npos)
+        << session.LastError();
+    EXPECT_EQ(Run(session, 0.1), 2);
+    session.SetBuildLimit(LIVE_MAX_BUILD_SECONDS);
+    session.AskReload();
+    EXPECT_EQ(UpdateUntilDone(session, clock), 1);
+    EXPECT_EQ(Run(session, 0.1), 1);
+}
+
+// A statement's own time and what it gave, measured while the tool draws.
+TEST_F(LiveSessionTest, FramesMeasureEveryStatement) {
+    WriteScript(Script("output= screen(pal=p.pal,in=m,xres=4,yres=4);\nm= mixer(in=t,op=11,int=[2+1]);\n"
+                       "t= texture(in=a.png);\n"));
+    LiveSession session(dir.path());
+    ASSERT_TRUE(session.Reload()) << session.LastError();
+    session.JumpToScene('3');
+    Run(session, 0.5);
+    const PlugInEntry *output = nullptr, *mixer = nullptr;
+    for (const PlugInEntry *e = session.SceneList(); e; e = e->next) {
+        if (std::string(e->label) == "output") output = e;
+        if (std::string(e->label) == "m") mixer = e;
+    }
+    ASSERT_TRUE(output && mixer);
+    // The fake clock moves on with every reading, so every timed request costs something.
+    EXPECT_GT(LiveSession::Average(mixer->instance), 0);
+    EXPECT_GT(session.FrameMicros(), LiveSession::Average(mixer->instance));
+    EXPECT_EQ(mixer->instance->meter.image ? mixer->instance->meter.image->width : 0, 4);
+    // The inline expression is measured apart, with the value it gave.
+    bool sawExpression = false;
+    for (PlugIn *p = mixer->inputs; p; p = p->next)
+        if (p->entry == mixer && p != mixer->instance) {
+            sawExpression = true;
+            EXPECT_EQ(p->meter.value, 3.0f);
+        }
+    EXPECT_TRUE(sawExpression);
 }
 
 TEST_F(LiveSessionTest, CheckBuildsEverySceneAndNamesTheBrokenOnes) {

@@ -3,14 +3,13 @@
 #include "base/state.h"
 #include "platform/clock.h"
 
-static int64_t fakeCount = 0;
+#include <atomic>
+
+// Atomic: the live tool's builder thread reads the clock too.
+static std::atomic<int64_t> fakeCount{0};
 static int64_t fakeStep = 0;
 
-static int64_t FakeCounter(void) {
-    int64_t now = fakeCount;
-    fakeCount += fakeStep;
-    return now;
-}
+static int64_t FakeCounter(void) { return fakeCount.fetch_add(fakeStep); }
 
 FakeClock::FakeClock(double stepSeconds) {
     fakeCount = 1000000000;  // the program's clock starts wherever the counter is

@@ -158,10 +158,11 @@ void LoadIntro(SceneBuild *build, IndexedImage *frame) {
                                   build->textures[1]->pixels, frame->pixels);
 }
 
-// Builds every scene of dir's script into build; with trial, also draws each scene's first frame
-// (on this thread's own scene time, off screen) and refuses a scene whose build or first frame
-// takes longer than LIVE_MAX_BUILD_SECONDS.
-void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFrame, bool intro, bool trial) {
+// Builds every scene of dir's script into build; with a limit (> 0), also draws each scene's first
+// frame (on this thread's own scene time, off screen) and refuses a scene whose build and first
+// frame take longer than limit seconds.
+void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFrame, bool intro, double limit) {
+    bool trial = limit > 0;
     double started = tim_Seconds();
     ScriptTrap trap;
     buildWarnings = &build->warnings;
@@ -182,11 +183,11 @@ void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFram
                     build->outputs[i]->GetStream(256, 256);
                 }
                 double took = tim_Seconds() - sceneStarted;
-                if (trial && took > LIVE_MAX_BUILD_SECONDS) {
+                if (trial && took > limit) {
                     char why[200];
                     snprintf(why, sizeof why,
-                             "took %.1f s to build and draw its first frame (more than %.0f s): not swapped in",
-                             took, LIVE_MAX_BUILD_SECONDS);
+                             "took %.2f s to build and draw its first frame (more than %g s): not swapped in",
+                             took, limit);
                     build->error = live_Where(row.section, 0) + why;
                     break;
                 }
@@ -235,10 +236,9 @@ int LiveSession::Adopt(SceneBuild *build) {
         std::fill(build->textures, build->textures + 3, nullptr);
     }
     lastBuildSeconds = build->seconds;
-    if (build->ok) {
-        warned.clear();
-        warnings.clear();
-    }
+    // The warnings shown are the newest script's, whether or not its scenes could be taken.
+    warned.clear();
+    warnings.clear();
     for (const HeldWarning &w : build->warnings) AddWarningAt(w.line, w.section.c_str(), w.message.c_str());
     if (!build->ok) {
         lastError = build->error;
@@ -273,7 +273,7 @@ bool LiveSession::Reload() {
     SceneBuild build;
     build.introWanted = !introTried;
     introTried = true;
-    BuildAll(dir, &build, frame, build.introWanted, false);
+    BuildAll(dir, &build, frame, build.introWanted, 0);
     return Adopt(&build) > 0;
 }
 
@@ -293,9 +293,10 @@ void LiveSession::StartBuild() {
     SceneBuild *build = building.get();
     std::string folder = dir;
     IndexedImage *introFrame = frame;
-    builder = std::thread([this, build, folder, introFrame, intro] {
+    double limit = buildLimit;
+    builder = std::thread([this, build, folder, introFrame, intro, limit] {
         gfx_KeepThreadOffScreen();
-        BuildAll(folder, build, introFrame, intro, true);
+        BuildAll(folder, build, introFrame, intro, limit);
         buildDone.store(true, std::memory_order_release);
     });
 }
@@ -309,11 +310,11 @@ int LiveSession::Update() {
     if (builder.joinable()) {
         if (!buildDone.load(std::memory_order_acquire)) {
             double took = tim_Seconds() - buildStarted;
-            if (took > LIVE_MAX_BUILD_SECONDS && !reportedSlow) {
+            if (took > buildLimit && !reportedSlow) {
                 reportedSlow = true;
                 char why[160];
-                snprintf(why, sizeof why, "the new scenes have been building for more than %.0f s; the old ones stay",
-                         LIVE_MAX_BUILD_SECONDS);
+                snprintf(why, sizeof why, "the new scenes have been building for more than %g s; the old ones stay",
+                         buildLimit);
                 lastError = why;
                 lastErrorLine = 0;
             }

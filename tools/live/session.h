@@ -27,7 +27,7 @@
 
 enum LivePhase { LIVE_BLACK, LIVE_INTRO, LIVE_SCENES };
 
-const double LIVE_MAX_BUILD_SECONDS = 1.0;
+const double LIVE_MAX_BUILD_SECONDS = 1.0;  // the default limit (SetBuildLimit)
 
 // Something the scene maker should see: the reload's error, or a warning. line is the script's
 // line of the statement concerned, 0 when none.
@@ -71,6 +71,8 @@ public:
     // 1 swapped in, -1 failed or refused, 0 nothing new.
     int Update();
     void AskReload() { reloadAsked = true; }
+    // The longest a scene of a build in Update may take to build and draw its first frame.
+    void SetBuildLimit(double seconds) { buildLimit = seconds; }
     bool Building() const { return builder.joinable() && !buildDone.load(); }
     // For the tool's end: a build still under way is left running (true; the process must then
     // end without running its destructors, as the thread goes on using the engine); a finished
@@ -158,6 +160,7 @@ private:
     bool reloadAsked = false;  // F5
     bool reportedSlow = false;  // the running build was said to be slow
     double buildStarted = 0;
+    double buildLimit = LIVE_MAX_BUILD_SECONDS;
     double frameMicros = 0;
     double lastBuildSeconds = 0;
     double loopFrom = 0, loopTo = 0;
