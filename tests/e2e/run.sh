@@ -8,6 +8,7 @@
 #   run.sh BUILD_DIR failures  missing archive, script or music, no sound device
 #   run.sh BUILD_DIR live      the live editor: a script change shows, an error does not end it
 #   run.sh BUILD_DIR signal    SIGTERM and SIGINT end the program and the live editor at once
+#   run.sh BUILD_DIR burst     the live editor under a burst of damaged saves, seeks and keys
 set -uo pipefail
 build=$1
 what=$2
@@ -192,6 +193,72 @@ live)
   kill -0 $pid 2>/dev/null && { kill $pid; fail "Escape did not end live"; }
   wait $pid; code=$?
   [[ $code -eq 0 ]] || fail "exit code $code after Escape: $(cat "$work/err")"
+  ;;
+burst)
+  # Half-saved and damaged files in quick succession, as an editor, a crash or a careless copy
+  # leave them, with seeks and keys between: the tool keeps running and answering, its memory
+  # stays bounded, and Escape ends it with 0.
+  stage
+  cp "$work/run/brumtolin.plg" "$work/good.plg"
+  cp "$work/run/brumtolin.dat" "$work/good.dat"
+  "$build/live" --dir "$work/run" --scene 3 >"$work/out" 2>"$work/err" &
+  pid=$!
+  win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
+    kill -0 $pid 2>/dev/null || fail "live ended: $(cat "$work/err")"
+    sleep 0.2
+  done
+  [[ -n "$win" ]] || fail "no window appeared: $(cat "$work/err")"
+  rss() { awk '/VmRSS/ {print $2}' /proc/$pid/status; }
+  damage() {
+    local f="$work/run/brumtolin.$1" good="$work/good.$1"
+    if [[ -d "$f" ]]; then rmdir "$f"; else chmod 644 "$f" 2>/dev/null; fi
+    case $2 in
+      stray) rm -f "$f"; python3 - "$good" "$f" "$3" <<'PY'
+import random, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+rng = random.Random(int(sys.argv[3]))
+for _ in range(rng.randint(1, 8)):
+    data[rng.randrange(len(data))] = rng.randrange(256)
+open(sys.argv[2], 'wb').write(data)
+PY
+      ;;
+      truncate) rm -f "$f"; cp "$good" "$f"; truncate -s $(( $3 * 7919 % $(stat -c %s "$good") )) "$f" ;;
+      delete) rm -f "$f" ;;
+      rename) cp "$good" "$f.new"; printf 'x = mixer(in=y);\n' >>"$f.new"; mv "$f.new" "$f" ;;
+      garbage) head -c 10M /dev/urandom >"$f" ;;
+      unreadable) rm -f "$f"; cp "$good" "$f"; chmod 000 "$f" ;;
+      folder) rm -f "$f"; mkdir "$f" ;;
+      good) cp "$good" "$f" ;;
+    esac
+  }
+  keys=(Left Right shift+Right 3 7 T F5 F6 F6 F7 1 0 Right F1 F1)
+  kinds=(stray truncate delete rename garbage unreadable folder good)
+  first=""
+  for i in $(seq 1 160); do
+    if (( i % 5 == 0 )); then file=dat; else file=plg; fi
+    damage $file ${kinds[$(( i * 7 % ${#kinds[@]} ))]} $i
+    if (( i % 3 == 0 )); then xdotool key --window "$win" ${keys[$(( i % ${#keys[@]} ))]} 2>/dev/null; fi
+    sleep 0.$(( i % 3 ))5
+    kill -0 $pid 2>/dev/null || fail "live ended during the burst (step $i): $(tail -5 "$work/err")"
+    [[ $i -eq 40 ]] && first=$(rss)
+  done
+  last=$(rss)
+  (( last < first + 65536 )) || fail "memory grew from $first kB to $last kB during the burst"
+  (( last < 1048576 )) || fail "live holds $last kB"
+  # Mended, the scenes come back; Escape still ends the tool at once.
+  chmod -R u+rwx "$work/run"; rm -rf "$work/run/brumtolin.plg" "$work/run/brumtolin.dat" "$work/run/"*.new
+  cp "$work/good.plg" "$work/run/brumtolin.plg"; cp "$work/good.dat" "$work/run/brumtolin.dat"
+  sleep 1.5
+  tail -1 "$work/err" | grep -q "live: reloaded" || fail "no reload after the files were mended: $(tail -3 "$work/err")"
+  xdotool key --window "$win" Escape
+  for _ in $(seq 1 20); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+  kill -0 $pid 2>/dev/null && { kill $pid; fail "Escape did not end live within a second"; }
+  wait $pid; code=$?
+  [[ $code -eq 0 ]] || fail "exit code $code after Escape: $(tail -3 "$work/err")"
+  [[ -n "${BRUM_E2E_KEEP:-}" ]] && cp "$work/err" "$BRUM_E2E_KEEP"
+  echo "e2e burst: rss $first kB at step 40, $last kB at the end; $(grep -c . "$work/err") lines of messages"
   ;;
 signal)
   # SIGTERM and SIGINT end the program and the live editor with the window gone, at once.

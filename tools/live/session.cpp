@@ -61,6 +61,8 @@ const SceneRow *RowOf(int key) {
 }  // namespace
 
 std::string live_Describe(const char *section, const ScriptError &error) {
+    // A file that went away or changed kind while it was read says so in the program's words.
+    if (strncmp(error.message, "Can't load ", 11) == 0) return error.message;
     std::string text = live_Where(section, error.line) + "-> Error: " + error.message + " !";
     if (error.label[0]) text += std::string(" (statement '") + error.label + "')";
     return text;
