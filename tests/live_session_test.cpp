@@ -323,6 +323,24 @@ TEST_F(LiveSessionTest, BuildsBesideTheShownSceneAndSwapsThemInWhenDone) {
     EXPECT_EQ(Run(session, 0.1), 1);
 }
 
+TEST_F(LiveSessionTest, TheToolsOwnWriteIsNotReloaded) {
+    LiveSession session(dir.path());
+    ASSERT_TRUE(session.Reload());
+    session.JumpToScene('3');
+    Run(session, 0.2);
+    int reloads = session.Reloads();
+    const std::string own = Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=a.png);\n\n");
+    session.ExpectOwnWrite(own);
+    WriteScript(own);
+    EXPECT_EQ(session.Update(), 0);
+    EXPECT_FALSE(session.Building());
+    // Anything else is built as ever.
+    session.ExpectOwnWrite(own);
+    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png);\n"));
+    EXPECT_EQ(UpdateUntilDone(session, clock), 1);
+    EXPECT_EQ(session.Reloads(), reloads + 1);
+}
+
 // A statement's own time and what it gave, measured while the tool draws.
 TEST_F(LiveSessionTest, FramesMeasureEveryStatement) {
     WriteScript(Script("output= screen(pal=p.pal,in=m,xres=4,yres=4);\nm= mixer(in=t,op=11,int=[2+1]);\n"

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include "base/archive.h"
 #include "base/state.h"
@@ -303,8 +302,26 @@ void LiveSession::StartBuild() {
     });
 }
 
+// Whether the script on disk is exactly what the tool wrote itself (a number written back that
+// the running scene already uses): then there is nothing to rebuild, and the scene's state stays.
+bool LiveSession::IsOwnWrite(const std::vector<std::string> &changed) {
+    if (ownWrite.empty()) return false;
+    std::string expected;
+    expected.swap(ownWrite);
+    if (changed.size() != 1 || changed[0] != scriptPath) return false;
+    char why[200];
+    FILE *f = sys_OpenRegular(scriptPath.c_str(), FILE_MAX_SCRIPT, why, sizeof why);
+    if (!f) return false;
+    std::string text;
+    char buffer[16384];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    fclose(f);
+    return text == expected;
+}
+
 int LiveSession::Update() {
-    if (!watch.Changed().empty() || reloadAsked) {
+    std::vector<std::string> changed = watch.Changed();
+    if ((!changed.empty() && !IsOwnWrite(changed)) || reloadAsked) {
         reloadAsked = false;
         buildAgain = true;
     }

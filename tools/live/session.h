@@ -71,6 +71,9 @@ public:
     // 1 swapped in, -1 failed or refused, 0 nothing new.
     int Update();
     void AskReload() { reloadAsked = true; }
+    // The tool is about to write the script with exactly this text, which the running scenes
+    // already show (numbers tweaked in place): the change it makes is not reloaded.
+    void ExpectOwnWrite(const std::string &text) { ownWrite = text; }
     // The longest a scene of a build in Update may take to build and draw its first frame.
     void SetBuildLimit(double seconds) { buildLimit = seconds; }
     bool Building() const { return builder.joinable() && !buildDone.load(); }
@@ -130,6 +133,7 @@ public:
 private:
     void FreeScenes();
     void AddWarningAt(int line, const char *section, const char *message);
+    bool IsOwnWrite(const std::vector<std::string> &changed);
     void StartBuild();
     int Adopt(SceneBuild *build);
     void FoldMeters();
@@ -158,6 +162,7 @@ private:
     std::atomic<bool> buildDone{false};
     bool buildAgain = false;   // a change came while building
     bool reloadAsked = false;  // F5
+    std::string ownWrite;      // ExpectOwnWrite
     bool reportedSlow = false;  // the running build was said to be slow
     double buildStarted = 0;
     double buildLimit = LIVE_MAX_BUILD_SECONDS;
