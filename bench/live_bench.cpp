@@ -1,0 +1,131 @@
+// The live tool's reload: from the save of the script to the first frame of the new scenes on
+// the display, for the default content, beside the reload it replaced (every scene built on the
+// window's own thread, the window waiting meanwhile). Run from anywhere: it reads the content
+// built beside the program.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "base/state.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/music.h"
+#include "tools/live/session.h"
+#include "video/screen.h"
+
+namespace {
+
+// Counts the frames shown.
+class CountingSink : public GfxSink {
+public:
+    void WritePalette(const uint8_t *) override {}
+    void Copy(const IndexedImage *, int, int, int, int) override { frames++; }
+    long frames = 0;
+};
+
+// Music standing still at the start of the scene being edited.
+class StillPlayer : public AudioPlayer {
+public:
+    AudioResult Open(const char *) override { return AUDIO_OK; }
+    void Play() override {}
+    int64_t Position() override { return position; }
+    void Close() override {}
+    int64_t Seek(int64_t bytes) override { return position = bytes; }
+    int64_t BytesPerSecond() override { return 176400; }
+    int64_t position = 0;
+};
+
+std::string ReadAll(const std::string &path) {
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buffer[16384];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+// A folder with the default content, saved to by the benchmark as an editor would.
+struct Folder {
+    std::string path, script;
+    Folder() {
+        char name[] = "/tmp/brumlive.XXXXXX";
+        path = mkdtemp(name);
+        for (const char *file : {"brumtolin.dat", "brumtolin.plg"}) {
+            std::string text = ReadAll(std::string(BRUM_BINARY_DIR) + "/" + file);
+            FILE *f = fopen((path + "/" + file).c_str(), "wb");
+            fwrite(text.data(), 1, text.size(), f);
+            fclose(f);
+        }
+        script = ReadAll(path + "/brumtolin.plg");
+    }
+    ~Folder() {
+        remove((path + "/brumtolin.dat").c_str());
+        remove((path + "/brumtolin.plg").c_str());
+        rmdir(path.c_str());
+    }
+    // Written aside and renamed over, with one more blank line each time.
+    void Save(int n) {
+        std::string text = script + std::string((size_t)(n % 8), '\n');
+        std::string aside = path + "/brumtolin.new";
+        FILE *f = fopen(aside.c_str(), "wb");
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+        rename(aside.c_str(), (path + "/brumtolin.plg").c_str());
+    }
+};
+
+CountingSink sink;
+StillPlayer player;
+
+void Setup() {
+    gfx_SetSink(&sink);
+    gfx_Start();
+    mus_SetPlayer(&player);
+    mus_Open("brumtolin.mp3");
+    tim_Start();
+}
+
+// The tool's loop after a save: the builder thread builds and tries the scenes while frames go
+// on; the time runs until the first frame of the new scenes has been shown.
+void BM_SaveToPicture_Builder(benchmark::State &state) {
+    Setup();
+    Folder folder;
+    LiveSession session(folder.path);
+    session.AskReload();
+    while (session.Update() == 0) session.Frame();
+    session.JumpToScene('4');
+    int n = 0;
+    for (auto _ : state) {
+        folder.Save(++n);
+        int reloads = session.Reloads();
+        while (session.Reloads() == reloads) {
+            if (session.Update() < 0) state.SkipWithError(session.LastError().c_str());
+            if (session.Reloads() == reloads) session.Frame();
+        }
+        session.Frame();
+    }
+}
+BENCHMARK(BM_SaveToPicture_Builder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same save with every scene built at once on the window's thread, no first frames tried.
+void BM_SaveToPicture_OnTheWindowsThread(benchmark::State &state) {
+    Setup();
+    Folder folder;
+    LiveSession session(folder.path);
+    session.Reload();
+    session.JumpToScene('4');
+    int n = 0;
+    for (auto _ : state) {
+        folder.Save(++n);
+        if (session.ReloadIfChanged() < 0) state.SkipWithError(session.LastError().c_str());
+        session.Frame();
+    }
+}
+BENCHMARK(BM_SaveToPicture_OnTheWindowsThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
