@@ -66,9 +66,12 @@ struct Folder {
         remove((path + "/brumtolin.plg").c_str());
         rmdir(path.c_str());
     }
-    // Written aside and renamed over, with one more blank line each time.
+    // An edit of the scene on key 4 (one more statement whose number changes every time),
+    // written aside and renamed over.
     void Save(int n) {
-        std::string text = script + std::string((size_t)(n % 8), '\n');
+        std::string text = script;
+        size_t end = text.find("\n}", text.find("scene07.plg {"));
+        text.insert(end + 1, "spare = constant(k=" + std::to_string(n) + ");\n");
         std::string aside = path + "/brumtolin.new";
         FILE *f = fopen(aside.c_str(), "wb");
         fwrite(text.data(), 1, text.size(), f);
@@ -88,8 +91,9 @@ void Setup() {
     tim_Start();
 }
 
-// The tool's loop after a save: the builder thread builds and tries the scenes while frames go
-// on; the time runs until the first frame of the new scenes has been shown.
+// The tool's loop after a save: the builder thread builds and tries the edited scene (the others
+// read the same and are kept) while frames go on; the time runs until the first frame of the
+// new scenes has been shown. With range 1, F5 before each save: every scene is built anew.
 void BM_SaveToPicture_Builder(benchmark::State &state) {
     Setup();
     Folder folder;
@@ -100,6 +104,7 @@ void BM_SaveToPicture_Builder(benchmark::State &state) {
     int n = 0;
     for (auto _ : state) {
         folder.Save(++n);
+        if (state.range(0)) session.AskReload();
         int reloads = session.Reloads();
         while (session.Reloads() == reloads) {
             if (session.Update() < 0) state.SkipWithError(session.LastError().c_str());
@@ -108,7 +113,7 @@ void BM_SaveToPicture_Builder(benchmark::State &state) {
         session.Frame();
     }
 }
-BENCHMARK(BM_SaveToPicture_Builder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToPicture_Builder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same save with every scene built at once on the window's thread, no first frames tried.
 void BM_SaveToPicture_OnTheWindowsThread(benchmark::State &state) {

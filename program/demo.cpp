@@ -80,22 +80,32 @@ static void CloseForError(void) {
     gfx_Exit();
 }
 
-PlugIn *demo_BuildScene(const SceneRow &row, PlugInEntry **list) {
+PlugInEntry *demo_LoadScene(const SceneRow &row) {
     typ_Register();
     dat_SetDir(row.directory);
     PlugInEntry *loaded = lst_Load(row.section, nullptr);
     if (!loaded) lst_Fatal(nullptr, "section '%s' is missing from the script or empty", row.section);
     loaded->root = loaded;
     lst_SetRoot(loaded->next, loaded);
+    return loaded;
+}
+
+PlugIn *demo_BuildLoaded(PlugInEntry *loaded) {
     try {
         PlugIn *output = plg_Get(loaded, "output");
         output->GetStream(0, 0);
-        *list = loaded;
         return output;
     } catch (...) {  // a script error caught by a trap or an exit hook: nothing stays behind
         lst_Free(loaded);
         throw;
     }
+}
+
+PlugIn *demo_BuildScene(const SceneRow &row, PlugInEntry **list) {
+    PlugInEntry *loaded = demo_LoadScene(row);
+    PlugIn *output = demo_BuildLoaded(loaded);
+    *list = loaded;
+    return output;
 }
 
 static void BuildScenes(Sequencer *s) {

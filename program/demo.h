@@ -34,6 +34,11 @@ void demo_Load(DemoAssets *assets, Sequencer *seq);
 // the section's list in *list; a script error ends the program (or throws under a trap, with
 // nothing left behind).
 PlugIn *demo_BuildScene(const SceneRow &row, PlugInEntry **list);
+// The two halves of it, for a tool that compares a section with what it built before: the
+// section's statements read with the row's archive folder set (root set), and the graph built
+// from them (on a script error under a trap the list is freed and the error goes on).
+PlugInEntry *demo_LoadScene(const SceneRow &row);
+PlugIn *demo_BuildLoaded(PlugInEntry *list);
 
 // Where the run is, for tools that drive the program from outside (capture).
 DemoPhase demo_Phase(void);

@@ -323,6 +323,35 @@ TEST_F(LiveSessionTest, BuildsBesideTheShownSceneAndSwapsThemInWhenDone) {
     EXPECT_EQ(Run(session, 0.1), 1);
 }
 
+// Scenes whose statements read the same after a save keep their graphs (and so their state),
+// with their lines brought up to date; a changed archive or F5 builds every scene anew.
+TEST_F(LiveSessionTest, AnEditRebuildsOnlyTheScenesItChanges) {
+    LiveSession session(dir.path());
+    session.AskReload();
+    ASSERT_EQ(UpdateUntilDone(session, clock), 1);
+    session.JumpToScene('3');
+    Run(session, 0.1);
+    auto outputOf = [&](int key) {
+        session.JumpToScene(key);
+        return session.SceneOutput();
+    };
+    PlugIn *first = outputOf('1'), *third = outputOf('3');
+    // scene06 changes and gains a line, so every later statement moves down one line.
+    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\n\nt= texture(in=b.png);\n"));
+    ASSERT_EQ(UpdateUntilDone(session, clock), 1);
+    EXPECT_EQ(outputOf('1'), first);
+    EXPECT_NE(outputOf('3'), third);
+    EXPECT_EQ(Run(session, 0.1), 2);
+    session.JumpToScene('4');
+    EXPECT_EQ(session.SceneList()->line, 16);  // scene07's "t" statement, once on line 15
+    // The archive's change builds them all.
+    PlugIn *fourth = session.SceneOutput();
+    fx_WriteFile(dir / "brumtolin.dat", fx_ReadFile(dir / "brumtolin.dat"));
+    ASSERT_EQ(UpdateUntilDone(session, clock), 1);
+    EXPECT_NE(outputOf('4'), fourth);
+    EXPECT_NE(outputOf('1'), first);
+}
+
 TEST_F(LiveSessionTest, TheToolsOwnWriteIsNotReloaded) {
     LiveSession session(dir.path());
     ASSERT_TRUE(session.Reload());

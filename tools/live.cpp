@@ -7,8 +7,9 @@
 //   live --check [--dir DIR]
 //   live --reference [TYPE]
 //
-// Keys: 1-9, 0, T jump to a scene; Left/Right seek 5 s (with shift 1 s); F5 reloads; F6
-// pauses; F7 restarts the scene's time; F11 or Alt+Enter full screen; Escape quits.
+// Keys: 1-9, 0, T jump to a scene; Left/Right seek 5 s (with shift 1 s); F1 shows or hides the
+// workbench's panels; F5 reloads; F6 pauses; F7 restarts the scene's time; F11 or Alt+Enter full
+// screen; Escape quits.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "tools/live/check.h"
 #include "tools/live/reference.h"
 #include "tools/live/session.h"
+#include "tools/live/workbench.h"
 #include "video/screen.h"
 
 namespace {
@@ -53,8 +55,8 @@ int Usage(const char *why) {
             "  --check        build every scene and ask it for frames, without window or sound\n"
             "  --reference    every plug-in type's parameters (or one type's): kind, default,\n"
             "                 range and meaning\n"
-            "keys: 1-9 0 T jump, Left/Right -/+5 s (shift: 1 s), F5 reload, F6 pause,\n"
-            "      F7 restart the scene, Escape quit\n");
+            "keys: 1-9 0 T jump, Left/Right -/+5 s (shift: 1 s), F1 panels, F5 reload,\n"
+            "      F6 pause, F7 restart the scene, F11 full screen, Escape quit\n");
     return 2;
 }
 
@@ -129,6 +131,8 @@ int main(int argc, char **argv) {
     }
     tim_Start();
     LiveSession session(opt.dir);
+    Workbench bench(&session);
+    gfx_SetOverlay(&bench);  // the window attaches it when it opens
     std::string music = opt.dir + "/brumtolin.mp3";
     mus_Open(music.c_str());  // a missing or unplayable track ends the tool with its message
     gfx_SetWindowTitle(TITLE);
@@ -150,6 +154,9 @@ int main(int argc, char **argv) {
         for (int key; !quit && (key = key_ReadAny()) != 0;)
             if (!session.Key(key)) quit = true;
         if (quit) break;
+        bench.Apply();
+        std::string written = bench.TakeWrittenScript();
+        if (!written.empty()) session.ExpectOwnWrite(written);
         session.Update();
         double now = tim_Seconds();
         if (now >= nextTitle) {
@@ -176,6 +183,7 @@ int main(int argc, char **argv) {
     // A build still under way is not waited for: the tool ends now.
     bool abandoned = session.AbandonBuild();
     gfx_Exit();
+    gfx_SetOverlay(nullptr);
     mus_Close();
     int code = sys_Signal() ? 128 + sys_Signal() : SYS_END_NORMAL;
     if (abandoned) {

@@ -21,6 +21,7 @@ for f in brumtolin brumtolin.dat brumtolin.plg brumtolin.mp3; do
 done
 work=$(mktemp -d /tmp/brume2e.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"  # live keeps its panels' layout there, not in the user's
 stage() {
   rm -rf "$work/run"; mkdir -p "$work/run"
   for f in brumtolin.dat brumtolin.plg brumtolin.mp3; do cp "$build/$f" "$work/run/"; done
@@ -176,17 +177,35 @@ live)
   sleep 0.5
   shot still
   differs before still && fail "the paused picture still moves"
+  # F1 takes the workbench's panels off the paused picture and puts them back.
+  xdotool key --window "$win" F1
+  sleep 0.3
+  shot bare
+  differs before bare || fail "F1 did not hide the panels"
+  xdotool key --window "$win" F1
+  sleep 0.3
+  shot again
+  differs before again && fail "F1 did not bring the panels back as they were"
   # The scene's output shows the plain stone instead of the lit relief: a reload redraws it.
+  # The time from the save to the changed window is taken from screenshots in a row.
+  xwd -silent -id "$win" | md5sum >"$work/still.md5"
+  t0=$(date +%s%N)
   sed -i '/^scene07.plg/,/^}/ s/pal=pal.pal,in=bumped/pal=pal.pal,in=stone/' "$work/run/brumtolin.plg"
-  sleep 2
-  shot after
-  differs before after || fail "the picture did not change within 2 s of the edit"
+  shown=""
+  for _ in $(seq 1 100); do
+    if [[ "$(xwd -silent -id "$win" | md5sum)" != "$(cat "$work/still.md5")" ]]; then
+      shown=$(( ($(date +%s%N) - t0) / 1000000 )); break
+    fi
+  done
+  [[ -n "$shown" ]] || fail "the picture did not change after the edit"
+  (( shown < 2000 )) || fail "the edit took $shown ms to show"
+  echo "e2e live: the edit showed after $shown ms (screenshots in a row)"
   grep -q "live: reloaded" "$work/err" || fail "no reload reported: $(cat "$work/err")"
-  # A script error is reported and the tool goes on.
+  # A script error is reported with the script's file and the statement's line; the tool goes on.
   sed -i '/^scene07.plg/,/^}/ s/in=stone/in=nothing/' "$work/run/brumtolin.plg"
   sleep 1.5
-  grep -qF "scene07.plg: -> Error: plg_Get(): label 'nothing' doesn't exists !" "$work/err" ||
-    fail "no error message: $(cat "$work/err")"
+  grep -qE "/brumtolin.plg:[0-9]+: scene07.plg: -> Error: plg_Get\(\): label 'nothing' doesn't exists ! \(statement 'output'\)" "$work/err" ||
+    fail "no error message with its line: $(cat "$work/err")"
   kill -0 $pid 2>/dev/null || fail "live ended on a script error"
   xdotool key --window "$win" Escape
   for _ in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done

@@ -27,11 +27,7 @@ namespace {
 // on the builder thread keeps its own (the thread's buildWarnings), handed over with the build.
 LiveSession *warningSession = nullptr;
 thread_local const char *warningSection = "";
-struct HeldWarning {
-    int line;
-    std::string section, message;
-};
-thread_local std::vector<HeldWarning> *buildWarnings = nullptr;
+thread_local std::vector<LiveWarning> *buildWarnings = nullptr;
 
 void CollectWarning(const PlugInEntry *where, const char *message) {
     if (buildWarnings)
@@ -68,13 +64,13 @@ std::string live_Describe(const char *section, const ScriptError &error) {
 }
 
 void LiveSession::AddWarning(const PlugInEntry *where, const char *section, const char *message) {
-    AddWarningAt(where ? where->line : 0, section, message);
+    AddWarningAt(where ? where->line : 0, section, message, true);
 }
 
-void LiveSession::AddWarningAt(int line, const char *section, const char *message) {
+void LiveSession::AddWarningAt(int line, const char *section, const char *message, bool print) {
     if (!warned.insert(std::to_string(line) + message).second) return;
     std::string text = live_Where(section, line) + message;
-    pendingWarnings.push_back(text);
+    if (print) pendingWarnings.push_back(text);
     warnings.push_back({false, line, text});
 }
 
@@ -122,12 +118,17 @@ double LiveSession::Bps() const { return (double)mus_BytesPerSecond(); }
 // One build of every scene, made on the builder thread (or, for Reload, on the caller's). It
 // owns what it holds until the session takes it.
 struct SceneBuild {
+    // What the session shows, for the scenes whose statements may be kept when they read the
+    // same again (nullptr: build anew). Read only: the session frees nothing while a build runs.
+    const PlugInEntry *old[SEQ_SCENES] = {};
+    bool kept[SEQ_SCENES] = {};            // the statements read the same: the old graph stays
+    std::vector<int32_t> lines[SEQ_SCENES];  // of a kept scene's statements, in list order
     PlugInEntry *lists[SEQ_SCENES] = {};
     PlugIn *outputs[SEQ_SCENES] = {};
     bool ok = false;
     std::string error;
     int errorLine = 0;
-    std::vector<HeldWarning> warnings;
+    std::vector<LiveWarning> warnings;
     double seconds = 0;  // the whole build, first frames included
     // The intro, read with the first build only: its palette, textures and 3D scene.
     bool introWanted = false;  // this build was to read the intro
@@ -159,7 +160,23 @@ void LoadIntro(SceneBuild *build, IndexedImage *frame) {
                                   build->textures[1]->pixels, frame->pixels);
 }
 
-// Builds every scene of dir's script into build; with a limit (> 0), also draws each scene's first
+bool SameText(const char *a, const char *b) { return (!a || !b) ? a == b : strcmp(a, b) == 0; }
+
+// Whether two statement lists read the same (types, labels, parameters, bindings), whatever
+// lines they are on; the new list's lines go to lines.
+bool SameStatements(const PlugInEntry *fresh, const PlugInEntry *old, std::vector<int32_t> *lines) {
+    lines->clear();
+    for (; fresh && old; fresh = fresh->next, old = old->next) {
+        if (fresh->binding != old->binding || !SameText(fresh->type, old->type) ||
+            !SameText(fresh->label, old->label) || !SameText(fresh->params, old->params))
+            return false;
+        lines->push_back(fresh->line);
+    }
+    return !fresh && !old;
+}
+
+// Builds every scene of dir's script into build (a scene whose statements read as the old ones
+// is kept instead); with a limit (> 0), also draws each scene's first
 // frame (on this thread's own scene time, off screen) and refuses a scene whose build and first
 // frame take longer than limit seconds.
 void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFrame, bool intro, double limit) {
@@ -175,8 +192,15 @@ void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFram
             try {
                 double sceneStarted = tim_Seconds();
                 warningSection = row.section;
-                build->outputs[i] = demo_BuildScene(row, &build->lists[i]);
-                par_CheckNames(build->lists[i]);
+                PlugInEntry *loaded = demo_LoadScene(row);
+                if (build->old[i] && SameStatements(loaded, build->old[i], &build->lines[i])) {
+                    lst_Free(loaded);
+                    build->kept[i] = true;
+                    continue;
+                }
+                build->outputs[i] = demo_BuildLoaded(loaded);
+                build->lists[i] = loaded;
+                par_CheckNames(loaded);
                 if (trial) {
                     fadeLevel = 0;
                     sceneSpeed = row.speed;
@@ -237,19 +261,35 @@ int LiveSession::Adopt(SceneBuild *build) {
         std::fill(build->textures, build->textures + 3, nullptr);
     }
     lastBuildSeconds = build->seconds;
-    // The warnings shown are the newest script's, whether or not its scenes could be taken.
+    // The warnings shown are the newest script's, whether or not its scenes could be taken: the
+    // kept scenes' from when they were built (said then), and the new ones.
+    std::vector<LiveWarning> shown;
+    for (const LiveWarning &w : heldWarnings)
+        for (int i = 0; i < SEQ_SCENES; i++)
+            if (build->kept[i] && w.section == seq_SceneTable[i].section) shown.push_back(w);
     warned.clear();
     warnings.clear();
-    for (const HeldWarning &w : build->warnings) AddWarningAt(w.line, w.section.c_str(), w.message.c_str());
+    for (const LiveWarning &w : shown) AddWarningAt(w.line, w.section.c_str(), w.message.c_str(), false);
+    for (const LiveWarning &w : build->warnings) {
+        AddWarningAt(w.line, w.section.c_str(), w.message.c_str(), true);
+        shown.push_back(w);
+    }
     if (!build->ok) {
         lastError = build->error;
         lastErrorLine = build->errorLine;
         lastReload = "failed";
         return -1;
     }
-    FreeScenes();
+    heldWarnings.swap(shown);
     for (int i = 0; i < SEQ_SCENES; i++) {
         int key = seq_SceneTable[i].key;
+        if (build->kept[i]) {
+            // The same statements, perhaps moved up or down the file.
+            size_t n = 0;
+            for (PlugInEntry *e = seq.lists[key]; e && n < build->lines[i].size(); e = e->next) e->line = build->lines[i][n++];
+            continue;
+        }
+        lst_Free(seq.lists[key]);
         seq.lists[key] = build->lists[i];
         seq.outputs[key] = build->outputs[i];
         seq.speeds[key] = seq_SceneTable[i].speed;
@@ -283,8 +323,12 @@ int LiveSession::ReloadIfChanged() {
     return Reload() ? 1 : -1;
 }
 
-void LiveSession::StartBuild() {
+void LiveSession::StartBuild(bool keep) {
     building.reset(new SceneBuild());
+    for (int i = 0; i < SEQ_SCENES; i++) {
+        int key = seq_SceneTable[i].key;
+        if (keep && !broken[key]) building->old[i] = seq.lists[key];
+    }
     buildDone = false;
     reportedSlow = false;
     buildStarted = tim_Seconds();
@@ -322,6 +366,11 @@ bool LiveSession::IsOwnWrite(const std::vector<std::string> &changed) {
 int LiveSession::Update() {
     std::vector<std::string> changed = watch.Changed();
     if ((!changed.empty() && !IsOwnWrite(changed)) || reloadAsked) {
+        // Scenes whose statements read the same are kept, unless the archive changed under them
+        // or a full reload was asked for.
+        for (const std::string &path : changed)
+            if (path != scriptPath) buildAll = true;
+        if (reloadAsked) buildAll = true;
         reloadAsked = false;
         buildAgain = true;
     }
@@ -345,7 +394,8 @@ int LiveSession::Update() {
     }
     if (buildAgain) {
         buildAgain = false;
-        StartBuild();
+        StartBuild(!buildAll);
+        buildAll = false;
     }
     return result;
 }
@@ -465,7 +515,6 @@ bool LiveSession::Frame() {
     bool drawn = false;
     ScriptTrap trap;
     if (seq.outputs[scene] && !broken[scene]) {
-        int64_t started = clk_Counter();
         try {
             warningSection = RowOf(scene)->section;
             plg_SetMeasuring(true);
@@ -478,11 +527,7 @@ bool LiveSession::Frame() {
             lastError = live_Describe(RowOf(scene)->section, error);
             lastErrorLine = error.line;
         }
-        if (drawn) {
-            double micros = (double)(clk_Counter() - started) * 1e6 / (double)clk_Frequency();
-            frameMicros = frameMicros == 0 ? micros : frameMicros + (micros - frameMicros) * METER_WEIGHT;
-            FoldMeters();
-        }
+        if (drawn) FoldMeters();
     }
     if (!paused && !ended) {
         int key = passKey;
@@ -509,13 +554,16 @@ std::string LiveSession::Hud() const {
     return line;
 }
 
-// The running average of each statement's own time, from what the frame just measured; the
-// counters start again for the next frame.
+// The running average of each statement's own time, from what the frame just measured, and of
+// their sum, the scene's work in the frame (the display's copy and pacing are not the scene's);
+// the counters start again for the next frame.
 void LiveSession::FoldMeters() {
     double toMicros = 1e6 / (double)clk_Frequency();
-    auto fold = [toMicros](PlugIn *p) {
+    int64_t total = 0;
+    auto fold = [toMicros, &total](PlugIn *p) {
         PlugInMeter &m = p->meter;
         m.averageMicros += ((double)m.ticks * toMicros - m.averageMicros) * METER_WEIGHT;
+        total += m.ticks;
         m.ticks = 0;
         m.requests = 0;
     };
@@ -524,6 +572,8 @@ void LiveSession::FoldMeters() {
         for (PlugIn *p = e->inputs; p; p = p->next)
             if (p->entry && p != e->instance) fold(p);  // the statement's inline expressions
     }
+    double micros = (double)total * toMicros;
+    frameMicros = frameMicros == 0 ? micros : frameMicros + (micros - frameMicros) * METER_WEIGHT;
 }
 
 double LiveSession::Average(const PlugIn *plugin) { return plugin ? plugin->meter.averageMicros : 0; }

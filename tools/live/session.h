@@ -37,6 +37,12 @@ struct LiveProblem {
     std::string text;  // as printed: "brumtolin.plg:114: scene10.plg: -> Error: ..."
 };
 
+// A warning as a build found it: the statement's line (0 none), the scene's section, the message.
+struct LiveWarning {
+    int line;
+    std::string section, message;
+};
+
 struct SceneBuild;  // one build of every scene (session.cpp)
 
 // Opens the archive of the folder and checks its script (regular files of bounded sizes): ""
@@ -118,8 +124,9 @@ public:
     double LastBuildSeconds() const { return lastBuildSeconds; }
 
     // For the workbench. The shown scene's statements and output (nullptr outside the scenes or
-    // when it has no working graph); what its last frame cost, in microseconds (averaged), and
-    // each statement's own (PlugInMeter, folded after every frame into Average).
+    // when it has no working graph); the scene's work in a frame, in microseconds (averaged; the
+    // sum of its statements' own times, without the display), and each statement's own
+    // (PlugInMeter, folded after every frame into Average).
     const PlugInEntry *SceneList() const;
     PlugIn *SceneOutput() const;
     double FrameMicros() const { return frameMicros; }
@@ -132,9 +139,9 @@ public:
 
 private:
     void FreeScenes();
-    void AddWarningAt(int line, const char *section, const char *message);
+    void AddWarningAt(int line, const char *section, const char *message, bool print);
     bool IsOwnWrite(const std::vector<std::string> &changed);
-    void StartBuild();
+    void StartBuild(bool keep);
     int Adopt(SceneBuild *build);
     void FoldMeters();
     void Thaw();  // while paused: the scene time stays where it stopped
@@ -155,12 +162,14 @@ private:
     int lastErrorLine = 0;
     std::vector<std::string> pendingWarnings;
     std::vector<LiveProblem> warnings;  // this reload's, in order
+    std::vector<LiveWarning> heldWarnings;  // of the scenes on screen, as built
     std::set<std::string> warned;  // since the last reload
     // The builder thread and its build; done is set by the thread as its last act.
     std::thread builder;
     std::unique_ptr<SceneBuild> building;
     std::atomic<bool> buildDone{false};
     bool buildAgain = false;   // a change came while building
+    bool buildAll = false;     // the archive changed, or F5: no scene is kept
     bool reloadAsked = false;  // F5
     std::string ownWrite;      // ExpectOwnWrite
     bool reportedSlow = false;  // the running build was said to be slow

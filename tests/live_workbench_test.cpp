@@ -1,0 +1,286 @@
+// The live workbench's parts that need no window: writing a changed number back into the script
+// at its place, the tree of a scene's statements from its output, which values can be asked
+// ahead of time, the music's loudness folded into buckets, the timeline's blocks against the
+// demo's own timeline.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "program/sequencer.h"
+#include "program/timeline.h"
+#include "support/fixtures.h"
+#include "support/script_fixture.h"
+#include "tools/live/envelope.h"
+#include "tools/live/panel_blocks.h"
+#include "tools/live/panel_tree.h"
+#include "tools/live/write_back.h"
+
+namespace {
+
+TEST(WorkbenchWriteBack, ReplacesOnlyTheNamedParametersNumber) {
+    struct Case {
+        const char *why, *text;
+        int line;
+        const char *name;
+        float value;
+        const char *expect;  // nullptr: refused, text unchanged
+    } cases[] = {
+        {"whole number", "a = shift(x=12,y=3);\n", 1, "x=", 7, "a = shift(x=7,y=3);\n"},
+        {"negative with a point", "o = oscilator(amp=-3.5,freq=1);", 1, "amp=", 2, "o = oscilator(amp=2,freq=1);"},
+        {"signed exponent, all of it", "c = constant(k=+1e3);", 1, "k=", 0.25f, "c = constant(k=0.25);"},
+        {"fraction to negative", "o = oscilator(freq=0.25);", 1, "freq=", -1.5f, "o = oscilator(freq=-1.5);"},
+        {"label bound without blanks is no parameter", "k=constant(k=4);", 1, "k=", 5, "k=constant(k=5);"},
+        {"x= is not the end of xres=", "w = window(xres=640,x=5);", 1, "x=", 9, "w = window(xres=640,x=9);"},
+        {"xres= is found after x=", "w = window(x=5,xres=640);", 1, "xres=", 320, "w = window(x=5,xres=320);"},
+        {"a name ending another is no match", "w = window(ax=5,x=6);", 1, "x=", 1, "w = window(ax=5,x=1);"},
+        {"statement over two lines", "l = selector(type=3,num=2,t1=-1,\nv1=2,v2=1);\n", 1, "v1=", 8,
+         "l = selector(type=3,num=2,t1=-1,\nv1=8,v2=1);\n"},
+        {"trailing blanks of the first line", "l = selector(num=2,   \r\nv1=2);\n", 1, "v1=", 3,
+         "l = selector(num=2,   \r\nv1=3);\n"},
+        {"comment line inside the statement", "p = path(num=2,\n# y=9\ny=1);", 1, "y=", 4, "p = path(num=2,\n# y=9\ny=4);"},
+        {"the statement's own line", "# first\nh = shift(x1=1);\ng = shift(x1=2);\n", 3, "x1=", 6,
+         "# first\nh = shift(x1=1);\ng = shift(x1=6);\n"},
+        {"inside an expression it is untouched", "h = shift(a=[f(t,x=2)],x=4);", 1, "x=", 5,
+         "h = shift(a=[f(t,x=2)],x=5);"},
+        {"a value that is an expression", "h = shift(x1=[clock*2]);", 1, "x1=", 5, nullptr},
+        {"only inside an expression", "h = shift(a=[g(t,x=2)]);", 1, "x=", 5, nullptr},
+        {"a value that is a label", "h = shift(x1=clock);", 1, "x1=", 5, nullptr},
+        {"name absent", "h = shift(x1=1);", 1, "x2=", 5, nullptr},
+        {"the next statement is not searched", "a = k(x=1);\nb = k(y=2);\n", 1, "y=", 5, nullptr},
+        {"line past the end", "a = k(x=1);\n", 3, "x=", 5, nullptr},
+        {"a comment line is no statement's start", "# x=1;\na = k(x=2);\n", 1, "x=", 5, nullptr},
+        {"a blank line is no statement's start", "\na = k(x=2);\n", 1, "x=", 5, nullptr},
+        {"not finite", "a = k(x=1);", 1, "x=", INFINITY, nullptr},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.text;
+        bool ok = wb_ReplaceNumber(&text, c.line, c.name, c.value);
+        EXPECT_EQ(ok, c.expect != nullptr) << c.why;
+        EXPECT_EQ(text, c.expect ? c.expect : c.text) << c.why;
+    }
+}
+
+TEST(WorkbenchWriteBack, NumbersAreShortAndReadBackExactly) {
+    struct Case {
+        float value;
+        const char *expect;  // nullptr: only the round trip is checked
+    } cases[] = {
+        {0.25f, "0.25"}, {-3.5f, "-3.5"}, {1000, "1000"}, {0.1f, "0.1"}, {1e6f, "1000000"}, {320, "320"}, {1.5e9f, "1.5e+09"}, {-1e-7f, "-1e-07"}, {16777215, "16777215"},
+        {1.0f / 3, nullptr}, {3.14159274f, nullptr}, {123456.789f, nullptr}, {NAN, ""},
+    };
+    for (const Case &c : cases) {
+        std::string text = wb_FormatNumber(c.value);
+        if (c.expect) {
+            EXPECT_EQ(text, c.expect) << c.value;
+        }
+        if (std::isfinite(c.value)) {
+            EXPECT_EQ(strtof(text.c_str(), nullptr), c.value) << text;
+        }
+    }
+}
+
+TEST(WorkbenchWriteBack, ScriptIsReplacedWholeWithItsPermissions) {
+    TempDir dir;
+    std::string path = dir / "brumtolin.plg";
+    const std::string before = "s {\na = oscilator(amp=1,\nfreq=2);\nb = constant(k=3);\n}\n";
+    fx_WriteFile(path, fx_Text(before));
+    chmod(path.c_str(), 0640);
+
+    std::string written, why;
+    ASSERT_TRUE(wb_WriteScript(path, {{2, "freq=", 0.5f}, {4, "k=", -7}}, &written, &why)) << why;
+    const std::string after = "s {\na = oscilator(amp=1,\nfreq=0.5);\nb = constant(k=-7);\n}\n";
+    EXPECT_EQ(written, after);
+    Bytes onDisk = fx_ReadFile(path);
+    EXPECT_EQ(std::string(onDisk.begin(), onDisk.end()), after);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // One tweak that finds no number: nothing is written, no temporary file stays behind.
+    EXPECT_FALSE(wb_WriteScript(path, {{2, "amp=", 4}, {4, "q=", 1}}, &written, &why));
+    EXPECT_TRUE(written.empty());
+    EXPECT_NE(why.find("q="), std::string::npos) << why;
+    onDisk = fx_ReadFile(path);
+    EXPECT_EQ(std::string(onDisk.begin(), onDisk.end()), after);
+    std::vector<std::string> names;
+    DIR *folder = opendir(dir.path().c_str());
+    ASSERT_NE(folder, nullptr);
+    while (dirent *d = readdir(folder))
+        if (strcmp(d->d_name, ".") != 0 && strcmp(d->d_name, "..") != 0) names.push_back(d->d_name);
+    closedir(folder);
+    EXPECT_EQ(names, std::vector<std::string>{"brumtolin.plg"});
+}
+
+// "depth label" per row, with " =" for a row that refers to an earlier one and " ..." for one
+// whose children were left out.
+std::string Describe(const std::vector<WbTreeRow> &rows) {
+    std::string out;
+    for (const WbTreeRow &r : rows)
+        out += std::to_string(r.depth) + " " + r.entry->label + (r.firstRow >= 0 ? " =" : "") + (r.cut ? " ..." : "") + "\n";
+    return out;
+}
+
+TEST(WorkbenchTree, FollowsParametersAndExpressionsOnceEach) {
+    ScriptFile script(
+        "s\n"
+        "clock = oscilator(freq=1);\n"
+        "sin = constant(k=1);\n"
+        "a = texture(in=p.png);\n"
+        "sw = path(num=2,time=[clock*2e3],y=0,1);\n"
+        "h = shift(tex=a,x1=[clock*sw+sin(clock)],x2=sw);\n"
+        "fb = loop(in=mix,type=0);\n"
+        "mix = mixer(in=h,tex=fb,op=3);\n"
+        "unused = texture(in=q.png);\n"
+        "output = screen(in=mix,pal=p.pal);\n"
+        "}\n");
+    PlugInEntry *list = script.Load("s");
+    std::vector<WbTreeRow> rows;
+    wb_BuildTree(list, "output", &rows);
+    // sin( is a function, not the statement; 2e3 is a number; the loop through fb ends at mix.
+    EXPECT_EQ(Describe(rows),
+              "0 output\n1 mix\n2 h\n3 a\n3 clock\n3 sw\n4 clock =\n2 fb\n3 mix =\n");
+    EXPECT_EQ(rows[6].firstRow, 4);
+    EXPECT_EQ(rows[8].firstRow, 1);
+
+    wb_BuildTree(list, "nothing", &rows);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST(WorkbenchTree, DepthIsBounded) {
+    std::string text = "s\n";
+    const int chain = WB_TREE_MAX_DEPTH + 10;
+    for (int i = 0; i < chain; i++) text += "s" + std::to_string(i) + " = mixer(in=s" + std::to_string(i + 1) + ");\n";
+    text += "s" + std::to_string(chain) + " = texture(in=p.png);\noutput = screen(in=s0);\n}\n";
+    ScriptFile script(text);
+    std::vector<WbTreeRow> rows;
+    wb_BuildTree(script.Load("s"), "output", &rows);
+    ASSERT_EQ(rows.size(), (size_t)WB_TREE_MAX_DEPTH + 1);
+    EXPECT_EQ(rows.back().depth, WB_TREE_MAX_DEPTH);
+    EXPECT_TRUE(rows.back().cut);
+    EXPECT_FALSE(rows[rows.size() - 2].cut);
+}
+
+TEST(WorkbenchTree, StatelessValuesAreThoseOfTimeAlone) {
+    ScriptFile script(
+        "s\n"
+        "clock = oscilator(freq=1);\n"
+        "k = constant(k=2);\n"
+        "p = path(num=2,time=[clock*k],y=0,1);\n"
+        "press = key(inc='a,dec='z);\n"
+        "pk = path(num=2,time=press,y=0,1);\n"
+        "deep = oscilator(amp=[pk+1]);\n"
+        "pick = selector(type=1,num=2,k1='q,k2='w,v1=1,v2=2);\n"
+        "self = oscilator(amp=[self*0.5]);\n"
+        "pic = texture(in=p.png);\n"
+        "fromPicture = oscilator(amp=pic);\n"
+        "}\n");
+    PlugInEntry *list = script.Load("s");
+    struct Case {
+        const char *label;
+        bool stateless;
+    } cases[] = {
+        {"clock", true}, {"k", true}, {"p", true},
+        {"press", false},        // a key keeps its count
+        {"pk", false},           // reads a key
+        {"deep", false},         // reads a key two statements down
+        {"pick", false},         // a selector keeps its choice
+        {"self", false},         // a loop of values
+        {"pic", false},          // a stream
+        {"fromPicture", false},  // reads a stream
+    };
+    for (const Case &c : cases) EXPECT_EQ(wb_Stateless(sc_Find(list, c.label), list), c.stateless) << c.label;
+}
+
+TEST(WorkbenchEnvelope, BucketsHoldPeakAndRootMeanSquare) {
+    // 100 frames a second: 5 frames a bucket. Stereo: 10 samples a bucket.
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 10; i++) samples.push_back(16384);               // steady half level
+    for (int i = 0; i < 10; i++) samples.push_back(0);                   // silence
+    for (int i = 0; i < 10; i++) samples.push_back(i % 2 ? -32768 : 0);  // one channel full
+    for (int i = 0; i < 4; i++) samples.push_back(-8192);                // two frames: partial bucket
+    struct Expect {
+        float peak, rms;
+    } expect[] = {{0.5f, 0.5f}, {0, 0}, {1, std::sqrt(0.5f)}, {0.25f, 0.25f}};
+
+    // Whole, and sample by sample (blocks ending inside a frame): the same buckets.
+    for (size_t step : {samples.size(), (size_t)1, (size_t)3}) {
+        EnvelopeFold fold = env_Begin(100, 2);
+        float peaks[8], rms[8];
+        size_t filled = 0;
+        for (size_t at = 0; at < samples.size(); at += step)
+            env_Fold(&fold, samples.data() + at, std::min(step, samples.size() - at), peaks, rms, 8, &filled);
+        EXPECT_EQ(filled, 3u) << step;
+        env_Finish(&fold, peaks, rms, 8, &filled);
+        ASSERT_EQ(filled, 4u) << step;
+        for (size_t i = 0; i < 4; i++) {
+            EXPECT_NEAR(peaks[i], expect[i].peak, 1e-6) << "bucket " << i << " step " << step;
+            EXPECT_NEAR(rms[i], expect[i].rms, 1e-6) << "bucket " << i << " step " << step;
+        }
+    }
+    // Past the capacity buckets are counted out, never written.
+    EnvelopeFold fold = env_Begin(100, 2);
+    float peaks[2] = {}, rms[2] = {};
+    size_t filled = 0;
+    env_Fold(&fold, samples.data(), samples.size(), peaks, rms, 2, &filled);
+    EXPECT_EQ(filled, 2u);
+}
+
+TEST(WorkbenchEnvelope, DecodesTheDemosMusicWithoutBlocking) {
+    std::string music = std::string(BRUM_BINARY_DIR) + "/brumtolin.mp3";
+    struct stat info;
+    if (stat(music.c_str(), &info) != 0) GTEST_SKIP() << "no " << music;
+    MusicEnvelope envelope;
+    envelope.Start(music);
+    envelope.Stop();  // at once: ends within a block
+    envelope.Start(music);
+    for (int i = 0; i < 2000 && !envelope.Done(); i++) usleep(10000);
+    ASSERT_TRUE(envelope.Done());
+    EXPECT_FALSE(envelope.Failed());
+    // The demo's music lasts at least until its last position.
+    EXPECT_GE(envelope.Count(), (size_t)(SEQ_END_POSITION / 176400.0 * ENV_BUCKETS_PER_SECOND) - 1);
+    float loudest = 0;
+    for (size_t i = 0; i < envelope.Count(); i++) loudest = std::max(loudest, envelope.Peaks()[i]);
+    EXPECT_GT(loudest, 0.05f);
+    EXPECT_LE(loudest, 1.0f);
+
+    MusicEnvelope missing;
+    missing.Start("/nonexistent/brumtolin.mp3");
+    missing.Stop();
+    EXPECT_TRUE(missing.Failed());
+}
+
+TEST(WorkbenchTimeline, BlocksFollowTheDemosTimeline) {
+    for (int bps : {176400, 88200, 44100}) {
+        std::vector<WbBlock> blocks = wb_Blocks(bps);
+        ASSERT_EQ(blocks.size(), (size_t)SEQ_SCENES + 4);
+        EXPECT_EQ(blocks.front().phase, DEMO_TITLE);
+        EXPECT_DOUBLE_EQ(blocks.front().from, -tml_TitleSeconds());
+        EXPECT_EQ(blocks.back().phase, DEMO_END);
+        EXPECT_NEAR(blocks.back().to - blocks.front().from, tml_DemoSeconds(bps), 1e-9);
+        std::string keys;
+        for (size_t i = 0; i < blocks.size(); i++) {
+            const WbBlock &b = blocks[i];
+            EXPECT_LT(b.from, b.to) << i;
+            if (i > 0) {
+                EXPECT_DOUBLE_EQ(b.from, blocks[i - 1].to) << i;
+            }
+            if (b.phase == DEMO_TITLE) continue;
+            // The demo's own timeline shows the block's phase and scene in its middle.
+            DemoPoint point = tml_AtPosition((int64_t)((b.from + b.to) / 2 * bps), bps);
+            EXPECT_EQ(point.phase, b.phase) << i;
+            EXPECT_EQ(point.scene, b.key) << i;
+            if (b.phase == DEMO_SCENES) keys += (char)b.key;
+        }
+        EXPECT_EQ(keys, "1234567890T");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "tools/live/panel_graph.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "graph/constant.h"
+#include "graph/expr/calculator.h"
+#include "graph/plugin.h"
+#include "video/screen.h"
+
+void wb_GraphAttach(GraphPanel *panel, SDL_Renderer *renderer) {
+    panel->thumbnail = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         WB_THUMB_WIDTH, WB_THUMB_HEIGHT);
+    panel->thumbnailOf = nullptr;
+}
+
+void wb_GraphDetach(GraphPanel *panel) {
+    if (panel->thumbnail) SDL_DestroyTexture(panel->thumbnail);
+    panel->thumbnail = nullptr;
+    panel->thumbnailOf = nullptr;
+}
+
+namespace {
+
+// The statement's own microseconds a frame: its plug-in's and those of the expressions written
+// in it (each timed apart), nothing of the statements it asks.
+double OwnMicros(const PlugInEntry *e) {
+    if (!e->instance) return -1;
+    double micros = LiveSession::Average(e->instance);
+    for (PlugIn *p = e->inputs; p; p = p->next)
+        if (p->entry && dynamic_cast<Calculator *>(p)) micros += LiveSession::Average(p);
+    return micros;
+}
+
+// The inline number of the statement written as name=, the newest when private copies have
+// several; nameLength counts the name without its '='.
+Constant *NumberOf(const PlugInEntry *e, const char *name, size_t nameLength) {
+    for (PlugIn *p = e->inputs; p; p = p->next) {
+        if (p->entry) continue;
+        Constant *c = dynamic_cast<Constant *>(p);
+        if (c && c->param[0] == ' ' && strncmp(c->param + 1, name, nameLength) == 0 && c->param[nameLength + 1] == '=' &&
+            c->param[nameLength + 2] == '\0')
+            return c;
+    }
+    return nullptr;
+}
+
+void Tweak(GraphPanel *panel, const PlugInEntry *e, const Constant *changed, float k) {
+    // Every private copy of the statement has its own number: all take the change.
+    for (PlugIn *p = e->inputs; p; p = p->next) {
+        Constant *c = p->entry ? nullptr : dynamic_cast<Constant *>(p);
+        if (c && strcmp(c->param, changed->param) == 0) c->k = k;
+    }
+    if (e->line <= 0) return;
+    std::string name = changed->param + 1;
+    for (WbTweak &t : panel->tweaks)
+        if (t.line == e->line && t.name == name) {
+            t.value = k;
+            return;
+        }
+    panel->tweaks.push_back({e->line, name, k});
+}
+
+// The parameters in a row: numbers as drag widgets, the rest as text.
+void Parameters(GraphPanel *panel, const PlugInEntry *e, float scale) {
+    const char *p = e->params;
+    bool first = true;
+    while (*p) {
+        while (*p == ' ') p++;
+        const char *word = p;
+        while (*p && *p != ' ') p++;
+        if (word == p) break;
+        if (!first) ImGui::SameLine(0, 6 * scale);
+        first = false;
+        const char *equals = (const char *)memchr(word, '=', (size_t)(p - word));
+        Constant *c = equals ? NumberOf(e, word, (size_t)(equals - word)) : nullptr;
+        if (!c) {
+            ImGui::TextUnformatted(word, p);
+            continue;
+        }
+        ImGui::TextUnformatted(word, equals + 1);
+        ImGui::SameLine(0, 0);
+        ImGui::PushID(c);
+        ImGui::SetNextItemWidth(56 * scale);
+        float k = c->k;
+        float speed = std::max(0.01f, std::fabs(k) * 0.01f);
+        if (ImGui::DragFloat("##k", &k, speed, 0.0f, 0.0f, "%g")) Tweak(panel, e, c, k);
+        if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
+            ImGui::SetTooltip("drag, or ctrl+click to type; used from the next frame on");
+        ImGui::PopID();
+    }
+}
+
+// The picture in the thumbnail texture, scaled down by whole pixels' sampling to fit
+// WB_THUMB_WIDTH x WB_THUMB_HEIGHT, through the display palette (0..63 a component).
+bool Thumbnail(GraphPanel *panel, const IndexedImage *image, int *w, int *h) {
+    if (!panel->thumbnail || !image || image->width <= 0 || image->height <= 0) return false;
+    float fit = std::min(1.0f, std::min((float)WB_THUMB_WIDTH / image->width, (float)WB_THUMB_HEIGHT / image->height));
+    *w = std::max(1, (int)(image->width * fit));
+    *h = std::max(1, (int)(image->height * fit));
+    if (panel->thumbnailOf == image && panel->thumbnailDraw == panel->draws) return true;
+    uint32_t argb[256];
+    const uint8_t *rgb = gfx_DisplayPalette();
+    for (int i = 0; i < 256; i++) {
+        uint32_t r = rgb[3 * i] & 63, g = rgb[3 * i + 1] & 63, b = rgb[3 * i + 2] & 63;
+        // 0..63 to 0..255: the top bits repeated below, so 63 is white.
+        argb[i] = 0xFF000000u | ((r << 2 | r >> 4) << 16) | ((g << 2 | g >> 4) << 8) | (b << 2 | b >> 4);
+    }
+    SDL_Rect area = {0, 0, *w, *h};
+    void *pixels;
+    int pitch;
+    if (SDL_LockTexture(panel->thumbnail, &area, &pixels, &pitch) != 0) return false;
+    for (int y = 0; y < *h; y++) {
+        const uint8_t *source = image->pixels + (size_t)((int64_t)y * image->height / *h) * image->width;
+        uint32_t *row = (uint32_t *)((uint8_t *)pixels + (size_t)y * pitch);
+        for (int x = 0; x < *w; x++) row[x] = argb[source[(int64_t)x * image->width / *w]];
+    }
+    SDL_UnlockTexture(panel->thumbnail);
+    panel->thumbnailOf = image;
+    panel->thumbnailDraw = panel->draws;
+    return true;
+}
+
+void Row(GraphPanel *panel, const WbTreeRow &row, float scale) {
+    const PlugInEntry *e = row.entry;
+    const ImVec4 dim(0.55f, 0.55f, 0.60f, 1.0f);
+    // Every cell's text on the height of a drag widget: rows of one height, which the clipper
+    // needs to skip the rows out of sight without laying them out.
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + row.depth * 12 * scale);
+    if (row.firstRow >= 0) {
+        ImGui::TextColored(dim, "%s  (above)", e->label);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("shown in full at row %d", row.firstRow + 1);
+    } else {
+        ImGui::TextUnformatted(e->label);
+        if (ImGui::IsItemHovered()) {
+            Stream *stream = dynamic_cast<Stream *>(e->instance);
+            int w, h;
+            if (stream && Thumbnail(panel, stream->meter.image, &w, &h)) {
+                const IndexedImage *image = stream->meter.image;
+                ImGui::BeginTooltip();
+                ImGui::Text("%s: %d x %d", e->label, image->width, image->height);
+                ImGui::Image((ImTextureID)panel->thumbnail, ImVec2(w * scale, h * scale), ImVec2(0, 0),
+                             ImVec2((float)w / WB_THUMB_WIDTH, (float)h / WB_THUMB_HEIGHT));
+                ImGui::EndTooltip();
+            } else if (stream) {
+                ImGui::SetTooltip("%s: no picture yet", e->label);
+            }
+        }
+        if (row.cut) {
+            ImGui::SameLine();
+            ImGui::TextColored(dim, "...");
+        }
+    }
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(e->type);
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::Text("%d", e->line);
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    double micros = OwnMicros(e);
+    if (micros >= 0)
+        ImGui::Text("%8.1f", micros);
+    else
+        ImGui::TextColored(dim, "       -");
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    if (Value *value = dynamic_cast<Value *>(e->instance))
+        ImGui::Text("%.4g", value->meter.value);
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    if (row.firstRow < 0) Parameters(panel, e, scale);
+}
+
+}  // namespace
+
+void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *actions, float scale) {
+    panel->draws++;
+    const PlugInEntry *list = session.SceneList();
+    if (list != panel->list || session.Reloads() != panel->reloads) {
+        if (session.Reloads() != panel->reloads) panel->tweaks.clear();  // the script's numbers are back
+        panel->list = list;
+        panel->reloads = session.Reloads();
+        panel->thumbnailOf = nullptr;
+        if (list)
+            wb_BuildTree(list, "output", &panel->rows);
+        else
+            panel->rows.clear();
+    }
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, 8 * scale), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(display.x * 0.5f - 8 * scale, display.y * 0.45f), ImGuiCond_FirstUseEver);
+    if (!ImGui::Begin("Graph")) {
+        ImGui::End();
+        return;
+    }
+    ImGui::Text("frame %.0f us", session.FrameMicros());
+    ImGui::SameLine();
+    if (panel->tweaks.empty()) ImGui::BeginDisabled();
+    char label[48];
+    snprintf(label, sizeof label, "Write back (%d)", (int)panel->tweaks.size());
+    if (ImGui::Button(label)) actions->writeBack = true;
+    if (panel->tweaks.empty()) ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("put the changed numbers into brumtolin.plg at their places");
+    if (!panel->writeMessage.empty()) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted(panel->writeMessage.c_str());
+    }
+    if (!list) {
+        ImGui::TextDisabled("No scene graph on screen.");
+        ImGui::End();
+        return;
+    }
+    if (panel->rows.empty()) ImGui::TextDisabled("No statement labelled 'output'.");
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_Resizable |
+                                  ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX | ImGuiTableFlags_SizingFixedFit;
+    if (!panel->rows.empty() && ImGui::BeginTable("statements", 6, flags)) {
+        ImGui::TableSetupScrollFreeze(1, 1);
+        ImGui::TableSetupColumn("statement");
+        ImGui::TableSetupColumn("type");
+        ImGui::TableSetupColumn("line");
+        ImGui::TableSetupColumn("own us");
+        ImGui::TableSetupColumn("value");
+        ImGui::TableSetupColumn("parameters");
+        ImGui::TableHeadersRow();
+        ImGuiListClipper clipper;
+        clipper.Begin((int)panel->rows.size());
+        while (clipper.Step())
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; i++) Row(panel, panel->rows[i], scale);
+        ImGui::EndTable();
+    }
+    ImGui::End();
+}

@@ -1,0 +1,23 @@
+// The timeline panel: the whole demo along the music, its blocks (title, black, intro, every
+// scene with its key and section), the music's loudness beneath, where it plays, and the loop.
+// A click seeks, a drag scrubs, a drag with shift or the right button marks the loop; buttons
+// pause and play, jump to a scene, clear the loop.
+#pragma once
+#include <vector>
+
+#include "tools/live/envelope.h"
+#include "tools/live/panel_actions.h"
+#include "tools/live/panel_blocks.h"
+#include "tools/live/session.h"
+
+struct TimelinePanel {
+    MusicEnvelope envelope;
+    std::vector<WbBlock> blocks;  // for blocksBps bytes a second of music
+    int blocksBps = 0;
+    bool scrubbing = false;
+    float scrubX = -1;      // where the last seek of a scrub was asked, in pixels
+    bool marking = false;   // a loop range is being dragged out
+    double markFrom = 0;    // music seconds
+};
+
+void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions *actions, float scale);

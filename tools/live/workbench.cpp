@@ -1,0 +1,207 @@
+#include "tools/live/workbench.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_sdl.h>
+#include <backends/imgui_impl_sdlrenderer.h>
+#include <imgui.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdlib>
+
+#include "tools/live/panel_actions.h"
+#include "tools/live/panel_graph.h"
+#include "tools/live/panel_problems.h"
+#include "tools/live/panel_timeline.h"
+#include "tools/live/panel_values.h"
+#include "tools/live/write_back.h"
+
+namespace {
+
+// The panels' text sizes: the interface library's own font, made at 13 px (legible in a
+// 640 x 480 window) and larger for large windows, chosen by the window's size.
+const float WB_FONT_PIXELS = 13.0f;
+const float WB_SCALES[] = {1.0f, 1.5f, 2.0f};
+enum { WB_SCALE_COUNT = 3 };
+const float WB_REFERENCE_WIDTH = 1280, WB_REFERENCE_HEIGHT = 800;  // scale 1 up to about this
+
+int ScaleFor(int width, int height) {
+    float s = std::min(width / WB_REFERENCE_WIDTH, height / WB_REFERENCE_HEIGHT);
+    return s < 1.25f ? 0 : s < 1.75f ? 1 : 2;
+}
+
+// Makes every missing folder of path's parent, as mkdir -p does.
+void MakeParents(const std::string &path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);  // one that exists already fails harmlessly
+}
+
+}  // namespace
+
+std::string wb_LayoutPath(const char *xdgConfigHome, const char *home) {
+    // Only an absolute $XDG_CONFIG_HOME counts; a relative one is to be ignored.
+    if (xdgConfigHome && xdgConfigHome[0] == '/') return std::string(xdgConfigHome) + "/brumtolin/live-layout.ini";
+    if (home && home[0]) return std::string(home) + "/.config/brumtolin/live-layout.ini";
+    return "";
+}
+
+struct WorkbenchParts {
+    ImGuiContext *context = nullptr;
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    std::string layoutPath;  // io.IniFilename points into it
+    ImFont *fonts[WB_SCALE_COUNT] = {};
+    ImGuiStyle baseStyle;
+    int scaleIndex = -1;
+    // The pointer as the window's motion events place it: the backend asks the system for it,
+    // which some X servers answer with a stale place.
+    bool pointerIn = false;
+    float pointerX = 0, pointerY = 0;
+    WbActions actions;
+    ProblemsPanel problems;
+    TimelinePanel timeline;
+    GraphPanel graph;
+    ValuesPanel values;
+    std::string written;
+};
+
+Workbench::Workbench(LiveSession *session) : session(session), parts(new WorkbenchParts) {}
+
+Workbench::~Workbench() { Detach(); }
+
+void Workbench::Attach(void *window, void *renderer) {
+    Detach();
+    WorkbenchParts &p = *parts;
+    p.window = (SDL_Window *)window;
+    p.renderer = (SDL_Renderer *)renderer;
+    IMGUI_CHECKVERSION();
+    p.context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(p.context);
+    ImGuiIO &io = ImGui::GetIO();
+    p.layoutPath = wb_LayoutPath(getenv("XDG_CONFIG_HOME"), getenv("HOME"));
+    if (!p.layoutPath.empty()) MakeParents(p.layoutPath);
+    io.IniFilename = p.layoutPath.empty() ? nullptr : p.layoutPath.c_str();
+    for (int i = 0; i < WB_SCALE_COUNT; i++) {
+        ImFontConfig font;
+        font.SizePixels = WB_FONT_PIXELS * WB_SCALES[i];
+        p.fonts[i] = io.Fonts->AddFontDefault(&font);
+    }
+    ImGui::StyleColorsDark();
+    ImGuiStyle &style = ImGui::GetStyle();
+    style.WindowRounding = 3;
+    style.Colors[ImGuiCol_WindowBg].w = 0.88f;  // the picture shows a little through
+    p.baseStyle = style;
+    p.scaleIndex = -1;
+    ImGui_ImplSDL2_InitForSDLRenderer(p.window);
+    ImGui_ImplSDLRenderer_Init(p.renderer);
+    wb_GraphAttach(&p.graph, p.renderer);
+    p.timeline.envelope.Start(session->Folder() + "/brumtolin.mp3");
+}
+
+void Workbench::Detach() {
+    WorkbenchParts &p = *parts;
+    p.timeline.envelope.Stop();
+    if (!p.context) return;
+    ImGui::SetCurrentContext(p.context);
+    wb_GraphDetach(&p.graph);
+    ImGui_ImplSDLRenderer_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(p.context);  // writes the layout
+    p.context = nullptr;
+    p.window = nullptr;
+    p.renderer = nullptr;
+}
+
+bool Workbench::Event(const void *event) {
+    const SDL_Event *e = (const SDL_Event *)event;
+    WorkbenchParts &p = *parts;
+    if (!p.context) return false;
+    if ((e->type == SDL_KEYDOWN || e->type == SDL_KEYUP) && e->key.keysym.sym == SDLK_F1) {
+        if (e->type == SDL_KEYDOWN && !e->key.repeat) shown = !shown;
+        return true;
+    }
+    ImGui::SetCurrentContext(p.context);
+    const ImGuiIO &io = ImGui::GetIO();
+    switch (e->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        // Key states always, so that none stays held while the panels are hidden.
+        ImGui_ImplSDL2_ProcessEvent(e);
+        return shown && io.WantCaptureKeyboard;
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+        if (!shown) return false;
+        ImGui_ImplSDL2_ProcessEvent(e);
+        return io.WantTextInput || io.WantCaptureKeyboard;
+    case SDL_MOUSEMOTION:
+        p.pointerIn = true;
+        p.pointerX = (float)e->motion.x;
+        p.pointerY = (float)e->motion.y;
+        return shown && io.WantCaptureMouse;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        if (!shown) return false;
+        ImGui_ImplSDL2_ProcessEvent(e);
+        return io.WantCaptureMouse;
+    case SDL_WINDOWEVENT:
+        if (e->window.event == SDL_WINDOWEVENT_LEAVE) p.pointerIn = false;
+        ImGui_ImplSDL2_ProcessEvent(e);
+        return false;
+    default: return false;
+    }
+}
+
+void Workbench::Draw() {
+    WorkbenchParts &p = *parts;
+    if (!p.context || !shown) return;
+    ImGui::SetCurrentContext(p.context);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(p.window, &w, &h);
+    int scaleIndex = ScaleFor(w, h);
+    if (scaleIndex != p.scaleIndex) {
+        p.scaleIndex = scaleIndex;
+        ImGui::GetStyle() = p.baseStyle;
+        ImGui::GetStyle().ScaleAllSizes(WB_SCALES[scaleIndex]);
+        ImGui::GetIO().FontDefault = p.fonts[scaleIndex];
+    }
+    float scale = WB_SCALES[scaleIndex];
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::GetIO().MousePos = p.pointerIn ? ImVec2(p.pointerX, p.pointerY) : ImVec2(-FLT_MAX, -FLT_MAX);
+    ImGui::NewFrame();
+    wb_SampleValue(*session, &p.values);
+    wb_DrawTimeline(*session, &p.timeline, &p.actions, scale);
+    wb_DrawGraph(*session, &p.graph, &p.actions, scale);
+    wb_DrawValues(*session, &p.values, scale);
+    wb_DrawProblems(*session, &p.problems, scale);
+    ImGui::Render();
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+}
+
+void Workbench::Apply() {
+    WorkbenchParts &p = *parts;
+    WbActions a = p.actions;
+    p.actions = WbActions();
+    if (a.pause >= 0) session->SetPaused(a.pause != 0);
+    if (a.jumpKey) session->JumpToScene(a.jumpKey);
+    if (a.seek) session->SeekTo(a.seekBytes);
+    if (a.setLoop) session->SetLoop(a.loopFrom, a.loopTo);
+    if (a.writeBack && !p.graph.tweaks.empty()) {
+        std::string why, written;
+        if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, &written, &why)) {
+            p.graph.writeMessage = "written: " + std::to_string(p.graph.tweaks.size()) + " number(s)";
+            p.graph.tweaks.clear();
+            p.written = written;
+        } else {
+            p.graph.writeMessage = "not written: " + why;
+        }
+    }
+}
+
+std::string Workbench::TakeWrittenScript() {
+    std::string written;
+    written.swap(parts->written);
+    return written;
+}

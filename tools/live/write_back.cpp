@@ -1,0 +1,157 @@
+#include "tools/live/write_back.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/regular_file.h"
+
+enum { WB_NUMBER_SIZE = 32 };
+
+std::string wb_FormatNumber(float value) {
+    if (!std::isfinite(value)) return "";
+    char text[WB_NUMBER_SIZE];
+    // 9 significant digits always read back as the same float; fewer usually do.
+    int digits = 1;
+    for (; digits < 9; digits++) {
+        snprintf(text, sizeof text, "%.*g", digits, (double)value);
+        if (strtof(text, nullptr) == value) break;
+    }
+    // Whole digits are not cut into an exponent below a billion: 1000, not 1e+03.
+    double magnitude = std::fabs((double)value);
+    int whole = 0;
+    for (double m = magnitude; m >= 1 && whole < 9; m /= 10) whole++;
+    if (whole > digits && magnitude < 1e9) digits = whole;
+    snprintf(text, sizeof text, "%.*g", digits, (double)value);
+    return text;
+}
+
+static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the number at text[at] as the script reader takes it: optional sign, digits with
+// an optional point, an optional exponent; 0 when no digit is there.
+static size_t NumberLength(const std::string &text, size_t at) {
+    size_t i = at, n = text.size(), digits = 0;
+    if (i < n && (text[i] == '+' || text[i] == '-')) i++;
+    while (i < n && IsDigit(text[i])) i++, digits++;
+    if (i < n && text[i] == '.') {
+        i++;
+        while (i < n && IsDigit(text[i])) i++, digits++;
+    }
+    if (digits == 0) return 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-')) j++;
+        if (j < n && IsDigit(text[j])) {
+            while (j < n && IsDigit(text[j])) j++;
+            i = j;
+        }
+    }
+    return i - at;
+}
+
+// Where the parameter's value starts in the statement beginning on line; npos when absent.
+static size_t FindParameter(const std::string &text, int line, const char *name) {
+    const size_t npos = std::string::npos;
+    size_t nameLength = strlen(name);
+    if (line < 1 || nameLength == 0) return npos;
+    size_t at = 0;
+    for (int l = 1; l < line; l++) {
+        at = text.find('\n', at);
+        if (at == npos) return npos;
+        at++;
+    }
+    // The statement begins on its line: a line number that points at a blank or comment line is
+    // one of a script that changed since it was read.
+    size_t first = at;
+    while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) first++;
+    if (first >= text.size() || text[first] == '\n' || text[first] == '\r' || text[at] == '#') return npos;
+    bool opened = false;
+    int depth = 0;       // [ ] nesting
+    char previous = 0;   // last character of the joined statement
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == npos) end = text.size();
+        // The reader drops comment lines and each line's trailing blanks and line break.
+        size_t kept = end;
+        while (kept > at && (text[kept - 1] == ' ' || text[kept - 1] == '\r')) kept--;
+        if (text[at] != '#') {
+            for (size_t i = at; i < kept; i++) {
+                char c = text[i];
+                if (c == ';') return npos;
+                if (opened && depth == 0 && (previous == '(' || previous == ',') &&
+                    text.compare(i, nameLength, name) == 0)
+                    return i + nameLength;
+                if (c == '(' && !opened) opened = true;
+                else if (c == '[') depth++;
+                else if (c == ']' && depth > 0) depth--;
+                previous = c;
+            }
+        }
+        at = end + 1;
+    }
+    return npos;
+}
+
+bool wb_ReplaceNumber(std::string *text, int line, const char *name, float newValue) {
+    std::string number = wb_FormatNumber(newValue);
+    if (number.empty()) return false;
+    size_t value = FindParameter(*text, line, name);
+    if (value == std::string::npos) return false;
+    size_t length = NumberLength(*text, value);
+    if (length == 0) return false;
+    text->replace(value, length, number);
+    return true;
+}
+
+static bool ReadWhole(const std::string &path, std::string *text, std::string *why) {
+    char reason[200];
+    FILE *f = sys_OpenRegular(path.c_str(), FILE_MAX_SCRIPT, reason, sizeof reason);
+    if (!f) return *why = path + " " + reason, false;
+    char buffer[8192];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text->append(buffer, n);
+    bool failed = ferror(f);
+    fclose(f);
+    if (failed) *why = "cannot read " + path;
+    return !failed;
+}
+
+bool wb_WriteScript(const std::string &path, const std::vector<WbTweak> &tweaks, std::string *written,
+                    std::string *why) {
+    written->clear();
+    std::string text;
+    if (!ReadWhole(path, &text, why)) return false;
+    for (const WbTweak &t : tweaks) {
+        if (!wb_ReplaceNumber(&text, t.line, t.name.c_str(), t.value)) {
+            *why = "no number after '" + t.name + "' in the statement of line " + std::to_string(t.line);
+            return false;
+        }
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return *why = "cannot look at " + path, false;
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(&temporary[0]);
+    if (fd < 0) return *why = "cannot write beside " + path + ": " + strerror(errno), false;
+    bool ok = fchmod(fd, info.st_mode & 07777) == 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += (size_t)n;
+    }
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        *why = "cannot write " + path + ": " + strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    *written = text;
+    return true;
+}
