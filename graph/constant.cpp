@@ -15,7 +15,9 @@ Constant::Constant(PlugInEntry *entry, PlugIn *next)
     : Value(entry, next), k(lst_Float(entry, " k=", 0.0f)) {}
 
 Constant::Constant(float k, PlugIn *next, const char *name) : Value(nullptr, next), k(k) {
-    if (name && strlen(name) < sizeof param) strcpy(param, name);
+    // As the lookup found it in the statement: in lower case (a type may ask for " Int=").
+    if (!name || strlen(name) >= sizeof param) return;
+    for (size_t i = 0; name[i]; i++) param[i] = (name[i] >= 'A' && name[i] <= 'Z') ? (char)(name[i] - 'A' + 'a') : name[i];
 }
 
 float Constant::GetValue() { return k; }

@@ -8,8 +8,9 @@ class Constant : public Value {
 public:
     static const ParamTable params;  // what it reads from its statement
     float k;
-    // The parameter (" name=") whose number in the statement this is; "" for a constant
-    // statement, a default, or a name too long to keep. A tool may change k while the scene runs.
+    // The parameter (" name=", in lower case as the statement has it) whose number in the
+    // statement this is; "" for a constant statement, a default, or a name too long to keep. A
+    // tool may change k while the scene runs.
     enum { PARAM_SIZE = 24 };
     char param[PARAM_SIZE] = {};
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/state.h"
+#include "graph/constant.h"
 #include "graph/entry.h"
 #include "graph/plugin.h"
 #include "platform/audio.h"
@@ -350,6 +351,31 @@ TEST_F(LiveSessionTest, AnEditRebuildsOnlyTheScenesItChanges) {
     ASSERT_EQ(UpdateUntilDone(session, clock), 1);
     EXPECT_NE(outputOf('4'), fourth);
     EXPECT_NE(outputOf('1'), first);
+}
+
+// A number changed in the running graph and not written into the script goes back to the
+// script's when a save keeps the scene.
+TEST_F(LiveSessionTest, AKeptSceneTakesTheScriptsNumbersAgain) {
+    const std::string text = Script("output= screen(pal=p.pal,in=m,xres=4,yres=4);\nm= mixer(in=t,op=0,int=7);\n"
+                                    "t= texture(in=a.png);\n");
+    WriteScript(text);
+    LiveSession session(dir.path());
+    session.AskReload();
+    ASSERT_EQ(UpdateUntilDone(session, clock), 1) << session.LastError();
+    session.JumpToScene('3');
+    const PlugInEntry *mixer = session.SceneList()->next;
+    ASSERT_STREQ(mixer->label, "m");
+    Constant *strength = nullptr;
+    for (PlugIn *p = mixer->inputs; p; p = p->next)
+        if (Constant *c = dynamic_cast<Constant *>(p))
+            if (std::string(c->param) == " int=") strength = c;
+    ASSERT_TRUE(strength);
+    strength->k = 99;  // as the workbench's tweak does
+    PlugIn *output = session.SceneOutput();
+    WriteScript(text + "# a note\n");
+    ASSERT_EQ(UpdateUntilDone(session, clock), 1);
+    EXPECT_EQ(session.SceneOutput(), output);  // kept
+    EXPECT_EQ(strength->k, 7.0f);
 }
 
 TEST_F(LiveSessionTest, TheToolsOwnWriteIsNotReloaded) {

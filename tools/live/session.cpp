@@ -8,9 +8,11 @@
 
 #include "base/archive.h"
 #include "base/state.h"
+#include "graph/constant.h"
 #include "graph/entry.h"
 #include "graph/failure.h"
 #include "graph/param_check.h"
+#include "graph/params.h"
 #include "graph/plugin.h"
 #include "intro3d/render.h"
 #include "platform/clock.h"
@@ -284,9 +286,15 @@ int LiveSession::Adopt(SceneBuild *build) {
     for (int i = 0; i < SEQ_SCENES; i++) {
         int key = seq_SceneTable[i].key;
         if (build->kept[i]) {
-            // The same statements, perhaps moved up or down the file.
+            // The same statements, perhaps moved up or down the file; numbers changed in the
+            // running graph (the workbench's tweaks) and not written go back to the script's.
             size_t n = 0;
-            for (PlugInEntry *e = seq.lists[key]; e && n < build->lines[i].size(); e = e->next) e->line = build->lines[i][n++];
+            for (PlugInEntry *e = seq.lists[key]; e; e = e->next) {
+                if (n < build->lines[i].size()) e->line = build->lines[i][n++];
+                for (PlugIn *p = e->inputs; p; p = p->next)
+                    if (Constant *c = p->entry ? nullptr : dynamic_cast<Constant *>(p))
+                        if (c->param[0]) c->k = lst_Float(e, c->param, c->k);
+            }
             continue;
         }
         lst_Free(seq.lists[key]);
