@@ -10,6 +10,7 @@ packages=(
   build-essential cmake pkg-config
   liballegro4-dev libimgui-dev libmpg123-dev libsdl2-dev libx11-dev zlib1g-dev
   python3 python3-numpy python3-pil lame ffmpeg
+  help2man dpkg-dev
 )
 case "$profile" in
 run) ;;
@@ -19,6 +20,7 @@ test)
     libpng-dev libdeflate-dev libstb-dev
     clang libclang-rt-dev
     xvfb xauth xdotool x11-apps x11-utils imagemagick
+    desktop-file-utils appstream man-db
     emscripten chromium curl
   )
   ;;

@@ -1,9 +1,11 @@
 // The capture tool on the default content: the same range twice gives the same frames, a
-// range of d seconds at r frames per second gives d * r frames, and each kind of video decodes
-// to those frames with the music beside them (the lossless one to the very pixels).
+// range of d seconds at r frames per second gives d * r frames, each kind of video decodes
+// to those frames with the music beside them (the lossless one to the very pixels), and the
+// upload video is in the format sharing sites ask for.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "support/fixtures.h"
 
@@ -120,6 +122,52 @@ TEST(Capture, VideosDecodeToTheFramesWithTheMusic) {
     Bytes a = fx_ReadFile(fromVideo), b = fx_ReadFile(fromPictures);
     EXPECT_EQ(a.size(), (size_t)6 * 640 * 480 * 3);
     EXPECT_TRUE(a == b);
+}
+
+// ffprobe's key=value answer for the entries of one stream.
+std::map<std::string, std::string> Stream(const std::string &file, const char *stream, const char *entries) {
+    std::string out;
+    fx_Run(std::string("ffprobe -v error -select_streams ") + stream + " -show_entries stream=" + entries +
+               " -of default=noprint_wrappers=1 " + file,
+           &out);
+    std::map<std::string, std::string> values;
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = out.substr(start, end - start);
+        size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+TEST(Capture, UploadVideoIsUhdSixtyFramesBt709WithAacAt48kHz) {
+    SKIP_WITHOUT_CONTENT();
+    if (fx_Run("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+    TempDir dir;
+    std::string video = dir / "u.mp4";
+    ASSERT_EQ(fx_Run(build + "/capture --dir " + build + " --from 30 --to 31 --upload " + video + " 2>/dev/null"), 0);
+    std::map<std::string, std::string> v = Stream(video, "v:0",
+        "codec_name,profile,width,height,pix_fmt,r_frame_rate,nb_frames,color_range,color_space,color_transfer,"
+        "color_primaries");
+    const std::pair<const char *, const char *> wantVideo[] = {
+        {"codec_name", "h264"}, {"profile", "High"}, {"width", "3840"}, {"height", "2160"},
+        {"pix_fmt", "yuv420p"}, {"r_frame_rate", "60/1"}, {"nb_frames", "60"}, {"color_range", "tv"},
+        {"color_space", "bt709"}, {"color_transfer", "bt709"}, {"color_primaries", "bt709"},
+    };
+    for (const auto &w : wantVideo) EXPECT_EQ(v[w.first], w.second) << w.first;
+    std::map<std::string, std::string> a = Stream(video, "a:0", "codec_name,profile,sample_rate,channels,duration");
+    const std::pair<const char *, const char *> wantAudio[] = {
+        {"codec_name", "aac"}, {"profile", "LC"}, {"sample_rate", "48000"}, {"channels", "2"},
+    };
+    for (const auto &w : wantAudio) EXPECT_EQ(a[w.first], w.second) << w.first;
+    EXPECT_NEAR(atof(a["duration"].c_str()), 1.0, 0.05);
+    // +faststart: the index (moov) ahead of the media data (mdat), so playback and processing
+    // can begin before the whole file has arrived.
+    Bytes file = fx_ReadFile(video);
+    std::string head(file.begin(), file.begin() + std::min<size_t>(file.size(), 4096));
+    size_t moov = head.find("moov"), mdat = std::string(file.begin(), file.end()).find("mdat");
+    EXPECT_NE(moov, std::string::npos);
+    EXPECT_LT(moov, mdat);
 }
 
 }  // namespace

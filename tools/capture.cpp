@@ -8,6 +8,7 @@
 //     --video FILE       write a video through ffmpeg, with the music
 //     --compatible       the video doubled to 1280 x 960 in 4:2:0, for browsers and phones
 //     --lossless         the video without loss (H.264 RGB at qp 0), for archiving
+//     --upload FILE      a video for sharing sites: x4 in a 3840 x 2160 frame, 60 fps, BT.709
 //     --fps N            frames per second (default 60)
 //     --from S --to S    demo time range in seconds (default: the whole demo)
 //     --scene KEY        one scene from its start (jumps to it with its key); with
@@ -32,6 +33,7 @@
 #include "program/demo.h"
 #include "program/timeline.h"
 #include "tools/capture/frame_writer.h"
+#include "tools/tool_name.h"
 #include "video/screen.h"
 
 namespace {
@@ -40,7 +42,7 @@ const int64_t NANOS = 1000000000;
 
 struct Options {
     std::string dir;  // --dir, or where the demo's own data is
-    std::string outDir, video;
+    std::string outDir, video, upload;
     int fps = 60;
     double from = 0, to = -1;
     int sceneKey = 0;
@@ -188,19 +190,27 @@ int ParseKey(const std::string &text) {
     return (int)v;
 }
 
+const char *toolName = "capture";
+
+// The help; %1$s is the tool's name as it was run.
 void Usage(FILE *to) {
-    fputs("usage: capture [--dir DIR] (--out DIR | --video FILE [--compatible | --lossless])\n"
-          "               [--fps N] [--from S] [--to S] [--scene KEY [--seconds S]] [--key T:K ...]\n"
-          "Runs the demo on a virtual clock and writes every shown frame at a fixed rate.\n"
+    fprintf(to,
+          "Usage: %1$s [--dir DIR] --out DIR [OPTION]...\n"
+          "  or:  %1$s [--dir DIR] --video FILE [--compatible | --lossless] [OPTION]...\n"
+          "  or:  %1$s [--dir DIR] --upload FILE [OPTION]...\n"
+          "Runs the demo on a virtual clock and writes every shown frame at a fixed rate; the\n"
+          "OPTIONs are --fps, --from, --to, --scene, --seconds and --key.\n"
           "  --dir DIR      folder with brumtolin.dat, brumtolin.plg, brumtolin.mp3\n"
           "  --out DIR      PNG frames; --video FILE: a video with the music (needs ffmpeg)\n"
           "  --compatible   with --video: 1280 x 960 in 4:2:0, plays in browsers and phones\n"
           "  --lossless     with --video: without loss (H.264 RGB, qp 0), for archiving\n"
+          "  --upload FILE  for video sites: each pixel 4 x 4 in 3840 x 2160, 60 fps, unblurred\n"
           "  --fps N        frames per second (default 60)\n"
           "  --from, --to   demo time range in seconds (default: the whole demo)\n"
           "  --scene KEY    one scene from its start, for --seconds S (default 8)\n"
-          "  --key T:K      press key K (a character, a code, space or esc) at time T\n",
-          to);
+          "  --key T:K      press key K (a character, a code, space or esc) at time T\n"
+          "  --version      the version\n",
+          toolName);
 }
 
 bool ParseOptions(int argc, char **argv, Options *o) {
@@ -217,16 +227,19 @@ bool ParseOptions(int argc, char **argv, Options *o) {
         if (a == "--help" || a == "-h") {
             Usage(stdout);
             exit(0);
+        } else if (a == "--version") {
+            exit(tool_PrintVersion(toolName));
         } else if (a == "--lossless") {
             o->quality = VIDEO_LOSSLESS;
         } else if (a == "--compatible") {
             o->quality = VIDEO_COMPATIBLE;
-        } else if (a == "--dir" || a == "--out" || a == "--video" || a == "--fps" || a == "--from" ||
-                   a == "--to" || a == "--scene" || a == "--seconds" || a == "--key") {
+        } else if (a == "--dir" || a == "--out" || a == "--video" || a == "--upload" || a == "--fps" ||
+                   a == "--from" || a == "--to" || a == "--scene" || a == "--seconds" || a == "--key") {
             if (!(v = value(a.c_str()))) return false;
             if (a == "--dir") o->dir = v;
             if (a == "--out") o->outDir = v;
             if (a == "--video") o->video = v;
+            if (a == "--upload") o->upload = v;
             if (a == "--fps") o->fps = atoi(v);
             if (a == "--from") o->from = atof(v);
             if (a == "--to") o->to = atof(v);
@@ -247,9 +260,17 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             return false;
         }
     }
-    if (o->outDir.empty() == o->video.empty()) {
-        fprintf(stderr, "capture: give one of --out DIR or --video FILE\n");
+    if (!o->outDir.empty() + !o->video.empty() + !o->upload.empty() != 1) {
+        fprintf(stderr, "capture: give one of --out DIR, --video FILE or --upload FILE\n");
         return false;
+    }
+    if (!o->upload.empty()) {
+        // The upload's format is fixed: what sharing sites take best, 2160p at 60 frames/s.
+        if (o->quality != VIDEO_VIEWING)
+            return fprintf(stderr, "capture: --upload takes no --compatible or --lossless\n"), false;
+        if (o->fps != 60) return fprintf(stderr, "capture: --upload is 60 frames per second\n"), false;
+        o->video = o->upload;
+        o->quality = VIDEO_UPLOAD;
     }
     if (o->fps < 1 || o->fps > 1000) return fprintf(stderr, "capture: --fps must be 1 to 1000\n"), false;
     std::sort(o->keys.begin(), o->keys.end());
@@ -259,6 +280,7 @@ bool ParseOptions(int argc, char **argv, Options *o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    toolName = tool_Name(argv[0]);
     if (!ParseOptions(argc, argv, &cap.opt)) {
         Usage(stderr);
         return 2;

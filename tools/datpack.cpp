@@ -22,18 +22,55 @@
 #include "base/archive.h"
 #include "base/image.h"
 #include "png/png.h"
+#include "tools/tool_name.h"
 
 namespace fs = std::filesystem;
 
-static const char *usage =
-    "usage: datpack create OUT.dat DIR\n"
-    "       datpack list IN.dat\n"
-    "       datpack extract IN.dat DIR\n"
-    "       datpack view IN.dat NAME OUT.pgm [--pal PALNAME]\n"
-    "Run 'datpack COMMAND --help' for one command.\n";
+// Each command: its synopsis and what it does (%1$s is the tool's name as it was run).
+struct Command {
+    const char *name, *synopsis, *help;
+};
+static const Command commands[] = {
+    {"create", "%1$s create OUT.dat DIR",
+     "Packs every file below DIR under its relative path, lower-cased, sorted by\n"
+     "name. Names are at most 15 characters.\n"},
+    {"list", "%1$s list IN.dat", "Prints one line per entry: name offset size.\n"},
+    {"extract", "%1$s extract IN.dat DIR", "Writes every entry below DIR; refuses names that would leave DIR.\n"},
+    {"view", "%1$s view IN.dat NAME OUT.pgm [--pal PALNAME]",
+     "Writes what the engine's PNG loader makes of the picture entry NAME: a binary\n"
+     "PGM of its palette indices, or with --pal a binary PPM through the palette\n"
+     "entry PALNAME (768 bytes, components 0..63 scaled to 0..255). Exits non-zero\n"
+     "naming the failure when the picture cannot be loaded.\n"},
+};
+static const char *toolName = "datpack";
+
+// The synopsis of every command (with each one's description when full), as --help prints it.
+static void Usage(FILE *to, bool full) {
+    fprintf(to, "Makes, lists, unpacks and inspects the demo's data archive.\n\n");
+    for (size_t i = 0; i < sizeof commands / sizeof commands[0]; i++) {
+        fprintf(to, i == 0 ? "Usage: " : "  or:  ");
+        fprintf(to, commands[i].synopsis, toolName);
+        fputc('\n', to);
+    }
+    if (full) {
+        fprintf(to, "\nCommands:\n");
+        for (const Command &c : commands) {
+            fprintf(to, "  %s\n", c.synopsis + strlen("%1$s "));
+            // Each line of the description indented under its command.
+            for (const char *line = c.help; *line;) {
+                const char *end = strchr(line, '\n');
+                size_t n = end ? (size_t)(end - line) : strlen(line);
+                fprintf(to, "         %.*s\n", (int)n, line);
+                line += n + (end ? 1 : 0);
+            }
+        }
+    } else {
+        fprintf(to, "Run '%s COMMAND --help' for one command, '%s --help' for all.\n", toolName, toolName);
+    }
+}
 
 static int Fail(const std::string &message) {
-    fprintf(stderr, "datpack: %s\n", message.c_str());
+    fprintf(stderr, "%s: %s\n", toolName, message.c_str());
     return 1;
 }
 
@@ -226,43 +263,28 @@ static bool WantsHelp(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+    toolName = tool_Name(argv[0]);
     std::string command = argc > 1 ? argv[1] : "";
+    for (const Command &c : commands) {
+        if (command != c.name || !WantsHelp(argc, argv)) continue;
+        printf("Usage: ");
+        printf(c.synopsis, toolName);
+        printf("\n%s", c.help);
+        return 0;
+    }
     if (command == "create") {
-        if (WantsHelp(argc, argv)) {
-            printf("usage: datpack create OUT.dat DIR\n"
-                   "Packs every file below DIR under its relative path, lower-cased, sorted by\n"
-                   "name. Names are at most 15 characters.\n");
-            return 0;
-        }
         if (argc != 4) return Fail("create takes OUT.dat and DIR");
         return Create(argv[2], argv[3]);
     }
     if (command == "list") {
-        if (WantsHelp(argc, argv)) {
-            printf("usage: datpack list IN.dat\nPrints one line per entry: name offset size.\n");
-            return 0;
-        }
         if (argc != 3) return Fail("list takes IN.dat");
         return List(argv[2]);
     }
     if (command == "extract") {
-        if (WantsHelp(argc, argv)) {
-            printf("usage: datpack extract IN.dat DIR\n"
-                   "Writes every entry below DIR; refuses names that would leave DIR.\n");
-            return 0;
-        }
         if (argc != 4) return Fail("extract takes IN.dat and DIR");
         return Extract(argv[2], argv[3]);
     }
     if (command == "view") {
-        if (WantsHelp(argc, argv)) {
-            printf("usage: datpack view IN.dat NAME OUT.pgm [--pal PALNAME]\n"
-                   "Writes what the engine's PNG loader makes of the picture entry NAME: a binary\n"
-                   "PGM of its palette indices, or with --pal a binary PPM through the palette\n"
-                   "entry PALNAME (768 bytes, components 0..63 scaled to 0..255). Exits non-zero\n"
-                   "naming the failure when the picture cannot be loaded.\n");
-            return 0;
-        }
         std::string paletteName;
         if (argc == 7 && strcmp(argv[5], "--pal") == 0) {
             paletteName = argv[6];
@@ -273,9 +295,10 @@ int main(int argc, char **argv) {
         return View(argv[2], argv[3], argv[4], paletteName);
     }
     if (command == "--help" || command == "-h") {
-        fputs(usage, stdout);
+        Usage(stdout, true);
         return 0;
     }
-    fputs(usage, stderr);
+    if (command == "--version") return tool_PrintVersion(toolName);
+    Usage(stderr, false);
     return 2;
 }

@@ -26,6 +26,7 @@
 #include "tools/live/reference.h"
 #include "tools/live/session.h"
 #include "tools/live/workbench.h"
+#include "tools/tool_name.h"
 #include "video/screen.h"
 
 namespace {
@@ -37,27 +38,55 @@ struct Options {
     std::string dir;  // --dir, or where the demo's own data is
     int scene = '1';
     double at = -1;
-    bool fullScreen = false, check = false, reference = false;
+    bool fullScreen = false, check = false, reference = false, help = false, version = false;
     const char *referenceType = nullptr;
     std::string markdownExamples;  // --reference-markdown EXAMPLES: the manual's page of types
 };
 
-int Usage(const char *why) {
-    if (why) fprintf(stderr, "live: %s\n", why);
-    fprintf(stderr,
-            "usage: live [--dir DIR] [--scene KEY] [--at SECONDS] [--fullscreen]\n"
-            "       live --check [--dir DIR]\n"
-            "       live --reference [TYPE]\n"
-            "  --dir DIR      folder with brumtolin.dat, brumtolin.plg, brumtolin.mp3 (default: .)\n"
+const char *toolName = "live";
+
+// The help (%1$s is the tool's name as it was run): on standard output when asked for, on
+// standard error with the reason after a wrong option.
+void Usage(FILE *to) {
+    fprintf(to,
+            "Usage: %1$s [--dir DIR] [--scene KEY] [--at SECONDS] [--fullscreen]\n"
+            "  or:  %1$s --check [--dir DIR]\n"
+            "  or:  %1$s --reference [TYPE]\n"
+            "Plays the demo in a window from any scene or time and rebuilds the scenes each time\n"
+            "brumtolin.plg or brumtolin.dat is saved, with panels over the picture: problems with\n"
+            "their script lines, the timeline, the scene's graph, value curves and tweaks.\n"
+            "  --dir DIR      folder with brumtolin.dat, brumtolin.plg, brumtolin.mp3 (default:\n"
+            "                 where the demo finds its data)\n"
             "  --scene KEY    start at the scene of KEY: 1-9, 0 or T (default 1)\n"
             "  --at SECONDS   start at this many seconds of music instead\n"
             "  --fullscreen   open full screen (F11 or Alt+Enter toggles)\n"
             "  --check        build every scene and ask it for frames, without window or sound\n"
             "  --reference    every plug-in type's parameters (or one type's): kind, default,\n"
             "                 range and meaning\n"
-            "keys: 1-9 0 T jump, Left/Right -/+5 s (shift: 1 s), F1 panels, F5 reload,\n"
-            "      F6 pause, F7 restart the scene, F11 full screen, Escape quit\n");
-    return 2;
+            "  --version      the version\n"
+            "\n"
+            "Keys:\n"
+            "  1-9, 0, T      jump to a scene\n"
+            "  Left, Right    5 s back or on (with Shift: 1 s)\n"
+            "  F1             show or hide the panels\n"
+            "  F5             build every scene again\n"
+            "  F6             pause or play\n"
+            "  F7             the scene's time from 0 again\n"
+            "  F11            full screen or window\n"
+            "  Escape         quit\n"
+            "\n"
+            "Exit status:\n"
+            "  0      ended normally\n"
+            "  1      a scene failed (--check)\n"
+            "  2      it could not start, or a wrong option\n"
+            "  128+N  ended by signal N\n",
+            toolName);
+}
+
+int Usage(const char *why) {
+    fprintf(stderr, "%s: %s\n", toolName, why);
+    Usage(stderr);
+    return SYS_END_START_FAILED;
 }
 
 bool Parse(int argc, char **argv, Options *o, const char **why) {
@@ -90,8 +119,9 @@ bool Parse(int argc, char **argv, Options *o, const char **why) {
                 return false;
             }
         } else if (a == "--help" || a == "-h") {
-            *why = nullptr;
-            return false;
+            o->help = true;
+        } else if (a == "--version") {
+            o->version = true;
         } else {
             *why = "unknown or incomplete option";
             return false;
@@ -108,7 +138,10 @@ void AskQuit(void) { quit = true; }
 int main(int argc, char **argv) {
     Options opt;
     const char *why = nullptr;
+    toolName = tool_Name(argv[0]);
     if (!Parse(argc, argv, &opt, &why)) return Usage(why);
+    if (opt.help) return Usage(stdout), SYS_END_NORMAL;
+    if (opt.version) return tool_PrintVersion(toolName);
     if (opt.dir.empty()) opt.dir = demo_DataFolder();
     if (opt.reference) return live_Reference(opt.referenceType, stdout, stderr);
     if (!opt.markdownExamples.empty()) {

@@ -22,18 +22,23 @@
 #include "intro3d/scene.h"
 #include "intro3d/tds_reader.h"
 #include "png/png.h"
+#include "tools/tool_name.h"
 
 namespace {
 
+// %1$s is the tool's name as it was run.
 const char *usage =
-    "usage: scene3d IN.dat NAME\n"
-    "       scene3d IN.dat NAME --render TIME OUT.ppm --pal PALNAME --tex A,B,C\n"
+    "Usage: %1$s IN.dat NAME\n"
+    "  or:  %1$s IN.dat NAME --render TIME OUT.ppm --pal PALNAME --tex A,B,C\n"
     "Lists the frames, materials, meshes and cameras that the 3DS entry NAME of the archive\n"
     "holds, or renders it at keyframe TIME into a 640 x 480 colour PPM with the palette entry\n"
     "PALNAME and the 256 x 256 PNG entries A, B, C as the textures of materials 0, 1, 2.\n";
+const char *toolName = "scene3d";
+
+void Usage(FILE *to) { fprintf(to, usage, toolName); }
 
 int Fail(const std::string &message) {
-    fprintf(stderr, "scene3d: %s\n", message.c_str());
+    fprintf(stderr, "%s: %s\n", toolName, message.c_str());
     return 1;
 }
 
@@ -130,13 +135,16 @@ int Render(const char *name, float time, const char *outPath, const char *palNam
 }  // namespace
 
 int main(int argc, char **argv) {
-    for (int i = 1; i < argc; i++)
+    toolName = tool_Name(argv[0]);
+    for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            fputs(usage, stdout);
+            Usage(stdout);
             return 0;
         }
+        if (strcmp(argv[i], "--version") == 0) return tool_PrintVersion(toolName);
+    }
     if (argc < 3) {
-        fputs(usage, stderr);
+        Usage(stderr);
         return 2;
     }
     const char *timeText = nullptr, *outPath = nullptr, *palName = nullptr, *texList = nullptr;
@@ -149,13 +157,15 @@ int main(int argc, char **argv) {
         } else if (strcmp(argv[i], "--tex") == 0 && i + 1 < argc) {
             texList = argv[++i];
         } else {
-            fprintf(stderr, "scene3d: unexpected argument '%s'\n%s", argv[i], usage);
+            fprintf(stderr, "%s: unexpected argument '%s'\n", toolName, argv[i]);
+            Usage(stderr);
             return 2;
         }
     }
     bool render = timeText || palName || texList;
     if (render && !(timeText && palName && texList)) {
-        fprintf(stderr, "scene3d: --render needs --pal and --tex\n%s", usage);
+        fprintf(stderr, "%s: --render needs --pal and --tex\n", toolName);
+        Usage(stderr);
         return 2;
     }
     char *end = nullptr;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed layout: `cmake --install` into a scratch prefix gives bin/brumtolin and
-# bin/brumtolin-<tool> only, the data in share/brumtolin, and the installed tools find that data
-# from an unrelated folder.
+# bin/brumtolin-<tool> only, the data in share/brumtolin, the desktop entry, icons, metainfo and
+# manual pages (the entry and metainfo accepted by their validators), and the installed tools
+# find that data from an unrelated folder.
 #   run.sh BUILD_DIR
 set -uo pipefail
 build=$1
@@ -16,6 +17,26 @@ bins=$(cd "$prefix/bin" && ls | sort | tr '\n' ' ')
 for f in brumtolin.dat brumtolin.plg brumtolin.mp3; do
   [[ -f "$prefix/share/brumtolin/$f" ]] || fail "share/brumtolin/$f is missing"
 done
+id=org.brumtolin.Brumtolin
+desktop="$prefix/share/applications/$id.desktop" meta="$prefix/share/metainfo/$id.metainfo.xml"
+[[ -f "$desktop" ]] || fail "the desktop entry is missing"
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[[ -z "$out" ]] || fail "desktop-file-validate: $out"
+[[ -f "$meta" ]] || fail "the metainfo is missing"
+out=$(appstreamcli validate --no-net "$meta" 2>&1) || fail "appstreamcli validate: $out"
+for n in 16 22 24 32 48 64 128 256; do
+  icon="$prefix/share/icons/hicolor/${n}x${n}/apps/$id.png"
+  [[ -f "$icon" ]] || fail "no ${n} px icon"
+  [[ "$(identify -format '%wx%h' "$icon")" == "${n}x${n}" ]] || fail "the ${n} px icon is $(identify -format '%wx%h' "$icon")"
+done
+for page in man6/brumtolin.6 man1/brumtolin-live.1 man1/brumtolin-capture.1 man1/brumtolin-datpack.1 man1/brumtolin-scene3d.1; do
+  [[ -f "$prefix/share/man/$page.gz" ]] || fail "no manual page $page"
+done
+# The pages say what the programs' --help says, under their installed names.
+man -l "$prefix/share/man/man1/brumtolin-live.1.gz" 2>/dev/null | grep -q "brumtolin-live --check" ||
+  fail "the brumtolin-live page does not show its usage"
+man -l "$prefix/share/man/man6/brumtolin.6.gz" 2>/dev/null | grep -q "BRUMTOLIN_FULLSCREEN" ||
+  fail "the brumtolin page does not show the program's settings"
 out=$(cd "$elsewhere" && "$prefix/bin/brumtolin-live" --check 2>&1) || fail "brumtolin-live --check: $out"
 grep -q "^scene17.plg ok$" <<<"$out" || fail "brumtolin-live --check did not find the installed data: $out"
 # Through XDG_DATA_DIRS when the program is not beside its share/.

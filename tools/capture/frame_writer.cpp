@@ -109,7 +109,28 @@ private:
 };
 
 YuvLayout LayoutFor(VideoQuality quality) {
-    return quality == VIDEO_COMPATIBLE ? YuvLayout{2, false} : YuvLayout{1, true};
+    switch (quality) {
+    case VIDEO_COMPATIBLE: return {2, false};
+    case VIDEO_UPLOAD: return YUV_UPLOAD;
+    default: return {1, true};
+    }
+}
+
+// How the frames' colours are to be read: BT.709 for the UHD upload, as players assume at that
+// size; BT.601 for the smaller ones. Limited range either way; the tags spare players a guess.
+std::vector<std::string> ColourArgs(VideoQuality quality) {
+    if (quality == VIDEO_UPLOAD)
+        return {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
+    return {"-colorspace", "bt470bg", "-color_primaries", "bt470bg", "-color_trc", "smpte170m", "-color_range", "tv"};
+}
+
+// ffmpeg's options for the music and the container. Sharing sites ask for AAC-LC at 48 kHz in
+// stereo and for the mp4's index at the front (+faststart), so processing starts while uploading.
+std::vector<std::string> MuxArgs(VideoQuality quality) {
+    if (quality == VIDEO_UPLOAD)
+        return {"-c:v", "copy", "-c:a", "aac", "-profile:a", "aac_low", "-b:a", "320k", "-ar", "48000", "-ac", "2",
+                "-shortest", "-movflags", "+faststart"};
+    return {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-shortest"};
 }
 
 // Frames go to ffmpeg in the encoder's own format, so it converts nothing: planar YUV made by a
@@ -117,23 +138,25 @@ YuvLayout LayoutFor(VideoQuality quality) {
 class Video : public FrameWriter {
 public:
     Video(const std::string &file, int fps, VideoQuality quality)
-        : file(file), fps(fps), silent(file + ".video.mkv"), lossless(quality == VIDEO_LOSSLESS),
+        : file(file), fps(fps), silent(file + ".video.mkv"), quality(quality), lossless(quality == VIDEO_LOSSLESS),
           layout(LayoutFor(quality)) {
+        if (!lossless && yuv_Check(layout)) {
+            error = std::string("bad frame layout: ") + yuv_Check(layout);
+            return;
+        }
         std::string size = lossless ? std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT)
                                     : std::to_string(yuv_Width(layout)) + "x" + std::to_string(yuv_Height(layout));
         std::vector<std::string> args = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt",
                                          lossless ? "rgb24" : layout.fullChroma ? "yuv444p" : "yuv420p",
                                          "-s", size, "-r", std::to_string(fps)};
-        if (!lossless) {
-            for (const char *a : {"-colorspace", "bt470bg", "-color_primaries", "bt470bg", "-color_trc", "smpte170m",
-                                  "-color_range", "tv"})
-                args.push_back(a);
-        }
+        if (!lossless)
+            for (const std::string &a : ColourArgs(quality)) args.push_back(a);
         args.push_back("-i");
         args.push_back("-");
         for (const std::string &a : fw_EncoderArgs(quality)) args.push_back(a);
         args.push_back(silent);
         buffer.resize(lossless ? (size_t)SCREEN_WIDTH * SCREEN_HEIGHT * 3 : yuv_FrameBytes(layout));
+        if (!lossless) yuv_FillBlack(layout, buffer.data());  // the border stays: frames write the picture only
         pid = Spawn(args, &pipeFd);
         if (pid < 0) error = "cannot start ffmpeg (is it installed?)";
     }
@@ -157,9 +180,10 @@ public:
             if (rename(silent.c_str(), file.c_str()) != 0) return Fail("cannot write '" + file + "'");
             return true;
         }
-        pid_t mux = Spawn({"ffmpeg", "-y", "-loglevel", "error", "-i", silent, "-i", wav, "-c:v", "copy",
-                           "-c:a", "aac", "-b:a", "192k", "-shortest", file},
-                          nullptr);
+        std::vector<std::string> args = {"ffmpeg", "-y", "-loglevel", "error", "-i", silent, "-i", wav};
+        for (const std::string &a : MuxArgs(quality)) args.push_back(a);
+        args.push_back(file);
+        pid_t mux = Spawn(args, nullptr);
         bool ok = mux >= 0 && Wait(mux) == 0;
         remove(wav.c_str());
         remove(silent.c_str());
@@ -211,6 +235,7 @@ private:
     pid_t pid = -1;
     int pipeFd = -1;
     long frames = 0;
+    VideoQuality quality;
     bool lossless;
     YuvLayout layout;
     std::vector<uint8_t> buffer;  // one frame as ffmpeg takes it
@@ -245,10 +270,17 @@ FrameWriter *fw_Video(const std::string &file, int fps, VideoQuality quality) { 
 
 // Measured on the whole demo (2 cores): 4:4:4 at crf 14 "veryfast" encodes at about 2.9 times
 // real time; the doubled 4:2:0 picture needs "superfast" to stay near 1.8 times.
+// The upload follows what sharing sites ask for 2160p60: High profile with CABAC, two B-frames,
+// a closed GOP of half a second, 53-68 Mbit/s. "superfast" is the quickest preset that keeps
+// CABAC, B-frames and the 8x8 transform (so High); on 2 cores it makes about 13-15 frames a
+// second against 7-8 for "veryfast", at the same bitrate, which bounds quality here.
 std::vector<std::string> fw_EncoderArgs(VideoQuality quality) {
     switch (quality) {
     case VIDEO_LOSSLESS: return {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0"};
     case VIDEO_COMPATIBLE: return {"-c:v", "libx264", "-preset", "superfast", "-crf", "16"};
+    case VIDEO_UPLOAD:
+        return {"-c:v", "libx264", "-preset", "superfast", "-profile:v", "high", "-b:v", "60M", "-maxrate", "68M",
+                "-bufsize", "120M", "-g", "30", "-bf", "2"};
     default: return {"-c:v", "libx264", "-preset", "veryfast", "-crf", "14"};
     }
 }

@@ -27,7 +27,10 @@ FrameWriter *fw_PngFolder(const std::string &dir);
 // VIDEO_COMPATIBLE: the picture doubled to 1280 x 960 in H.264 4:2:0, which every player and
 //   browser plays; each source pixel still has a chroma sample of its own. Larger and slower.
 // VIDEO_LOSSLESS: H.264 RGB at qp 0, every pixel exact, for archiving.
-enum VideoQuality { VIDEO_VIEWING, VIDEO_COMPATIBLE, VIDEO_LOSSLESS };
+// VIDEO_UPLOAD: for video-sharing sites, which re-encode and blur a small picture: every pixel a
+//   4 x 4 block centred in a 3840 x 2160 frame (YUV_UPLOAD), 4:2:0 in BT.709, H.264 High at the
+//   bitrate they ask for 2160p60, AAC-LC 48 kHz stereo, the index at the front of the mp4.
+enum VideoQuality { VIDEO_VIEWING, VIDEO_COMPATIBLE, VIDEO_LOSSLESS, VIDEO_UPLOAD };
 FrameWriter *fw_Video(const std::string &file, int fps, VideoQuality quality);
 // ffmpeg's encoder options for the quality.
 std::vector<std::string> fw_EncoderArgs(VideoQuality quality);
