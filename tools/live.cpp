@@ -206,12 +206,8 @@ int main(int argc, char **argv) {
             shownError = session.LastError();
             if (!shownError.empty()) fprintf(stderr, "%s\n", shownError.c_str());
         }
-        if (!session.Frame()) {
-            if (gfx_Overlay())
-                gfx_Redraw();  // the panels go on while the picture holds still
-            else
-                gfx_Wait(1.0 / 60);
-        }
+        // While the picture holds still the panels go on; a screen without them waits.
+        if (!session.Frame() && !gfx_Redraw()) gfx_Wait(1.0 / 60);
     }
     // A build still under way is not waited for: the tool ends now.
     bool abandoned = session.AbandonBuild();

@@ -231,14 +231,15 @@ public:
 
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
         gfx_CopyToScreen(image, x, y, width, height, frame, SCREEN_WIDTH, SCREEN_HEIGHT);
-        Redraw();
+        (void)Redraw();
     }
 
-    void Redraw() override {
+    bool Redraw() override {
         Events();
         Present();
         int64_t until = pacer.AfterPresent(clk_Counter());
         if (until) clk_SleepUntil(until);
+        return true;
     }
 
     int ReadKey() override {

@@ -206,10 +206,11 @@ void gfx_Wait(double seconds) {
     AnswerClose();
 }
 
-void gfx_Redraw(void) {
-    if (GfxSink *target = Target())
-        if (overlay) target->Redraw();
+int gfx_Redraw(void) {
+    GfxSink *target = Target();
+    int drawn = target && overlay && target->Redraw();
     AnswerClose();
+    return drawn;
 }
 
 int key_ReadAny(void) {

@@ -96,8 +96,8 @@ struct GfxSink {
     // answered quickly; the caller loops on its clock. A stand-in that keeps its own time
     // (capture) moves it on here instead.
     virtual void Wait(double seconds);
-    // Shows the last frame again (gfx_Redraw), paced like a frame.
-    virtual void Redraw() {}
+    // Shows the last frame again (gfx_Redraw), paced like a frame; false when it cannot.
+    virtual bool Redraw() { return false; }
 };
 void gfx_SetSink(GfxSink *sink);
 
@@ -120,8 +120,9 @@ struct GfxOverlay {
 void gfx_SetOverlay(GfxOverlay *overlay);
 GfxOverlay *gfx_Overlay(void);
 // Shows the last frame again with the overlay drawn anew (panels that move while the picture
-// holds still); does nothing without an overlay.
-void gfx_Redraw(void);
+// holds still), paced like a frame; 0 when nothing was drawn (no overlay, or a screen that
+// shows none), so the caller waits instead.
+int gfx_Redraw(void);
 
 // For a thread that builds and tries scenes beside the shown ones (the live tool's reloads):
 // from this call on, palette loads and frames of the calling thread change neither the display
