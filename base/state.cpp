@@ -2,11 +2,11 @@
 
 #include "platform/clock.h"
 
-thread_local double timeNow = 0.0;
-thread_local double sceneStart = 0.0;
-thread_local double sceneSpeed = 1.0;
-thread_local int32_t fadeLevel = 0;
-thread_local uint8_t keyHit[256];
+__thread double timeNow = 0.0;
+__thread double sceneStart = 0.0;
+__thread double sceneSpeed = 1.0;
+__thread int32_t fadeLevel = 0;
+__thread uint8_t keyHit[256];
 
 static double counterFrequency = 1.0;
 static int64_t startCount = 0;

@@ -11,9 +11,9 @@ enum { PLG_MESSAGE_SIZE = 320 };  // the nesting message with a statement label 
 
 // Per thread: the live tool builds and tries scenes on a thread of its own while the shown
 // scene's frames go on.
-thread_local int plgValueNesting = 0;
+__thread int plgValueNesting = 0;
 static thread_local int streamNesting = 0;
-thread_local bool plgMeasuring = false;
+__thread bool plgMeasuring = false;
 
 PlugIn::PlugIn(PlugInEntry *entry, PlugIn *next)
     : entry(entry), next(next), constructing(entry && entry->building ? 1 : 0) {

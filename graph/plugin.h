@@ -57,7 +57,7 @@ PlugIn *plg_Get(PlugInEntry *list, const char *label);
 // out; past PLG_MAX_VALUE_NESTING the request fails instead. Every value class with inputs opens
 // one of these at the start of GetValue.
 enum { PLG_MAX_VALUE_NESTING = 256 };
-extern thread_local int plgValueNesting;
+extern __thread int plgValueNesting;
 
 // A value that is asked while it is still being built (a constructor that requests a value
 // which leads back to it) fails as well, since its inputs are not all there.
@@ -89,7 +89,7 @@ IndexedImage *plg_Stream(PlugIn *asker, PlugIn *input, int width, int height);
 // statement is timed into its meter. Anonymous plug-ins (inline numbers, defaults) are not
 // timed apart: their time is their asker's.
 void plg_SetMeasuring(bool on);
-extern thread_local bool plgMeasuring;
+extern __thread bool plgMeasuring;
 float plg_MeasuredValue(PlugIn *input);
 
 // Every request a plug-in makes of one of its numeric inputs.
