@@ -23,8 +23,10 @@ inline int32_t flt_TruncSse2(float value) {
 }
 #endif
 
+// WebAssembly has no cvttss2si (its SSE2 form calls lrint): its own truncation, once the range
+// is checked, is one instruction.
 inline int32_t flt_Trunc(float value) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(__wasm__)
     return flt_TruncSse2(value);
 #else
     return flt_TruncPlain(value);

@@ -11,7 +11,14 @@
 #include "platform/audio.h"
 #include "platform/mpeg_header.h"
 
-EM_ASYNC_JS(int, web_AudioOpen, (const char *path), { return await BrumPage.audioOpen(UTF8ToString(path)); });
+// An Asyncify import (CMakeLists.txt lists it). The program resumes through callUserCallback,
+// the runtime's way into the program from page events, so that an exit() after the decoding
+// (the track's message, a later error) ends the run cleanly, not as an uncaught ExitStatus.
+EM_JS(int, web_AudioOpen, (const char *path), {
+    return Asyncify.handleSleep((wakeUp) => {
+        BrumPage.audioOpen(UTF8ToString(path)).then((result) => callUserCallback(() => wakeUp(result)));
+    });
+});
 EM_JS(void, web_AudioPlay, (), { BrumPage.audioPlay(); });
 EM_JS(double, web_AudioSeconds, (), { return BrumPage.audioSeconds(); });
 EM_JS(double, web_AudioDuration, (), { return BrumPage.audioDuration(); });

@@ -1,10 +1,12 @@
 // The demo program. It takes no arguments; --help and --version answer as every program of
 // the desktop does (and make its manual page), anything else is ignored.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/process.h"
 #include "program/demo.h"
+#include "program/still.h"
 
 #ifndef BRUM_VERSION
 #define BRUM_VERSION "0"
@@ -50,6 +52,12 @@ int main(int argc, char **argv) {
     }
     sys_CatchSignals();
     demo_FindFiles();
+#if defined(__EMSCRIPTEN__)
+    // The page's still mode (?still=SECONDS) names the time in BRUMTOLIN_STILL: one frame of
+    // the demo on the virtual clock instead of the run (the desktop has the capture tool).
+    const char *still = getenv("BRUMTOLIN_STILL");
+    if (still && *still) sys_Exit(still_Show(atof(still)));
+#endif
     // Through exit(): in the browser main returns long after the page called it (its loops give
     // the page each frame), and only an exit tells the page the demo has ended.
     sys_Exit(demo_Run());

@@ -147,7 +147,10 @@ void ani_DrawSpriteIn(const RowImage *sprite, SpriteBox box, float angle, int x,
     const float theta = (float)(angle * ANGLE_TO_RADIANS);
     const float R = (float)(W * HALF_DIAGONAL);
 
-    const int du = num_Trunc(cos(-theta) * FIXED_ONE), dv = num_Trunc(sin(-theta) * FIXED_ONE);
+    // In double, as the other terms: a float argument would pick sinf and cosf in some C++
+    // libraries (libc++) and sin and cos in others (libstdc++), and their last bits differ.
+    const double back = -(double)theta;
+    const int du = num_Trunc(cos(back) * FIXED_ONE), dv = num_Trunc(sin(back) * FIXED_ONE);
     const int su = num_Trunc(cos(QUARTER_TURN - theta) * FIXED_ONE);
     const int sv = num_Trunc(sin(QUARTER_TURN - theta) * FIXED_ONE);
 

@@ -26,19 +26,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/process.h"
 #include "program/demo.h"
 #include "program/timeline.h"
+#include "program/virtual_run.h"
 #include "tools/capture/frame_writer.h"
 #include "tools/tool_name.h"
 #include "video/screen.h"
 
 namespace {
-
-const int64_t NANOS = 1000000000;
 
 struct Options {
     std::string dir;  // --dir, or where the demo's own data is
@@ -53,22 +50,14 @@ struct Options {
 
 struct Capture {
     Options opt;
-    int64_t now = 0;  // virtual nanoseconds
-    long long frameIndex = 0;  // frames shown so far
-    bool recording = false;
     double recordStart = -1;  // demo time of the first written frame
     long long written = 0;
     bool stop = false;
     size_t nextKey = 0;
     bool sceneKeySent = false;
-    uint8_t screen[SCREEN_WIDTH * SCREEN_HEIGHT] = {};
-    uint8_t palette[768] = {};
     FrameWriter *writer = nullptr;
-    double musicStart = -1;  // demo time at which the music started
     double wallStart = -1, nextProgress = 0;  // wall-clock seconds, for the progress line
 } cap;
-
-double Seconds() { return (double)cap.now / NANOS; }
 
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -84,14 +73,14 @@ void Progress(bool last = false) {
     double fps = elapsed > 0 ? cap.written / elapsed : 0;
     double total = cap.opt.sceneKey ? 0 : cap.opt.to > 0 ? cap.opt.to : tml_DemoSeconds(mus_BytesPerSecond());
     if (total > 0) {
-        double done = last ? 1.0 : std::min(1.0, Seconds() / total);
+        double done = last ? 1.0 : std::min(1.0, vrt_Seconds() / total);
         int bar = (int)(done * 25);
         double left = done > 0 ? elapsed * (1 - done) / done : 0;
         fprintf(stderr, "\r[%.*s%.*s] %3d%%  %6.1f s  %lld frames  %4.0f fps  %4.0f s left ", bar,
                 "#########################", 25 - bar, ".........................", (int)(done * 100),
-                Seconds(), cap.written, fps, left);
+                vrt_Seconds(), cap.written, fps, left);
     } else {
-        fprintf(stderr, "\r%6.1f s  %lld frames  %4.0f fps ", Seconds(), cap.written, fps);
+        fprintf(stderr, "\r%6.1f s  %lld frames  %4.0f fps ", vrt_Seconds(), cap.written, fps);
     }
 }
 
@@ -113,39 +102,22 @@ bool InRange(double t) {
     return t >= cap.opt.from && (cap.opt.to < 0 || t < cap.opt.to);
 }
 
-// One frame on the virtual screen: written if in range, then the clock moves one frame on.
-void ShowFrame() {
-    double t = Seconds();
-    if (InRange(t) && !cap.stop) {
-        if (cap.recordStart < 0) cap.recordStart = t;
-        if (!cap.writer->Write(cap.screen, cap.palette)) {
-            fprintf(stderr, "\ncapture: %s\n", cap.writer->Error().c_str());
-            exit(SYS_END_START_FAILED);
-        }
-        cap.written++;
-    }
-    cap.frameIndex++;
-    // From the frame count, not by adding a step: 1/60 s is no whole number of nanoseconds,
-    // and the sum of rounded steps would drift.
-    cap.now = cap.frameIndex * NANOS / cap.opt.fps;
-    Progress();
-}
-
-int64_t VirtualCounter() { return cap.now; }
-
-class CaptureSink : public GfxSink {
+// Writes the frames in range and presses the keys asked for (and Escape once past the range).
+class CaptureWatcher : public VirtualWatcher {
 public:
-    void WritePalette(const uint8_t *rgb768) override { memcpy(cap.palette, rgb768, 768); }
-    void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
-        gfx_CopyToScreen(image, x, y, width, height, cap.screen, SCREEN_WIDTH, SCREEN_HEIGHT);
-        ShowFrame();
+    void Frame(double t, const uint8_t *screen, const uint8_t *palette) override {
+        if (InRange(t) && !cap.stop) {
+            if (cap.recordStart < 0) cap.recordStart = t;
+            if (!cap.writer->Write(screen, palette)) {
+                fprintf(stderr, "\ncapture: %s\n", cap.writer->Error().c_str());
+                exit(SYS_END_START_FAILED);
+            }
+            cap.written++;
+        }
+        Progress();
     }
-    // The program holds the screen still (the title's pause): the frame shows again, and the
-    // virtual clock moves on by one frame.
-    void Wait(double) override { ShowFrame(); }
-    int ReadKey() override {
+    int Key(double t) override {
         if (cap.stop) return KEY_ESCAPE;
-        double t = Seconds();
         if (cap.opt.sceneKey && !cap.sceneKeySent && demo_Phase() == DEMO_SCENES) {
             cap.sceneKeySent = true;
             if (demo_Sequencer()->current != cap.opt.sceneKey) return cap.opt.sceneKey;
@@ -155,29 +127,6 @@ public:
             return cap.opt.keys[cap.nextKey++].second;
         return 0;
     }
-};
-
-// The music as the program would hear it: the position follows the virtual clock.
-class VirtualPlayer : public AudioPlayer {
-public:
-    AudioResult Open(const char *fileName) override {
-        if (!aud_DecodeFile(fileName, &track)) return AUDIO_BAD_FILE;
-        return AUDIO_OK;
-    }
-    void Play() override {
-        playStart = cap.now;
-        cap.musicStart = Seconds();
-    }
-    int64_t Position() override {
-        if (playStart < 0) return 0;
-        int64_t frameBytes = 2 * track.channels;
-        int64_t frames = (int64_t)((double)(cap.now - playStart) / NANOS * track.rate);
-        return std::min(frames, track.frames) * frameBytes;
-    }
-    void Close() override {}
-    int64_t BytesPerSecond() override { return (int64_t)track.rate * track.channels * 2; }
-    PcmTrack track;
-    int64_t playStart = -1;
 };
 
 int ParseKey(const std::string &text) {
@@ -272,7 +221,7 @@ bool ParseOptions(int argc, char **argv, Options *o) {
         o->video = o->upload;
         o->quality = VIDEO_UPLOAD;
     }
-    if (o->fps < 1 || o->fps > 1000) return fprintf(stderr, "capture: --fps must be 1 to 1000\n"), false;
+    if (o->fps < 1 || o->fps > VRT_MAX_FPS) return fprintf(stderr, "capture: --fps must be 1 to %d\n", VRT_MAX_FPS), false;
     std::sort(o->keys.begin(), o->keys.end());
     return true;
 }
@@ -303,11 +252,8 @@ int main(int argc, char **argv) {
     }
     setenv("BRUMTOLIN_FULLSCREEN", "0", 1);
     setenv("BRUMTOLIN_DIALOGS", "0", 1);
-    CaptureSink sink;
-    VirtualPlayer player;
-    gfx_SetSink(&sink);
-    mus_SetPlayer(&player);
-    clk_SetSource(VirtualCounter);
+    CaptureWatcher watcher;
+    vrt_Begin(cap.opt.fps, VRT_MUSIC_DECODED, &watcher);
 
     demo_Run();
 
@@ -316,8 +262,8 @@ int main(int argc, char **argv) {
     bool ok;
     if (!video.empty()) {
         // The music as it was heard from the first written frame on.
-        double offset = cap.musicStart < 0 ? 1e9 : cap.musicStart - std::max(cap.recordStart, 0.0);
-        ok = cap.writer->Finish(&player.track, offset);
+        double offset = vrt_MusicStart() < 0 ? 1e9 : vrt_MusicStart() - std::max(cap.recordStart, 0.0);
+        ok = cap.writer->Finish(vrt_Track(), offset);
     } else {
         ok = cap.writer->Finish(nullptr, 0);
     }

@@ -4,23 +4,34 @@
 // that wait is the pacing, at the display's own rate. The page scales the canvas with CSS
 // (4:3 kept, pixels sharp) and goes full screen; keys come from its key events with the
 // keyboard reader's codes (see web/page.js).
+//
+// The program comes back from that wait through callUserCallback, the runtime's own way into
+// the program from a page event: an exit() inside it (Escape, the music's end, an error) ends
+// the run there, its ExitStatus taken by the runtime. Resumed from a bare promise instead
+// (EM_ASYNC_JS), the exit's ExitStatus would fly out of the promise as a page error.
+//
+// With BRUMTOLIN_STATS=1 the page also times each counted frame's work: from the program's
+// resumption after an animation frame to its next frame shown, the wait left out.
 #include <emscripten.h>
 
 #include <cstring>
 
 #include "video/display.h"
 #include "video/frame_convert.h"
+#include "video/stats.h"
 
 EM_JS(void, web_OpenCanvas, (int width, int height, int fullScreen), { BrumPage.open(width, height, fullScreen); });
 EM_JS(void, web_DrawFrame, (const uint32_t *rgba, int width, int height),
       { BrumPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
-EM_ASYNC_JS(void, web_NextFrame, (), { await BrumPage.nextFrame(); });
+// An Asyncify import (CMakeLists.txt lists it): the program sleeps until the page wakes it.
+EM_JS(void, web_NextFrame, (int counted), {
+    Asyncify.handleSleep((wakeUp) => { BrumPage.nextFrame(counted).then(() => callUserCallback(wakeUp)); });
+});
 EM_JS(int, web_ReadKey, (), { return BrumPage.readKey(); });
 EM_JS(void, web_SetTitle, (const char *title), { BrumPage.setTitle(UTF8ToString(title)); });
 EM_JS(void, web_CloseCanvas, (), { BrumPage.close(); });
 
 namespace {
-
 
 class WebDisplay : public GfxSink {
 public:
@@ -36,7 +47,7 @@ public:
         gfx_CopyToScreen(image, x, y, width, height, frame, SCREEN_WIDTH, SCREEN_HEIGHT);
         cvt_Row(frame, SCREEN_WIDTH * SCREEN_HEIGHT, table, rgba);
         web_DrawFrame(rgba, SCREEN_WIDTH, SCREEN_HEIGHT);
-        web_NextFrame();
+        web_NextFrame(sta_Counting());
     }
     int ReadKey() override { return web_ReadKey(); }
     void SetTitle(const char *title) override { web_SetTitle(title); }

@@ -25,6 +25,8 @@ void sta_Frame(void) {
     frames++;
 }
 
+int sta_Counting(void) { return counting ? 1 : 0; }
+
 void sta_Report(void) {
     if (!counting) return;
     counting = false;

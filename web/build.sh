@@ -1,17 +1,54 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/: index.html and page.js, the program as
-# brumtolin.js and brumtolin.wasm, and the three data files from the native build's content
-# (made first when missing). Needs Debian's emscripten.
+# Builds the browser version into build-web/: the page (index.html, page.js, touch.js,
+# offline.js), the program as brumtolin.js and brumtolin.wasm, the three data files from the
+# native build's content (made first when missing), the web app's manifest with our icon, the
+# title picture as the start page's poster, and the service worker that keeps all of it for
+# offline visits, stamped with this build. Needs Debian's emscripten and python3 with PIL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Debian's emscripten runs its optimizer with the system Node, which finds its modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-if [[ ! -f build/brumtolin.dat || ! -f build/brumtolin.plg || ! -f build/brumtolin.mp3 ]]; then
+icons=build/icons/hicolor
+if [[ ! -f build/brumtolin.dat || ! -f build/brumtolin.plg || ! -f build/brumtolin.mp3 ||
+      ! -f $icons/256x256/apps/org.brumtolin.Brumtolin.png || ! -x build/datpack ]]; then
   [[ -f build/CMakeCache.txt ]] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRUM_TESTS=OFF -DBRUM_BENCH=OFF >/dev/null
-  cmake --build build -j "$(nproc)" --target content
+  cmake --build build -j "$(nproc)" --target content datpack
 fi
 emcmake cmake -S . -B build-web/cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web/cmake -j "$(nproc)"
-cp web/index.html web/page.js build-web/cmake/brumtolin.js build-web/cmake/brumtolin.wasm build-web/
+cp web/index.html web/page.js web/touch.js web/offline.js web/manifest.webmanifest \
+   build-web/cmake/brumtolin.js build-web/cmake/brumtolin.wasm build-web/
 cp build/brumtolin.dat build/brumtolin.plg build/brumtolin.mp3 build-web/
-echo "web/build.sh: the browser version is in build-web/ (web/serve.sh serves it)" >&2
+
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+# The poster: the title picture (01/brumtol.png through its palette 01/brumtol.pal).
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+build/datpack view build/brumtolin.dat 01/brumtol.png "$tmp/title.ppm" --pal 01/brumtol.pal
+# The icons: the theme's 32 and 256 pixel ones; 180 (Apple's home screen), 192 and 512 (the
+# manifest) reduced or enlarged from the 256.
+rm -rf build-web/icons
+mkdir -p build-web/icons
+"$python" - "$tmp/title.ppm" "$icons" build-web <<'PY'
+import shutil, sys
+from PIL import Image
+title, icons, out = sys.argv[1:]
+Image.open(title).convert('RGB').save(out + '/poster.png', optimize=True)
+name = 'apps/org.brumtolin.Brumtolin.png'
+shutil.copyfile(f'{icons}/32x32/{name}', out + '/icons/icon-32.png')
+big = Image.open(f'{icons}/256x256/{name}').convert('RGBA')
+for n in (180, 192, 512):
+    big.resize((n, n), Image.LANCZOS).save(f'{out}/icons/icon-{n}.png', optimize=True)
+PY
+
+# The service worker, named after this build: a hash of every file it keeps (its list FILES,
+# each of which must be here: one missing would fail its install) and of itself.
+files=$(sed -n "/^const FILES = \[/,/^\];/p" web/sw.js | grep -o "'[^']*'" | tr -d "'" | grep -vx '\./')
+for f in $files; do
+  [[ -f build-web/$f ]] || { echo "web/build.sh: sw.js keeps $f, which the build did not make" >&2; exit 1; }
+done
+stamp=$( (cd build-web && sha256sum $files) | cat - web/sw.js | sha256sum | cut -c1-16)
+sed "s/^const BUILD = 'dev';/const BUILD = '$stamp';/" web/sw.js > build-web/sw.js
+grep -q "^const BUILD = '$stamp';" build-web/sw.js
+echo "web/build.sh: the browser version is in build-web/ (web/serve.sh serves it; build $stamp)" >&2

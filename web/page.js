@@ -1,10 +1,23 @@
 // The page around the WebAssembly program: its start buttons (the web form of the full-screen
 // question), the three data files, the canvas it draws into, its music through Web Audio, its
 // keys, and its messages. The program calls BrumPage from its display, audio and dialog layers.
+//
+// Two settings in the address:
+//   ?still=SECONDS  no buttons and no sound: the program runs the demo on a virtual clock at 60
+//                   frames a second to that time, as fast as it can, and shows that frame (the
+//                   capture tool's frame of that time); document.body.dataset.still is then
+//                   'ready' ('failed' when the program ended with an error).
+//   ?stats=1        at the end, the program's BRUMTOLIN_STATS=1 line ("frames N in S s: F fps,
+//                   slowest T ms") and the median work per scene frame (the time from the
+//                   program's resumption after an animation frame to its next frame shown,
+//                   the wait left out) in the element #stats.
 'use strict';
 
 const DATA_FILES = ['brumtolin.dat', 'brumtolin.plg', 'brumtolin.mp3'];
 const $ = (id) => document.getElementById(id);
+const SETTINGS = new URLSearchParams(location.search);
+// The frames timed for ?stats=1: 2^16, 18 minutes at 60 frames a second; later ones are not.
+const MAX_TIMED_FRAMES = 1 << 16;
 
 const BrumPage = {
   keys: [],
@@ -12,6 +25,10 @@ const BrumPage = {
   context2d: null,
   image: null,
   state: 'loading',  // loading, ready, playing, ended
+  still: SETTINGS.has('still') ? String(Number(SETTINGS.get('still')) || 0) : null,
+  stats: SETTINGS.get('stats') === '1'
+    ? { line: '', work: new Float64Array(MAX_TIMED_FRAMES), count: 0, resumedAt: -1 } : null,
+  fullScreen: false,  // the button pressed: the program's answer to its full-screen question
 
   // --- display
   open(width, height, fullScreen) {
@@ -28,8 +45,15 @@ const BrumPage = {
     this.image.data.set(bytes);
     this.context2d.putImageData(this.image, 0, 0);
   },
-  nextFrame() {
-    return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  // counted: the program counts this frame for its statistics; its work is timed then.
+  nextFrame(counted) {
+    const st = this.stats;
+    if (st && counted && st.resumedAt >= 0 && st.count < MAX_TIMED_FRAMES)
+      st.work[st.count++] = performance.now() - st.resumedAt;
+    return new Promise((resolve) => requestAnimationFrame(() => {
+      if (st) st.resumedAt = performance.now();
+      resolve();
+    }));
   },
   readKey() {
     return this.keys.length ? this.keys.shift() : 0;
@@ -90,10 +114,31 @@ const BrumPage = {
   ended(code) {
     this.state = 'ended';
     this.close();
+    if (this.stats) this.showStats();
+    if (this.still !== null) {
+      // The still stays on the canvas.
+      document.body.dataset.still = code ? 'failed' : 'ready';
+      return;
+    }
     $('screen').style.display = 'none';
     $('start').style.display = 'block';
     $('play').style.display = $('playFull').style.display = 'none';
     $('status').textContent = 'The demo has ended.' + (code ? ' (code ' + code + ')' : '');
+  },
+  // The program's statistics line, and the median of the timed frames' work.
+  showStats() {
+    const st = this.stats;
+    let element = $('stats');
+    if (!element) {
+      element = document.createElement('p');
+      element.id = 'stats';
+      ($('start').querySelector('.box') || document.body).appendChild(element);
+    }
+    const work = st.work.slice(0, st.count).sort();
+    const median = !work.length ? 0 : work.length % 2 ? work[work.length >> 1]
+      : (work[work.length / 2 - 1] + work[work.length / 2]) / 2;
+    element.textContent = (st.line || 'no statistics from the program') +
+      '; median work per frame ' + median.toFixed(2) + ' ms over ' + st.count + ' frames';
   },
 
   // --- start
@@ -102,8 +147,18 @@ const BrumPage = {
     this.state = 'playing';
     // Sound may start only from a user's gesture: the context is made in the click.
     this.audio = { context: new AudioContext(), buffer: null, source: null, startedAt: 0 };
+    this.fullScreen = fullScreen;
     if (fullScreen) this.toggleFullScreen(true);
     $('start').style.display = 'none';
+    await this.run();
+  },
+  // The still mode starts by itself: it makes no sound, so it needs no gesture.
+  async startStill() {
+    this.state = 'playing';
+    $('start').style.display = 'none';
+    await this.run();
+  },
+  async run() {
     // Whatever cannot be fetched is left out: the program then says which file it lacks.
     await Promise.all(DATA_FILES.map(async (name) => {
       try {
@@ -112,7 +167,8 @@ const BrumPage = {
         Module.FS.writeFile(name, new Uint8Array(await response.arrayBuffer()));
       } catch (e) { /* left out */ }
     }));
-    Module.ENV.BRUMTOLIN_FULLSCREEN = fullScreen ? '1' : '0';
+    // The program returns here at its first wait; it ends later, from a page event, with
+    // exit(), which calls Module.onExit.
     Module.callMain([]);
   },
 };
@@ -146,9 +202,22 @@ var Module = {
     console.log(text);
     if (text.includes('-> Error:')) BrumPage.message('Error', text.trim());
   },
-  printErr: (text) => console.warn(text),
+  printErr: (text) => {
+    if (BrumPage.stats && /^frames \d+ in /.test(text)) BrumPage.stats.line = text.trim();
+    console.warn(text);
+  },
+  // The program's environment is read once, as the runtime starts: the settings of the
+  // address go in before that.
+  preRun: [() => {
+    if (BrumPage.still !== null) Module.ENV.BRUMTOLIN_STILL = BrumPage.still;
+    if (BrumPage.stats) Module.ENV.BRUMTOLIN_STATS = '1';
+  }],
   onRuntimeInitialized: () => {
     BrumPage.state = 'ready';
+    if (BrumPage.still !== null) {
+      BrumPage.startStill();
+      return;
+    }
     $('play').disabled = $('playFull').disabled = false;
     $('status').textContent = '';
   },

@@ -5,15 +5,9 @@
 // pictures are read from the canvas itself (screenshots are saved beside for a look).
 //   node browser_test.js URL_OF_THE_BUILD URL_WITHOUT_THE_MUSIC URL_WITH_A_BROKEN_SCRIPT SHOTS_DIR
 'use strict';
-const puppeteer = require('puppeteer-core');
+const { sleep, check, launch, finish, fail } = require('./harness');
 
 const [full, withoutMusic, brokenScript, shots] = process.argv.slice(2);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures++;
-}
 
 // Mean brightness and its spread over the canvas, and a small grey thumbnail to compare by.
 async function canvasLook(page) {
@@ -35,7 +29,7 @@ async function canvasLook(page) {
 
 async function open(browser, url) {
   const page = await browser.newPage();
-  page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) console.log('page error: ' + e.message); });
+  page.on('pageerror', (e) => check(false, 'no page error: ' + e.message));
   await page.setViewport({ width: 800, height: 600 });
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => !document.getElementById('play').disabled, { timeout: 30000 });
@@ -43,11 +37,7 @@ async function open(browser, url) {
 }
 
 (async () => {
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
-  });
+  const browser = await launch();
   try {
     const page = await open(browser, full);
     await page.click('#play');
@@ -85,8 +75,5 @@ async function open(browser, url) {
   } finally {
     await browser.close();
   }
-  process.exit(failures ? 1 : 0);
-})().catch((e) => {
-  console.log('FAIL ' + e.message);
-  process.exit(1);
-});
+  finish();
+})().catch(fail);

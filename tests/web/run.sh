@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser version, serves it and a copy without the music on 127.0.0.1, and runs
-# browser_test.js in Debian's Chromium (puppeteer-core from npm, installed here once).
+# browser_test.js, still_test.js, offline_test.js and touch_test.js in Debian's Chromium
+# (puppeteer-core from npm, installed here once); still_test.js compares the page's stills with
+# frames of the native capture tool (build/capture).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -22,5 +24,22 @@ python3 -m http.server --bind 127.0.0.1 "$((port + 2))" --directory "$work/broke
 for p in "$port" "$((port + 1))" "$((port + 2))"; do
   for _ in $(seq 1 50); do curl -sf "http://127.0.0.1:$p/index.html" >/dev/null && break; sleep 0.1; done
 done
+status=0
 node browser_test.js "http://127.0.0.1:$port/" "http://127.0.0.1:$((port + 1))/" "http://127.0.0.1:$((port + 2))/" \
-  "$root/build-web/shots"
+  "$root/build-web/shots" || status=1
+# The stills against the native capture tool's first frame from the same times: the title
+# revealed and faded, the 3D intro (22, 24.5), the zoom tunnel's feedback (47.25) and its fade
+# out at the switch to the next scene (47.32), the fire's feedback (66).
+stills=()
+mkdir -p "$work/native"
+for t in 5 16 22 24.5 47.25 47.32 66; do
+  "$root/build/capture" --dir "$root/build" --out "$work/native/$t" --fps 60 --from "$t" \
+    --to "$(awk "BEGIN { print $t + 0.02 }")" 2>"$work/capture.log" || { cat "$work/capture.log" >&2; exit 1; }
+  stills+=("$t=$work/native/$t/frame000000.png")
+done
+node still_test.js "http://127.0.0.1:$port/" "$root/build-web/brumtolin.wasm" "${stills[@]}" || status=1
+# Installed and offline: the service worker's cache plays the demo with the network gone.
+node offline_test.js "$work/full" || status=1
+# Phones and tablets: the touch buttons, and full screen without the Fullscreen API.
+node touch_test.js "http://127.0.0.1:$port/" || status=1
+exit $status

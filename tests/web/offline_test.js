@@ -1,0 +1,191 @@
+// The browser build as a web app kept for offline visits, in Debian's Chromium, headless.
+// A copy of the build is served by a server of the test's own, which can drop every request
+// as if the network were gone:
+//   1. first visit, online: no request of the page, the browser or the service worker meets a
+//      404 (the page's icon included); the manifest reads without errors and its icons are
+//      PNGs of their declared sizes; the service worker takes the page and keeps every file;
+//      the start page uses only characters common fonts have;
+//   2. second visit, the network gone: the page, the program and its data come from the
+//      service worker's cache, Play shows the title on the canvas;
+//   3. a new build on the server (another stamp in sw.js, another page): the next visit ends
+//      on the new page, and only the new build's cache is left.
+//   node offline_test.js BUILD_DIR
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { sleep, check, launch, finish, fail } = require('./harness');
+
+
+const TYPES = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json', '.mp3': 'audio/mpeg',
+};
+// A static server over DIR; while offline it answers nothing and closes the connection,
+// which the browser sees as a network failure. Every request is logged with its status.
+function serve(dir) {
+  const server = { online: true, log: [] };
+  const sockets = new Set();
+  server.http = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://x');
+    if (!server.online) {
+      server.log.push({ path: url.pathname, status: 'offline' });
+      req.socket.destroy();
+      return;
+    }
+    let file = path.join(dir, decodeURIComponent(url.pathname));
+    if (!file.startsWith(dir)) file = dir + '/none';
+    if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
+    if (!fs.existsSync(file)) {
+      server.log.push({ path: url.pathname, status: 404 });
+      res.writeHead(404, { 'Content-Type': 'text/plain' });
+      res.end('not found');
+      return;
+    }
+    server.log.push({ path: url.pathname, status: 200 });
+    const body = fs.readFileSync(file);
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                         'Content-Length': body.length });
+    res.end(body);
+  });
+  server.http.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
+  server.close = () => { for (const s of sockets) s.destroy(); server.http.close(); };
+  return new Promise((resolve) => server.http.listen(0, '127.0.0.1', () => {
+    server.url = 'http://127.0.0.1:' + server.http.address().port + '/';
+    resolve(server);
+  }));
+}
+
+// The spread of brightness over the canvas: the title's picture is far from flat.
+async function canvasSpread(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let sum = 0, sum2 = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      const v = (d[i] + d[i + 1] + d[i + 2]) / 3;
+      sum += v, sum2 += v * v;
+    }
+    const n = d.length / 4, mean = sum / n;
+    return Math.sqrt(sum2 / n - mean * mean);
+  });
+}
+
+async function cacheState(page) {
+  return page.evaluate(async () => {
+    const names = await caches.keys();
+    const files = [];
+    for (const name of names)
+      for (const request of await (await caches.open(name)).keys())
+        files.push(new URL(request.url).pathname);
+    return { names, files };
+  });
+}
+
+// Waits until the page (through its reloads) says yes.
+async function waitFor(page, test, ms) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(200)) {
+    try { if (await page.evaluate(test)) return true; } catch (e) { /* reloading */ }
+  }
+  return false;
+}
+
+(async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brumoffline.'));
+  fs.cpSync(process.argv[2], dir, { recursive: true, filter: (src) => !/\/(cmake|shots)$/.test(src) });
+  const server = await serve(dir);
+  const browser = await launch();
+  try {
+    // 1. First visit.
+    const first = await browser.newPage();
+    first.on('pageerror', (e) => console.log('page error: ' + e.message));
+    await first.setViewport({ width: 800, height: 600 });
+    await first.goto(server.url, { waitUntil: 'load' });
+    const kept = await waitFor(first, () => navigator.serviceWorker.controller !== null, 30000);
+    check(kept, 'the service worker takes the page on the first visit');
+    const { names, files } = await cacheState(first);
+    const wanted = ['/', '/index.html', '/page.js', '/touch.js', '/offline.js', '/brumtolin.js',
+                    '/brumtolin.wasm', '/brumtolin.dat', '/brumtolin.plg', '/brumtolin.mp3',
+                    '/manifest.webmanifest', '/poster.png'];
+    const stamp = /^const BUILD = '([^']+)';/m.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'));
+    check(stamp && stamp[1] !== 'dev' && names.length === 1 && names[0] === 'brumtolin-' + stamp[1],
+          'one cache, named after the build stamp web/build.sh wrote into sw.js: ' + names.join(' '));
+    const missing = wanted.filter((f) => !files.includes(f));
+    check(missing.length === 0, 'the cache keeps the page, its scripts, the program and its data' +
+          (missing.length ? ' (missing ' + missing.join(' ') + ')' : ''));
+
+    const client = await first.createCDPSession();
+    const manifest = await client.send('Page.getAppManifest');
+    const parsed = JSON.parse(manifest.data || '{}');
+    check(manifest.errors.length === 0 && parsed.name === 'Brumtolin' && parsed.display === 'fullscreen' &&
+          parsed.orientation === 'landscape' && parsed.start_url === './',
+          'the manifest reads without errors: ' + JSON.stringify(manifest.errors));
+    const icons = await first.evaluate(async (list) => Promise.all(list.map(async (icon) => {
+      const response = await fetch(icon.src);
+      const type = response.headers.get('Content-Type');
+      const bitmap = await createImageBitmap(await response.blob());
+      return { declared: icon.sizes, type, real: bitmap.width + 'x' + bitmap.height };
+    })), parsed.icons || []);
+    check(icons.length >= 2 && icons.every((i) => i.declared === i.real && i.type === 'image/png') &&
+          icons.some((i) => i.real === '512x512') && icons.some((i) => i.real === '192x192'),
+          "the manifest's icons are PNGs of their sizes, 192 and 512 among them: " + JSON.stringify(icons));
+    // Common fonts have Latin, the dashes, the ellipsis, the multiplication sign: no symbol
+    // outside those may be needed to read the page.
+    const odd = await first.evaluate(() => [...document.body.innerText].filter((c) =>
+      c.codePointAt(0) > 0x24f && !'\u2013\u2014\u2018\u2019\u201c\u201d\u2026'.includes(c)).join(''));
+    check(odd === '', 'the page uses only characters common fonts have' + (odd ? ': "' + odd + '"' : ''));
+    const poster = await first.$eval('#start', (e) => getComputedStyle(e).backgroundImage);
+    check(/poster\.png/.test(poster) && server.log.some((r) => r.path === '/poster.png' && r.status === 200),
+          'the start page shows the title picture behind the buttons');
+    await sleep(1000);  // the browser asks for the page's icon after the load
+    const lost = server.log.filter((r) => r.status === 404).map((r) => r.path);
+    check(lost.length === 0, 'no request of the first visit meets a 404' + (lost.length ? ': ' + lost.join(' ') : ''));
+    const icon = server.log.some((r) => /^\/icons\/icon-32\.png$/.test(r.path));
+    check(!server.log.some((r) => r.path === '/favicon.ico'),
+          'the browser takes the page\'s icon from the page, not /favicon.ico' + (icon ? '' : ' (it asked for none)'));
+    await first.close();
+
+    // 2. Second visit without the network.
+    server.online = false;
+    const before = server.log.length;
+    const second = await browser.newPage();
+    second.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) console.log('page error: ' + e.message); });
+    await second.setViewport({ width: 800, height: 600 });
+    await second.setOfflineMode(true);
+    await second.goto(server.url, { waitUntil: 'load' });
+    await second.waitForFunction(() => !document.getElementById('play').disabled, { timeout: 30000 });
+    await second.click('#play');
+    // The title is whole on screen from 3.7 s on; a busy machine may take longer to start.
+    let spread = 0;
+    for (const end = Date.now() + 20000; spread <= 5 && Date.now() < end; await sleep(500))
+      spread = await canvasSpread(second);
+    check(spread > 5, 'offline, Play shows the title on the canvas (spread ' + spread.toFixed(1) + ')');
+    const asked = server.log.slice(before).map((r) => r.path).filter((p) => p !== '/sw.js');
+    check(asked.length === 0, 'offline, nothing of the page was asked of the server' + (asked.length ? ': ' + asked.join(' ') : ''));
+    await second.close();
+
+    // 3. A new build: what web/build.sh would write, another page and another stamp.
+    const page = path.join(dir, 'index.html');
+    fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<head>', '<head>\n<meta name="build" content="next">'));
+    const sw = path.join(dir, 'sw.js');
+    fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/^const BUILD = '([^']+)';/m, "const BUILD = '$1-next';"));
+    server.online = true;
+    const third = await browser.newPage();
+    third.on('pageerror', (e) => console.log('page error: ' + e.message));
+    await third.goto(server.url, { waitUntil: 'load' });
+    const updated = await waitFor(third, () => !!document.querySelector('meta[name=build][content=next]'), 30000);
+    check(updated, 'the visit after a new build ends on the new page');
+    const after = await waitFor(third, async () => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0].endsWith('-next');
+    }, 10000);
+    check(after, "only the new build's cache is left: " + (await cacheState(third)).names.join(' '));
+    await third.close();
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  finish();
+})().catch(fail);
