@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/music.h"
+#include "platform/regular_file.h"
 #include "tools/live/session.h"
 #include "video/screen.h"
 
@@ -39,11 +40,8 @@ public:
 
 std::string ReadAll(const std::string &path) {
     std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buffer[16384];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    fclose(f);
+    char why[200];
+    sys_ReadRegular(path.c_str(), FILE_MAX_ARCHIVE, &text, why, sizeof why);
     return text;
 }
 

@@ -61,3 +61,16 @@ FILE *sys_OpenRegular(const char *path, int64_t maxBytes, char *why, size_t whyS
     }
     return f;
 }
+
+bool sys_ReadRegular(const char *path, int64_t maxBytes, std::string *text, char *why, size_t whySize) {
+    text->clear();
+    FILE *f = sys_OpenRegular(path, maxBytes, why, whySize);
+    if (!f) return false;
+    char buffer[16384];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0 && (int64_t)text->size() < maxBytes;)
+        text->append(buffer, n);
+    bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed) snprintf(why, whySize, "cannot be read");
+    return !failed;
+}

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // The bounds, far above anything the demo's own files need (about 4 MB together).
 const int64_t FILE_MAX_ARCHIVE = (int64_t)1 << 30;  // 1 GiB; entries are addressed in 32 bits
@@ -20,3 +21,7 @@ int sys_CheckRegular(const char *path, int64_t maxBytes, char *why, size_t whySi
 // Opens path for reading ("rb") after the same checks, on the file descriptor that was checked,
 // so that the file cannot be swapped in between; nullptr with the reason in why otherwise.
 FILE *sys_OpenRegular(const char *path, int64_t maxBytes, char *why, size_t whySize);
+
+// Reads the whole of path after the same checks; at most maxBytes, even when the file grows
+// while it is read. False with the reason in why ("cannot be read" for a read that failed).
+bool sys_ReadRegular(const char *path, int64_t maxBytes, std::string *text, char *why, size_t whySize);

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/process.h"
+#include "platform/regular_file.h"
 #include "program/demo.h"
 #include "tools/live/check.h"
 #include "tools/live/reference.h"
@@ -145,12 +146,10 @@ int main(int argc, char **argv) {
     if (opt.dir.empty()) opt.dir = demo_DataFolder();
     if (opt.reference) return live_Reference(opt.referenceType, stdout, stderr);
     if (!opt.markdownExamples.empty()) {
-        FILE *f = fopen(opt.markdownExamples.c_str(), "rb");
-        if (!f) return fprintf(stderr, "live: cannot read %s\n", opt.markdownExamples.c_str()), SYS_END_START_FAILED;
         std::string examples;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) examples.append(buffer, n);
-        fclose(f);
+        char why[200];
+        if (!sys_ReadRegular(opt.markdownExamples.c_str(), FILE_MAX_SCRIPT, &examples, why, sizeof why))
+            return fprintf(stderr, "%s: %s %s\n", toolName, opt.markdownExamples.c_str(), why), SYS_END_START_FAILED;
         fputs(live_ReferenceMarkdown(examples).c_str(), stdout);
         return SYS_END_NORMAL;
     }

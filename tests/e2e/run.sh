@@ -38,6 +38,20 @@ window_of() {
   return 1
 }
 
+# Starts the live editor on the staged files at the scene of key $1; sets pid and win once its
+# window shows.
+start_live() {
+  "$build/live" --dir "$work/run" --scene "$1" >"$work/out" 2>"$work/err" &
+  pid=$!
+  win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
+    kill -0 $pid 2>/dev/null || fail "live ended: $(cat "$work/err")"
+    sleep 0.2
+  done
+  [[ -n "$win" ]] || fail "no window appeared: $(cat "$work/err")"
+}
+
 # Mean brightness spread of the window's picture: 0 for a blank screen.
 spread_of() {
   xwd -silent -id "$1" > "$work/shot.xwd" || return 1
@@ -159,15 +173,7 @@ screen-inner)
   ;;
 live)
   stage
-  "$build/live" --dir "$work/run" --scene 4 >"$work/out" 2>"$work/err" &
-  pid=$!
-  win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
-    kill -0 $pid 2>/dev/null || fail "live ended: $(cat "$work/err")"
-    sleep 0.2
-  done
-  [[ -n "$win" ]] || fail "no window appeared: $(cat "$work/err")"
+  start_live 4
   shot() { xwd -silent -id "$win" > "$work/$1.xwd" && convert "$work/$1.xwd" "$work/$1.png" || fail "no screenshot"; }
   differs() { [[ $(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1) != 0 ]]; }
   sleep 2
@@ -220,15 +226,7 @@ burst)
   stage
   cp "$work/run/brumtolin.plg" "$work/good.plg"
   cp "$work/run/brumtolin.dat" "$work/good.dat"
-  "$build/live" --dir "$work/run" --scene 3 >"$work/out" 2>"$work/err" &
-  pid=$!
-  win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -n 1) && [[ -n "$win" ]] && break
-    kill -0 $pid 2>/dev/null || fail "live ended: $(cat "$work/err")"
-    sleep 0.2
-  done
-  [[ -n "$win" ]] || fail "no window appeared: $(cat "$work/err")"
+  start_live 3
   rss() { awk '/VmRSS/ {print $2}' /proc/$pid/status; }
   damage() {
     local f="$work/run/brumtolin.$1" good="$work/good.$1"

@@ -362,13 +362,8 @@ bool LiveSession::IsOwnWrite(const std::vector<std::string> &changed) {
     expected.swap(ownWrite);
     if (changed.size() != 1 || changed[0] != scriptPath) return false;
     char why[200];
-    FILE *f = sys_OpenRegular(scriptPath.c_str(), FILE_MAX_SCRIPT, why, sizeof why);
-    if (!f) return false;
     std::string text;
-    char buffer[16384];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    fclose(f);
-    return text == expected;
+    return sys_ReadRegular(scriptPath.c_str(), FILE_MAX_SCRIPT, &text, why, sizeof why) && text == expected;
 }
 
 int LiveSession::Update() {

@@ -112,14 +112,9 @@ bool wb_ReplaceNumber(std::string *text, int line, const char *name, float newVa
 
 static bool ReadWhole(const std::string &path, std::string *text, std::string *why) {
     char reason[200];
-    FILE *f = sys_OpenRegular(path.c_str(), FILE_MAX_SCRIPT, reason, sizeof reason);
-    if (!f) return *why = path + " " + reason, false;
-    char buffer[8192];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text->append(buffer, n);
-    bool failed = ferror(f);
-    fclose(f);
-    if (failed) *why = "cannot read " + path;
-    return !failed;
+    if (sys_ReadRegular(path.c_str(), FILE_MAX_SCRIPT, text, reason, sizeof reason)) return true;
+    *why = path + " " + reason;
+    return false;
 }
 
 bool wb_WriteScript(const std::string &path, const std::vector<WbTweak> &tweaks, std::string *written,
