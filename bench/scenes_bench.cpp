@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "base/state.h"
 #include "graph/plugin.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -26,7 +25,8 @@ int64_t VirtualCounter() { return virtualNanos; }
 class NullSink : public GfxSink {
 public:
     void WritePalette(const uint8_t *) override {}
-    void Copy(const IndexedImage *, int, int, int, int) override { virtualNanos += 1000000000 / 60; }
+    void Copy(const IndexedImage *, int, int, int, int) override {}
+    void Present() override { virtualNanos += 1000000000 / 60; }
 };
 
 class SilentPlayer : public AudioPlayer {
@@ -39,15 +39,15 @@ public:
 
 NullSink sink;
 SilentPlayer player;
-Sequencer seq;
-DemoAssets assets;
+DemoPlayer demo;
 
+// The scene's frames as the program makes them: the player's draw, the frame shown.
 void BM_Scene(benchmark::State &state, int key) {
-    sceneSpeed = seq.speeds[key];
-    sceneStart = tim_Seconds();
-    fadeLevel = 0;
-    PlugIn *output = seq.outputs[key];
-    for (auto _ : state) output->GetStream(256, 256);
+    demo.StartScene(key);
+    for (auto _ : state) {
+        if (demo.Draw() == PLY_FRAME) gfx_Present();
+        demo.Shown();
+    }
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
@@ -59,7 +59,7 @@ int main(int argc, char **argv) {
     mus_SetPlayer(&player);
     clk_SetSource(VirtualCounter);
     auto start = std::chrono::steady_clock::now();
-    demo_Load(&assets, &seq);
+    demo_Load(&demo);
     double startUp = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     gfx_Init(0, 640, 480);
     for (const SceneRow &row : seq_SceneTable) {

@@ -1,5 +1,6 @@
-// The demo's running order. Everything is loaded and every scene graph built before the
-// display opens; then the title, one second of black, ten seconds of 3D, and the scenes.
+// The demo program's start-up and end. Everything is loaded and every scene graph built before
+// the display opens; then the player runs the title, one second of black, ten seconds of 3D,
+// the scenes and the end picture (program/player.h).
 #include "program/demo.h"
 
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "base/archive.h"
@@ -16,13 +16,11 @@
 #include "graph/failure.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
-#include "intro3d/render.h"
 #include "platform/dialog.h"
 #include "platform/folder.h"
 #include "platform/music.h"
 #include "platform/process.h"
 #include "png/png.h"
-#include "program/picture.h"
 #include "program/plugin_types.h"
 #include "video/screen.h"
 #include "video/stats.h"
@@ -32,17 +30,9 @@ static const char *const MUSIC_FILE = "brumtolin.mp3";
 static const char *const WINDOW_TITLE = "Brumtolin / Gralk";
 static const char *const DATA_NAME = "brumtolin";  // share/brumtolin of an installed program
 
-static Sequencer seq;
-static DemoPhase phase = DEMO_STARTING;
+static DemoPlayer player;
 
-DemoPhase demo_Phase(void) { return phase; }
-const Sequencer *demo_Sequencer(void) { return &seq; }
-
-void win_CloseHook(void) {
-    mus_Close();
-    sta_Report();
-    sys_Kill(sys_Signal() ? 128 + sys_Signal() : SYS_END_NORMAL);
-}
+const DemoPlayer *demo_Player(void) { return &player; }
 
 static int AskFullScreen(void) {
     const char *setting = getenv("BRUMTOLIN_FULLSCREEN");
@@ -108,14 +98,7 @@ PlugIn *demo_BuildScene(const SceneRow &row, PlugInEntry **list) {
     return output;
 }
 
-static void BuildScenes(Sequencer *s) {
-    for (const SceneRow &row : seq_SceneTable) {
-        s->outputs[row.key] = demo_BuildScene(row, &s->lists[row.key]);
-        s->speeds[row.key] = row.speed;
-    }
-}
-
-void demo_Load(DemoAssets *assets, Sequencer *s) {
+void demo_Load(DemoPlayer *p) {
     if (!dat_Init(ARCHIVE_FILE)) {
         char message[400];
         snprintf(message, sizeof message, "Can't load %s!\n%s %s.", ARCHIVE_FILE, ARCHIVE_FILE, dat_Failure());
@@ -125,65 +108,22 @@ void demo_Load(DemoAssets *assets, Sequencer *s) {
     err_SetEndHook(CloseForError);
     if (!gfx_Start()) StartUpFailure(*gfx_StartFailure() ? gfx_StartFailure() : "Can't start the display library!");
 
-    IndexedImage *tb = Picture("01/tb.png");
-    IndexedImage *tm = Picture("01/tm.png");
-    IndexedImage *tf = Picture("01/tf.png");
-    for (IndexedImage *t : {tb, tm, tf})
-        if (t->width != 256 || t->height != 256) StartUpFailure("The intro textures must be 256 x 256!");
-    assets->frame = img_Create(SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (!assets->frame) StartUpFailure("Out of memory!");
-    if (!r3d_Load(0, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, assets->frame->pixels)) {
-        char message[300];
-        snprintf(message, sizeof message, "The 3D scene 01/lepo1.3ds cannot be used: %s!", r3d_Failure());
-        StartUpFailure(message);
+    DemoIntro intro;
+    std::string failure = intro_Load(&intro, p->Frame());
+    if (!failure.empty()) StartUpFailure(failure.c_str());
+    p->SetIntro(intro);
+    IndexedImage *title = Picture("01/brumtol.png");
+    Palette *titlePalette = LoadPalette("01/brumtol.pal");
+    IndexedImage *endPicture = Picture("17/titbkg.png");
+    Palette *endPalette = LoadPalette("17/my.pal");
+    p->SetPictures(title, titlePalette, endPicture, endPalette);
+
+    p->ResetClock();
+    for (const SceneRow &row : seq_SceneTable) {
+        PlugInEntry *list = nullptr;
+        PlugIn *output = demo_BuildScene(row, &list);
+        p->SetScene(row.key, list, output, row.speed);
     }
-    assets->introPalette = LoadPalette("01/lepo1.pal");
-    assets->title = Picture("01/brumtol.png");
-    assets->titlePalette = LoadPalette("01/brumtol.pal");
-    assets->endPicture = Picture("17/titbkg.png");
-    assets->endPalette = LoadPalette("17/my.pal");
-
-    memset(s, 0, sizeof *s);
-    sceneSpeed = 1.0;
-    tim_Start();
-    BuildScenes(s);
-    s->endPicture = assets->endPicture;
-    s->endPalette = assets->endPalette;
-    s->frame = assets->frame;
-}
-
-// Shows the frame with the palette already on the display; 0 if Escape was pressed.
-static int ShowFrame(IndexedImage *frame, const Palette *palette) {
-    gfx_Show(frame, palette, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    return key_Read() != KEY_ESCAPE;
-}
-
-// Title, black, 3D intro and the scenes; returns when the run ends.
-static void Play(DemoAssets *a) {
-    phase = DEMO_TITLE;
-    if (!pic_Show(1, a->title, a->frame, a->titlePalette)) return;
-    memset(a->frame->pixels, 0, SCREEN_WIDTH * SCREEN_HEIGHT);
-    gfx_Show(a->frame, a->introPalette, 1, -63, SCREEN_WIDTH, SCREEN_HEIGHT);
-    gfx_Show(a->frame, a->introPalette, 1, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    mus_Play();
-
-    phase = DEMO_BLANK;
-    sceneStart = tim_Seconds();
-    while (tim_SceneTime() < DEMO_BLANK_SECONDS) {
-        memset(a->frame->pixels, 0, SCREEN_WIDTH * SCREEN_HEIGHT);
-        if (!ShowFrame(a->frame, a->introPalette)) return;
-    }
-    phase = DEMO_INTRO;
-    sceneStart = tim_Seconds();
-    while (tim_SceneTime() < DEMO_INTRO_SECONDS) {
-        memset(a->frame->pixels, 0, SCREEN_WIDTH * SCREEN_HEIGHT);
-        r3d_Render(0, (float)(tim_SceneTime() * DEMO_INTRO_FRAMES_PER_SECOND));
-        if (!ShowFrame(a->frame, a->introPalette)) return;
-    }
-    phase = DEMO_SCENES;
-    sta_Begin();
-    seq_Begin(&seq, '1');
-    if (seq_Run(&seq) == SEQ_END_OF_MUSIC) phase = DEMO_END;
 }
 
 std::string demo_DataFolder(void) {
@@ -199,15 +139,13 @@ void demo_FindFiles(void) {
 
 int demo_Run(void) {
     int fullScreen = AskFullScreen();
-    DemoAssets assets;
-    demo_Load(&assets, &seq);
+    demo_Load(&player);
     gfx_SetWindowTitle(WINDOW_TITLE);
-    gfx_SetCloseHook(win_CloseHook);
     gfx_Init(fullScreen, SCREEN_WIDTH, SCREEN_HEIGHT);
-    Play(&assets);
-    phase = DEMO_DONE;
+    player.StartTitle();
+    ply_Run(&player);
     sta_Report();
     mus_Close();
     gfx_Exit();
-    return 0;
+    return sys_Signal() ? 128 + sys_Signal() : SYS_END_NORMAL;
 }

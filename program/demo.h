@@ -1,10 +1,8 @@
-// The whole demo run: start-up, title, 3D intro, scenes, end picture, shutdown.
+// The whole demo run: start-up, the player's run (title, 3D intro, scenes, end picture), shutdown.
 #pragma once
 #include <string>
 
-#include "base/image.h"
-#include "program/sequencer.h"
-#include "program/timeline.h"
+#include "program/player.h"
 
 // The archive, script and music are read from the current folder. When the archive is not
 // there, the first folder that holds it (sys_DataFolder: beside the program, its
@@ -13,21 +11,13 @@ void demo_FindFiles(void);
 // That folder: "." when the current one holds the archive, or no folder does.
 std::string demo_DataFolder(void);
 
-// Returns the program's exit code (0); script and plug-in errors end the process themselves.
+// Plays the demo through the program's player; returns the exit code: 0, or 128 + the signal
+// when SIGINT or SIGTERM ended it. Script and plug-in errors end the process themselves.
 int demo_Run(void);
 
-// The window's close hook: closes the music and ends the process at once with code 0 (128 +
-// the signal when SIGINT or SIGTERM asked).
-void win_CloseHook(void);
-
-// Start-up without the display: archive, music, pictures, the 3D scene and every scene graph.
-// Failures end the program with their messages.
-struct DemoAssets {
-    IndexedImage *frame;
-    IndexedImage *title, *endPicture;
-    Palette *introPalette, *titlePalette, *endPalette;
-};
-void demo_Load(DemoAssets *assets, Sequencer *seq);
+// Start-up without the display: archive, music, the intro, the pictures and every scene graph,
+// into the player. Failures end the program with their messages.
+void demo_Load(DemoPlayer *player);
 
 // Builds one scene's graph as start-up does: the row's archive folder, its script section
 // (root set), the statement "output", and one frame asked of it. Returns the output and puts
@@ -40,6 +30,5 @@ PlugIn *demo_BuildScene(const SceneRow &row, PlugInEntry **list);
 PlugInEntry *demo_LoadScene(const SceneRow &row);
 PlugIn *demo_BuildLoaded(PlugInEntry *list);
 
-// Where the run is, for tools that drive the program from outside (capture).
-DemoPhase demo_Phase(void);
-const Sequencer *demo_Sequencer(void);
+// The program's player, for tools that watch the run from outside (capture).
+const DemoPlayer *demo_Player(void);

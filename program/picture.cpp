@@ -7,6 +7,8 @@
 enum { PIC_BAND_BORDER = 230, PIC_START = 460, PIC_ROWS_PER_SECOND = 50, PIC_FADE_STEPS = 20, PIC_BLACK = -64 };
 static const double PIC_HOLD_SECONDS = 4.0;
 
+enum { STAGE_REVEAL, STAGE_HOLD, STAGE_FADE, STAGE_COVER, STAGE_DONE };
+
 // The bands move PIC_ROWS_PER_SECOND rows a second over PIC_START rows; the fade takes one
 // level of PIC_BLACK every 1 / PIC_FADE_STEPS seconds.
 double pic_Seconds(int mode) {
@@ -33,48 +35,66 @@ void pic_Dim(const IndexedImage *picture, IndexedImage *frame, int upper, int lo
     }
 }
 
-static int Elapsed(double factor) { return num_Trunc(tim_SceneTime() * factor); }
+static void Enter(PictureRun *run, int stage) {
+    run->stage = stage;
+    run->started = false;
+    run->start = tim_Seconds();
+}
 
-static int Reveal(const IndexedImage *picture, IndexedImage *frame, const Palette *palette) {
-    int upper = PIC_START, lower = 0, first = 1;
-    do {
-        pic_Dim(picture, frame, upper, lower);
-        lower = Elapsed(PIC_ROWS_PER_SECOND);
-        upper = PIC_START - Elapsed(PIC_ROWS_PER_SECOND);
-        gfx_Show(frame, palette, first, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-        first = 0;
-        if (key_Read() == KEY_ESCAPE) return 0;
-    } while (upper > 0);
-    sceneStart = tim_Seconds();
-    // The hold shows nothing new, but Escape still ends it at once.
-    for (double left; (left = PIC_HOLD_SECONDS - tim_SceneTime()) > 0;) {
-        gfx_Wait(left);
-        if (key_Read() == KEY_ESCAPE) return 0;
+// Whole steps of the stage so far at `factor` steps a second.
+static int Elapsed(const PictureRun *run, double factor) { return num_Trunc((tim_Seconds() - run->start) * factor); }
+
+void pic_Begin(PictureRun *run, int mode, const IndexedImage *picture, IndexedImage *frame, const Palette *palette) {
+    *run = PictureRun{};
+    run->mode = mode;
+    run->picture = picture;
+    run->frame = frame;
+    run->palette = palette;
+    Enter(run, mode == 1 ? STAGE_REVEAL : STAGE_COVER);
+    // The reveal starts with the middle dark, the cover with the whole picture.
+    run->upper = mode == 1 ? PIC_START : 0;
+    run->lower = mode == 1 ? 0 : PIC_START;
+}
+
+PicStep pic_Step(PictureRun *run) {
+    // Each stage draws its first frame whatever the clock says, then ends on the first step
+    // whose limits (worked out before the last frame) have passed.
+    if (run->stage == STAGE_REVEAL) {
+        if (!run->started || run->upper > 0) {
+            pic_Dim(run->picture, run->frame, run->upper, run->lower);
+            run->lower = Elapsed(run, PIC_ROWS_PER_SECOND);
+            run->upper = PIC_START - Elapsed(run, PIC_ROWS_PER_SECOND);
+            gfx_Show(run->frame, run->palette, !run->started, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+            run->started = true;
+            return PIC_FRAME;
+        }
+        Enter(run, STAGE_HOLD);
     }
-    sceneStart = tim_Seconds();
-    int level;
-    do {
-        level = -Elapsed(PIC_FADE_STEPS);
-        gfx_Show(frame, palette, 1, level, SCREEN_WIDTH, SCREEN_HEIGHT);
-        if (key_Read() == KEY_ESCAPE) return 0;
-    } while (level > PIC_BLACK);
-    return 1;
-}
-
-static int Cover(const IndexedImage *picture, IndexedImage *frame, const Palette *palette) {
-    int lower = PIC_START, upper = 0;
-    do {
-        pic_Dim(picture, frame, upper, lower);
-        lower = PIC_START - Elapsed(PIC_ROWS_PER_SECOND);
-        upper = Elapsed(PIC_ROWS_PER_SECOND);
-        gfx_Show(frame, palette, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-        if (key_Read() == KEY_ESCAPE) return 0;
-    } while (lower > 0);
-    return 1;
-}
-
-int pic_Show(int mode, const IndexedImage *picture, IndexedImage *frame, const Palette *palette) {
-    sceneSpeed = 1.0;
-    sceneStart = tim_Seconds();
-    return mode == 1 ? Reveal(picture, frame, palette) : Cover(picture, frame, palette);
+    if (run->stage == STAGE_HOLD) {
+        // Nothing new to show, but the loop goes on reading keys: Escape ends the hold at once.
+        run->holdLeft = PIC_HOLD_SECONDS - (tim_Seconds() - run->start);
+        if (run->holdLeft > 0) return PIC_HOLD;
+        Enter(run, STAGE_FADE);
+    }
+    if (run->stage == STAGE_FADE) {
+        if (!run->started || run->level > PIC_BLACK) {
+            run->level = -Elapsed(run, PIC_FADE_STEPS);
+            gfx_Show(run->frame, run->palette, 1, run->level, SCREEN_WIDTH, SCREEN_HEIGHT);
+            run->started = true;
+            return PIC_FRAME;
+        }
+        run->stage = STAGE_DONE;
+    }
+    if (run->stage == STAGE_COVER) {
+        if (!run->started || run->lower > 0) {
+            pic_Dim(run->picture, run->frame, run->upper, run->lower);
+            run->lower = PIC_START - Elapsed(run, PIC_ROWS_PER_SECOND);
+            run->upper = Elapsed(run, PIC_ROWS_PER_SECOND);
+            gfx_Show(run->frame, run->palette, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+            run->started = true;
+            return PIC_FRAME;
+        }
+        run->stage = STAGE_DONE;
+    }
+    return PIC_DONE;
 }

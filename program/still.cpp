@@ -48,6 +48,7 @@ int still_Show(double seconds) {
     memcpy(palette.rgb, watcher.rgb, sizeof palette.rgb);
     gfx_Init(0, SCREEN_WIDTH, SCREEN_HEIGHT);
     gfx_Show(frame, &palette, 1, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    gfx_Present();
     gfx_Exit();
     img_Destroy(frame);
     return code;

@@ -41,8 +41,8 @@ public:
     void WritePalette(const uint8_t *rgb768) override { memcpy(run.palette, rgb768, 768); }
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
         gfx_CopyToScreen(image, x, y, width, height, run.screen, SCREEN_WIDTH, SCREEN_HEIGHT);
-        ShowFrame();
     }
+    void Present() override { ShowFrame(); }
     // The program holds the screen still (the title's pause): the frame shows again, and the
     // virtual clock moves on by one frame.
     void Wait(double) override { ShowFrame(); }

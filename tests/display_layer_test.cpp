@@ -28,9 +28,6 @@ public:
     int copies = 0, idles = 0;
 };
 
-int closes = 0;
-void CountClose(void) { closes++; }
-
 // Against a copy pixel by pixel, with positions and sizes from anywhere in the int range (a
 // script can ask for them).
 TEST(DisplayLayer, CopiesClipToTheImageAndTheScreenForAnyRectangle) {
@@ -59,29 +56,29 @@ TEST(DisplayLayer, CopiesClipToTheImageAndTheScreenForAnyRectangle) {
     img_Destroy(image);
 }
 
-TEST(DisplayLayer, CloseButtonRunsTheHookOnTheMainThreadAtTheNextCall) {
+// The close button is a quit answer the loop reads between frames: asked from the display
+// library's own thread, it holds until a new screen opens, and no display call ends anything.
+TEST(DisplayLayer, CloseButtonIsAQuitAnswerForTheLoop) {
     CountingSink sink;
     gfx_SetSink(&sink);
-    gfx_SetCloseHook(CountClose);
-    closes = 0;
+    ASSERT_EQ(gfx_Init(0, 640, 480), 1);
+    EXPECT_EQ(gfx_QuitAsked(), 0);
     std::thread window([] { gfx_AskClose(); });  // as a display library's window thread would
     window.join();
-    EXPECT_EQ(closes, 0);
-    EXPECT_EQ(key_Read(), 0);
-    EXPECT_EQ(closes, 1);
-    EXPECT_EQ(key_Read(), 0);
-    EXPECT_EQ(closes, 1);  // one press, one call
-
+    EXPECT_EQ(gfx_QuitAsked(), 1);
     IndexedImage *img = img_Create(4, 4);
     Palette pal = {};
-    gfx_AskClose();
     gfx_Show(img, &pal, 0, 0, 4, 4);
-    EXPECT_EQ(closes, 2);
-    gfx_AskClose();
-    gfx_Wait(0.5);
-    EXPECT_EQ(closes, 3);
+    gfx_Present();
+    gfx_Wait(0.001);
+    EXPECT_EQ(key_Read(), 0);
+    EXPECT_EQ(gfx_QuitAsked(), 1);  // nothing took it away
+    EXPECT_EQ(sink.copies, 1);
+    gfx_Exit();
+    ASSERT_EQ(gfx_Init(0, 640, 480), 1);
+    EXPECT_EQ(gfx_QuitAsked(), 0);  // a new screen starts without it
     img_Destroy(img);
-    gfx_SetCloseHook(nullptr);
+    gfx_Exit();
     gfx_SetSink(nullptr);
 }
 
@@ -132,10 +129,12 @@ TEST(DisplayLayer, StatisticsCountShownFramesFromTheFirstSceneFrame) {
         IndexedImage *img = img_Create(4, 4);
         Palette pal = {};
         gfx_Show(img, &pal, 0, 0, 4, 4);  // before the scenes: not counted
+        gfx_Present();
         sta_Begin();
         for (int i = 0; i < 50; i++) {
             clock.Advance(i == 10 ? 0.040 : 0.020);
             gfx_Show(img, &pal, 0, 0, 4, 4);
+            gfx_Present();
         }
         sta_Report();
         sta_Report();  // once only

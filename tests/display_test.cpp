@@ -60,17 +60,22 @@ TEST(Display, AllegroWindowShowsTheImage) {
     EXPECT_EQ(gfx_Init(0, 320, 200), 1);  // a second call changes nothing
     EXPECT_EQ(SCREEN_W, 640);
     gfx_Show(img, &pal, 1, -10, 640, 480);
+    gfx_Present();
     EXPECT_EQ(getpixel(screen, 5, 3), 5 ^ 3);
     EXPECT_EQ(getpixel(screen, 639, 479), (639 ^ 479) & 255);
     EXPECT_EQ(gfx_DisplayPalette()[3 * 20], 10);  // 20 - 10
     gfx_Show(img, &pal, 0, -63, 100, 100, 200, 100);  // placed at (200, 100), palette untouched
+    gfx_Present();
     EXPECT_EQ(getpixel(screen, 200, 100), 0);
     EXPECT_EQ(getpixel(screen, 210, 105), (210 - 200) ^ (105 - 100));
     EXPECT_EQ(gfx_DisplayPalette()[3 * 20], 10);
     EXPECT_EQ(key_Read(), 0);
     // Paced to the refresh rate: 30 frames take about half a second, not a few milliseconds.
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 30; i++) gfx_Show(img, &pal, 0, 0, 640, 480);
+    for (int i = 0; i < 30; i++) {
+        gfx_Show(img, &pal, 0, 0, 640, 480);
+        gfx_Present();
+    }
     EXPECT_GT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.4);
     // F11 switches the mode and back (or keeps the window where the library cannot), the
     // picture comes back each time, and the key never reaches the program.
@@ -110,9 +115,6 @@ void PushText(const char *text) {
     SDL_PushEvent(&e);
 }
 
-int closes = 0;
-void CountClose(void) { closes++; }
-
 TEST(Display, SdlWindowShowsTheImageAndReadsKeys) {
     NeedDisplay();
     setenv("BRUMTOLIN_DISPLAY", "sdl", 1);
@@ -126,6 +128,7 @@ TEST(Display, SdlWindowShowsTheImageAndReadsKeys) {
     EXPECT_EQ(gfx_Init(0, 320, 200), 1);  // a second call changes nothing
     gfx_Show(img, &pal, 1, -10, 640, 480);
     gfx_Show(img, &pal, 0, -63, 100, 100, 200, 100);  // placed at (200, 100), palette untouched
+    gfx_Present();  // one frame of both
     // The window maps and is exposed some time later (later still on a busy machine); waiting
     // answers the expose with the same picture.
     WindowShot shot;
@@ -162,16 +165,14 @@ TEST(Display, SdlWindowShowsTheImageAndReadsKeys) {
     int named[] = {VKEY_LEFT, VKEY_RIGHT | VKEY_SHIFT, VKEY_F5, '1', 0};
     for (int code : named) EXPECT_EQ(key_ReadAny(), code);
 
-    // The close button's request runs the hook on the main thread, at the next display call.
-    closes = 0;
-    gfx_SetCloseHook(CountClose);
+    // The close button's request becomes the quit answer, read by the loop between frames.
+    EXPECT_EQ(gfx_QuitAsked(), 0);
     SDL_Event quit;
     SDL_zero(quit);
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     EXPECT_EQ(key_Read(), 0);
-    EXPECT_EQ(closes, 1);
-    gfx_SetCloseHook(nullptr);
+    EXPECT_EQ(gfx_QuitAsked(), 1);
 
     img_Destroy(img);
     gfx_Exit();
@@ -190,14 +191,6 @@ TEST(Display, EveryEndClosesTheDisplayFirst) {
         int code;
         const char *message;
     } ways[] = {
-        {"close button", [] {
-             gfx_SetCloseHook(win_CloseHook);
-             SDL_Event quit;
-             SDL_zero(quit);
-             quit.type = SDL_QUIT;
-             SDL_PushEvent(&quit);
-             key_Read();
-         }, 0, ""},
         {"plug-in failure", [] { plg_Fail(nullptr, "broken"); }, 1, "-> Error: broken !"},
         {"script failure", [] { lst_Fatal(nullptr, "bad %s", "line"); }, 1, "-> Error: bad line !"},
         {"killed", [] { sys_Kill(4); }, 4, ""},

@@ -1,5 +1,5 @@
 // Still pictures: the dimming rows of the title reveal and the end cover, and the timing of the
-// reveal, hold and palette fade, on a fake clock.
+// reveal, hold and palette fade, on a fake clock. (Escape during a picture: player_test.)
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,18 @@
 #include "support/fakes.h"
 
 namespace {
+
+// Runs a picture to its end as the player does: every frame shown, the hold waited.
+void Play(int mode, const IndexedImage *picture, IndexedImage *frame, const Palette *palette) {
+    PictureRun run;
+    pic_Begin(&run, mode, picture, frame, palette);
+    for (PicStep step; (step = pic_Step(&run)) != PIC_DONE;) {
+        if (step == PIC_FRAME)
+            gfx_Present();
+        else
+            gfx_Wait(run.holdLeft);
+    }
+}
 
 struct PictureFixture : ::testing::Test {
     IndexedImage *picture = img_Create(640, 480);
@@ -50,7 +62,7 @@ TEST_F(PictureFixture, RevealHoldAndFadeRunInOrder) {
     FakeClock clock(0.004);
     ShowSink sink;
     sink.clock = &clock;
-    ASSERT_EQ(pic_Show(1, picture, frame, &palette), 1);
+    Play(1, picture, frame, &palette);
     ASSERT_GT(sink.frames.size(), 100u);
     // The first frame writes the palette at level 0 and shows the starting limits.
     EXPECT_TRUE(sink.frames[0].paletteWritten);
@@ -80,42 +92,11 @@ TEST_F(PictureFixture, RevealHoldAndFadeRunInOrder) {
     EXPECT_NEAR(sink.frames.back().time - fadeBegin, 3.2, 0.05);
 }
 
-TEST_F(PictureFixture, EscapeEndsTheSequence) {
-    // keyAfter: the key is waiting once that many frames were shown.
-    struct Case { const char *why; size_t keyAfter; size_t framesShown; } cases[] = {
-        {"first reveal frame", 1, 1},
-        {"during the reveal", 51, 51},
-    };
-    for (const Case &c : cases) {
-        FakeClock clock(0.004);
-        ShowSink sink;
-        sink.keys = [&](size_t n) { return n == c.keyAfter ? 27 : 0; };
-        EXPECT_EQ(pic_Show(1, picture, frame, &palette), 0) << c.why;
-        EXPECT_EQ(sink.frames.size(), c.framesShown) << c.why;
-    }
-}
-
-// Escape during the title's hold ends it within a wait, not when the hold is over.
-TEST_F(PictureFixture, EscapeDuringTheHoldEndsAtOnce) {
-    struct HoldSink : ShowSink {
-        double escapeAt = 0;
-        int ReadKey() override { return clock->Now() >= escapeAt ? 27 : 0; }
-    };
-    FakeClock clock(0.004);
-    HoldSink sink;
-    sink.clock = &clock;
-    sink.escapeAt = 10.2;  // a second into the hold: the reveal takes 9.2 s
-    EXPECT_EQ(pic_Show(1, picture, frame, &palette), 0);
-    EXPECT_LT(clock.Now(), 10.3);
-    ASSERT_FALSE(sink.frames.empty());
-    for (size_t i = 1; i < sink.frames.size(); i++) EXPECT_FALSE(sink.frames[i].paletteWritten) << "no fade began";
-}
-
 TEST_F(PictureFixture, CoverNeverWritesThePaletteAndLasts9Point2Seconds) {
     FakeClock clock(0.004);
     ShowSink sink;
     sink.clock = &clock;
-    ASSERT_EQ(pic_Show(0, picture, frame, &palette), 1);
+    Play(0, picture, frame, &palette);
     for (const ShownFrame &f : sink.frames) ASSERT_FALSE(f.paletteWritten);
     EXPECT_EQ(sink.frames[0].column[461], 254);
     EXPECT_EQ(sink.frames[0].column[479], 236);

@@ -87,9 +87,9 @@ void Progress(bool last = false) {
 // The demo time window to write, decided as the run goes (a scene's start is found on the way).
 bool InRange(double t) {
     if (cap.opt.sceneKey) {
-        const Sequencer *seq = demo_Sequencer();
+        const DemoPlayer *player = demo_Player();
         if (cap.recordStart < 0) {
-            bool onScreen = demo_Phase() == DEMO_SCENES && seq->current == cap.opt.sceneKey && !seq->fadingOut;
+            bool onScreen = player->Phase() == DEMO_SCENES && player->Scene() == cap.opt.sceneKey && !player->FadingOut();
             if (!onScreen) return false;
             cap.recordStart = t;
         }
@@ -118,9 +118,9 @@ public:
     }
     int Key(double t) override {
         if (cap.stop) return KEY_ESCAPE;
-        if (cap.opt.sceneKey && !cap.sceneKeySent && demo_Phase() == DEMO_SCENES) {
+        if (cap.opt.sceneKey && !cap.sceneKeySent && demo_Player()->Phase() == DEMO_SCENES) {
             cap.sceneKeySent = true;
-            if (demo_Sequencer()->current != cap.opt.sceneKey) return cap.opt.sceneKey;
+            if (demo_Player()->Scene() != cap.opt.sceneKey) return cap.opt.sceneKey;
         }
         double base = cap.opt.sceneKey ? cap.recordStart : 0;
         if (cap.nextKey < cap.opt.keys.size() && base >= 0 && t - base >= cap.opt.keys[cap.nextKey].first)

@@ -14,13 +14,13 @@
 
 #include "base/archive.h"
 #include "base/screen_keys.h"
-#include "base/state.h"
 #include "graph/entry.h"
 #include "graph/failure.h"
 #include "graph/plugin.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "program/demo.h"
+#include "program/player.h"
 #include "program/plugin_types.h"
 #include "tools/capture/frame_writer.h"
 #include "video/frame_convert.h"
@@ -102,33 +102,32 @@ int main(int argc, char **argv) {
     ShotScreen shot;
     gfx_SetSink(&shot);
     clk_SetSource(VirtualClock);
-    tim_Start();
     lst_SetScript(opt.script.c_str());
     SceneRow row = {'1', opt.folder.c_str(), opt.section.c_str(), 1.0};
-    PlugInEntry *list = nullptr;
+    DemoPlayer player;
+    player.ResetClock();
     ScriptTrap trap;
     try {
+        PlugInEntry *list = nullptr;
         PlugIn *output = demo_BuildScene(row, &list);
-        fadeLevel = 0;
-        sceneSpeed = 1.0;
-        sceneStart = tim_Seconds();
+        player.SetScene(row.key, list, output, row.speed);
+        player.StartScene(row.key);
         size_t nextKey = 0;
         long frames = std::lround(opt.at * opt.fps);
         for (long f = 0; f <= frames; f++) {
             double t = (double)f / opt.fps;
             virtualNanos = (int64_t)std::llround(t * 1e9);
-            int pressed = 0;
-            if (nextKey < opt.keys.size() && opt.keys[nextKey].first <= t) pressed = opt.keys[nextKey++].second;
-            if (pressed) keyHit[pressed] = 1;
-            output->GetStream(256, 256);
-            if (pressed) keyHit[pressed] = 0;
+            // A key due by this frame's time is taken before it, so this frame sees it.
+            if (nextKey < opt.keys.size() && opt.keys[nextKey].first <= t) player.Input(opt.keys[nextKey++].second);
+            if (player.Draw() == PLY_FRAME) gfx_Present();
+            player.Shown();
         }
     } catch (const ScriptError &error) {
         fprintf(stderr, "docshot: %s: -> Error: %s !\n", opt.section.c_str(), error.message);
-        lst_Free(list);
+        player.Release();
         return SYS_END_SCRIPT_ERROR;
     }
-    lst_Free(list);
+    player.Release();
     // The kept part of the screen through the palette, as the display shows it.
     std::vector<uint8_t> rgb((size_t)opt.width * opt.height * 3);
     for (int y = 0; y < opt.height; y++)

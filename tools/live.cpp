@@ -23,6 +23,7 @@
 #include "platform/process.h"
 #include "platform/regular_file.h"
 #include "program/demo.h"
+#include "program/sequencer.h"
 #include "tools/live/check.h"
 #include "tools/live/reference.h"
 #include "tools/live/session.h"
@@ -107,11 +108,13 @@ bool Parse(int argc, char **argv, Options *o, const char **why) {
             o->dir = argv[++i];
         } else if (a == "--scene" && hasValue) {
             std::string key = argv[++i];
-            if (key.size() != 1 || !strchr("1234567890Tt", key[0])) {
+            // A scene's key as the demo takes it, or a lower-case t for T.
+            int scene = key.size() == 1 ? (key[0] == 't' ? 'T' : (unsigned char)key[0]) : 0;
+            if (!seq_IsSceneKey(scene)) {
                 *why = "--scene takes one of 1-9, 0, T";
                 return false;
             }
-            o->scene = key[0] == 't' ? 'T' : key[0];
+            o->scene = scene;
         } else if (a == "--at" && hasValue) {
             char *end = nullptr;
             o->at = strtod(argv[++i], &end);
@@ -130,9 +133,6 @@ bool Parse(int argc, char **argv, Options *o, const char **why) {
     }
     return true;
 }
-
-bool quit = false;
-void AskQuit(void) { quit = true; }
 
 }  // namespace
 
@@ -168,7 +168,6 @@ int main(int argc, char **argv) {
     std::string music = opt.dir + "/brumtolin.mp3";
     mus_Open(music.c_str());  // a missing or unplayable track ends the tool with its message
     gfx_SetWindowTitle(TITLE);
-    gfx_SetCloseHook(AskQuit);
     gfx_Init(opt.fullScreen ? 1 : 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     mus_Play();
     if (opt.at >= 0)
@@ -181,11 +180,13 @@ int main(int argc, char **argv) {
     double nextTitle = 0;
     std::string shownError;
     int shownReloads = 0;
-    while (!quit) {
+    bool quit = false;
+    while (!quit && !gfx_QuitAsked()) {
         // Every waiting key at once: Escape is seen within the frame it was pressed in.
         for (int key; !quit && (key = key_ReadAny()) != 0;)
             if (!session.Key(key)) quit = true;
         if (quit) break;
+        // What the panels asked as they were drawn with the last frame, applied between frames.
         bench.Apply();
         std::string written = bench.TakeWrittenScript();
         if (!written.empty()) session.ExpectOwnWrite(written);
@@ -205,7 +206,8 @@ int main(int argc, char **argv) {
             shownError = session.LastError();
             if (!shownError.empty()) fprintf(stderr, "%s\n", shownError.c_str());
         }
-        // While the picture holds still the panels go on; a screen without them waits.
+        // The frame is shown with the panels over it; while the picture holds still the panels
+        // go on alone, and a screen without them waits.
         if (!session.Frame() && !gfx_Redraw()) gfx_Wait(1.0 / 60);
     }
     // A build still under way is not waited for: the tool ends now.

@@ -7,6 +7,7 @@
 // thread (the library calls its callback from its own window thread).
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,7 +104,18 @@ public:
         for (int r = 0; r < c.height; r++)
             memcpy(frame->line[c.y + r] + c.x, image->pixels + (size_t)(c.sourceY + r) * image->width + c.sourceX,
                    (size_t)c.width);
-        blit(frame, screen, c.x, c.y, c.x, c.y, c.width, c.height);
+        // The union of the frame's copies goes to the screen at Present.
+        int right = dirty.w ? std::max(dirty.x + dirty.w, c.x + c.width) : c.x + c.width;
+        int bottom = dirty.w ? std::max(dirty.y + dirty.h, c.y + c.height) : c.y + c.height;
+        dirty.x = dirty.w ? std::min(dirty.x, c.x) : c.x;
+        dirty.y = dirty.w ? std::min(dirty.y, c.y) : c.y;
+        dirty.w = right - dirty.x;
+        dirty.h = bottom - dirty.y;
+    }
+
+    void Present() override {
+        if (frame && dirty.w) blit(frame, screen, dirty.x, dirty.y, dirty.x, dirty.y, dirty.w, dirty.h);
+        dirty = Rect{};
         int64_t until = pacer.AfterPresent(clk_Counter());
         if (until) clk_SleepUntil(until);
     }
@@ -160,6 +172,9 @@ private:
     bool isFullScreen = false;
     bool toggleRefused = false;
     BITMAP *frame = nullptr;  // the screen's pixels as the engine drew them
+    struct Rect {
+        int x = 0, y = 0, w = 0, h = 0;
+    } dirty;  // what the frame's copies changed, still to be shown
 };
 
 }  // namespace

@@ -195,7 +195,7 @@ public:
         for (uint32_t &entry : table) entry = 0xFF000000u;  // opaque black until a palette comes
         keyCount = keyFirst = 0;
         if (GfxOverlay *overlay = gfx_Overlay()) overlay->Attach(window, renderer);
-        Present();
+        Paint();
         return isFullScreen ? 2 : 1;
     }
 
@@ -231,12 +231,13 @@ public:
 
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
         gfx_CopyToScreen(image, x, y, width, height, frame, SCREEN_WIDTH, SCREEN_HEIGHT);
-        (void)Redraw();
     }
+
+    void Present() override { (void)Redraw(); }
 
     bool Redraw() override {
         Events();
-        Present();
+        Paint();
         int64_t until = pacer.AfterPresent(clk_Counter());
         if (until) clk_SleepUntil(until);
         return true;
@@ -257,7 +258,7 @@ public:
 
     void Idle() override {
         Events();
-        if (repaint) Present();
+        if (repaint) Paint();
     }
 
 private:
@@ -377,7 +378,7 @@ private:
         }
     }
 
-    void Present() {
+    void Paint() {
         void *pixels;
         int pitch;
         if (SDL_LockTexture(frameTexture, nullptr, &pixels, &pitch) == 0) {

@@ -1,5 +1,5 @@
 // The browser's display: the 640 x 480 frame drawn into the page's canvas through the display
-// palette, one frame per animation frame of the browser. Showing a frame waits for the next
+// palette, one frame per animation frame of the browser. Presenting a frame waits for the next
 // animation frame (the program's loops run under Asyncify, so the page lives on meanwhile);
 // that wait is the pacing, at the display's own rate. The page scales the canvas with CSS
 // (4:3 kept, pixels sharp) and goes full screen; keys come from its key events with the
@@ -45,6 +45,8 @@ public:
     void WritePalette(const uint8_t *rgb768) override { cvt_TableRgba(rgb768, table); }
     void Copy(const IndexedImage *image, int x, int y, int width, int height) override {
         gfx_CopyToScreen(image, x, y, width, height, frame, SCREEN_WIDTH, SCREEN_HEIGHT);
+    }
+    void Present() override {
         cvt_Row(frame, SCREEN_WIDTH * SCREEN_HEIGHT, table, rgba);
         web_DrawFrame(rgba, SCREEN_WIDTH, SCREEN_HEIGHT);
         web_NextFrame(sta_Counting());

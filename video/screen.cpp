@@ -19,7 +19,6 @@ static int displayState = 0;  // 0 closed, 1 windowed, 2 full screen, 3 stand-in
 static GfxSink *sink = nullptr;
 static GfxSink *display = nullptr;  // the backend gfx_Start chose
 static char windowTitle[256];
-static void (*closeHook)(void) = nullptr;
 static std::atomic<int> closeAsked{0};
 static GfxOverlay *overlay = nullptr;
 static thread_local bool offScreen = false;  // this thread's frames and palettes go nowhere
@@ -42,13 +41,7 @@ static GfxSink *Target(void) {
 
 void gfx_AskClose(void) { closeAsked.store(1); }
 
-// The close button's request is answered on the main thread, between frames.
-static void AnswerClose(void) {
-    if ((closeAsked.load(std::memory_order_relaxed) || sys_Signal()) && closeHook) {
-        closeAsked.store(0);
-        closeHook();
-    }
-}
+int gfx_QuitAsked(void) { return closeAsked.load(std::memory_order_relaxed) || sys_Signal(); }
 
 static void WriteDisplayPalette(void) {
     if (GfxSink *target = Target()) target->WritePalette(displayRgb);
@@ -136,6 +129,7 @@ static void RestoreDesktop(void) { gfx_Exit(); }
 
 int gfx_Init(int fullScreen, int width, int height) {
     if (displayState != 0) return 1;
+    closeAsked.store(0);  // a new screen: no close asked of it yet
     if (sink) {
         displayState = 3;
         return 1;
@@ -162,12 +156,16 @@ int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette
         pal_ApplyLevel(palette, level, displayRgb);
         WriteDisplayPalette();
     }
+    if (GfxSink *target = Target()) target->Copy(image, x, y, width, height);
+    return 1;
+}
+
+void gfx_Present(void) {
+    if (offScreen) return;
     if (GfxSink *target = Target()) {
-        target->Copy(image, x, y, width, height);
+        target->Present();
         sta_Frame();
     }
-    AnswerClose();
-    return 1;
 }
 
 int gfx_Exit(void) {
@@ -183,8 +181,6 @@ void gfx_SetWindowTitle(const char *title) {
     snprintf(windowTitle, sizeof windowTitle, "%s", title);
     if (GfxSink *target = Target()) target->SetTitle(windowTitle);
 }
-
-void gfx_SetCloseHook(void (*hook)(void)) { closeHook = hook; }
 
 // Short slices, so a repaint or the close button is answered within 10 ms.
 static void SleepSlice(double seconds) {
@@ -203,21 +199,16 @@ void gfx_Wait(double seconds) {
         target->Wait(seconds);
     else
         SleepSlice(seconds);
-    AnswerClose();
 }
 
 int gfx_Redraw(void) {
     GfxSink *target = Target();
-    int drawn = target && overlay && target->Redraw();
-    AnswerClose();
-    return drawn;
+    return target && overlay && target->Redraw();
 }
 
 int key_ReadAny(void) {
     GfxSink *target = Target();
-    int key = target ? target->ReadKey() : 0;
-    AnswerClose();
-    return key;
+    return target ? target->ReadKey() : 0;
 }
 
 int key_Read(void) {

@@ -27,15 +27,19 @@ const char *gfx_StartFailure(void);
 // be set, shows a message and ends the program as a start-up failure (SYS_END_START_FAILED).
 int gfx_Init(int fullScreen, int width, int height);
 // Optionally writes the palette with the level applied, then copies the top-left
-// width x height pixels of the image to (x, y) of the screen. One call is one shown frame.
+// width x height pixels of the image to (x, y) of the screen. It only hands the picture over:
+// the loop that drew it shows it with gfx_Present once the frame's work is done.
 int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette, int level,
              int width, int height, int x = 0, int y = 0);
+// Shows the screen as the frame's gfx_Show calls left it (paced; a tool's overlay is drawn over
+// it): one call is one shown frame. A frame that handed nothing over shows the last one again.
+void gfx_Present(void);
 int gfx_Exit(void);
 int gfx_IsOpen(void);
 void gfx_SetWindowTitle(const char *title);
-// The hook runs on the main thread, from the next display call after the close button (or
-// after SIGINT or SIGTERM, see sys_CatchSignals).
-void gfx_SetCloseHook(void (*hook)(void));
+// Whether the window's close button was pressed since gfx_Init, or SIGINT or SIGTERM came (see
+// sys_CatchSignals): the loop then ends the run between frames, as Escape does.
+int gfx_QuitAsked(void);
 
 // Nothing to draw for up to `seconds`: tells the screen (GfxSink::Wait), which answers the
 // desktop and sleeps a little. Callers loop on their own clock; this never waits much longer
@@ -84,8 +88,11 @@ struct GfxSink {
     }
     virtual void Close() {}
     virtual void WritePalette(const uint8_t *rgb768) = 0;
-    // Copies the image rectangle to (x, y) of the screen and shows the screen.
+    // Copies the image rectangle to (x, y) of the screen; shown at the next Present.
     virtual void Copy(const IndexedImage *image, int x, int y, int width, int height) = 0;
+    // Shows the screen as the copies left it, paced like a frame. A stand-in that keeps its own
+    // time (capture) moves it on by one frame here.
+    virtual void Present() {}
     // The next key press: a character code, a VKEY_ code (with VKEY_SHIFT), or 0 for none.
     virtual int ReadKey() { return 0; }
     virtual void SetTitle(const char * /*title*/) {}
@@ -114,7 +121,8 @@ struct GfxOverlay {
     // Every event the window receives, before the backend: true when the overlay took it (a
     // key typed into a panel does not reach the scene). The close request always goes on.
     virtual bool Event(const void *event) = 0;
-    // Draws over the frame, just before the window shows it.
+    // Draws over the frame, just before the window shows it (in gfx_Present or gfx_Redraw,
+    // between frames: never inside a scene's work).
     virtual void Draw() = 0;
 };
 void gfx_SetOverlay(GfxOverlay *overlay);
@@ -129,6 +137,6 @@ int gfx_Redraw(void);
 // palette nor the screen.
 void gfx_KeepThreadOffScreen(void);
 
-// For backends: the close button was pressed (safe from any thread). The close hook then runs
-// on the main thread.
+// For backends: the close button was pressed (safe from any thread); gfx_QuitAsked says so
+// from then on.
 void gfx_AskClose(void);

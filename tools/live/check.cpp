@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/archive.h"
-#include "base/state.h"
 #include "graph/entry.h"
 #include "graph/failure.h"
 #include "graph/param_check.h"
@@ -12,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "program/demo.h"
+#include "program/player.h"
 #include "tools/live/session.h"
 #include "video/screen.h"
 
@@ -55,28 +55,29 @@ int live_Check(const std::string &dir, FILE *out) {
         warnings = out;
         warned.clear();
         err_SetWarningHook(PrintWarning);
-        virtualNanos = 0;
-        tim_Start();
+        DemoPlayer player;
         for (const SceneRow &row : seq_SceneTable) {
             ScriptTrap trap;
-            PlugInEntry *list = nullptr;
             try {
                 checking = row.section;
+                virtualNanos = 0;
+                player.ResetClock();
+                PlugInEntry *list = nullptr;
                 PlugIn *output = demo_BuildScene(row, &list);
+                player.SetScene(row.key, list, output, row.speed);
                 par_CheckNames(list);
-                fadeLevel = 0;
-                sceneSpeed = row.speed;
-                sceneStart = tim_Seconds();
+                player.StartScene(row.key);
                 for (double t : CHECK_TIMES) {
-                    virtualNanos = (int64_t)((sceneStart + t / row.speed) * 1e9);
-                    output->GetStream(256, 256);
+                    virtualNanos = (int64_t)(t / row.speed * 1e9);
+                    if (player.Draw() == PLY_FRAME) gfx_Present();
+                    player.Shown();
                 }
                 fprintf(out, "%s ok\n", row.section);
             } catch (const ScriptError &error) {
                 fprintf(out, "%s\n", live_Describe(row.section, error).c_str());
                 failed = SYS_END_SCRIPT_ERROR;
             }
-            lst_Free(list);
+            player.Release();
         }
     }
     err_SetWarningHook(nullptr);

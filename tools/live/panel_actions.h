@@ -1,9 +1,19 @@
-// What the panels ask of the session. They are drawn while the session is in the middle of a
-// frame (the display draws them just before it shows the frame), so nothing that moves the
-// playback happens there: the requests wait here until the tool's loop applies them
-// (Workbench::Apply).
+// What the panels ask of the session. They are drawn as the frame is shown, and nothing they
+// ask changes the playback or the scene's numbers there: the requests wait here until the
+// tool's loop applies them between frames (Workbench::Apply).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlugInEntry;
+
+// A statement's inline number changed in a panel: every private copy of the statement takes k.
+struct WbNumber {
+    const PlugInEntry *entry;
+    std::string param;  // as the number knows its parameter: " name="
+    float k;
+};
 
 struct WbActions {
     int pause = -1;        // 1 pause, 0 play, -1 nothing
@@ -13,4 +23,5 @@ struct WbActions {
     bool setLoop = false;
     double loopFrom = 0, loopTo = 0;  // music seconds; to <= from clears the loop
     bool writeBack = false;
+    std::vector<WbNumber> numbers;
 };

@@ -50,11 +50,8 @@ Constant *NumberOf(const PlugInEntry *e, const char *name, size_t nameLength) {
 }
 
 void Tweak(GraphPanel *panel, const PlugInEntry *e, const Constant *changed, float k) {
-    // Every private copy of the statement has its own number: all take the change.
-    for (PlugIn *p = e->inputs; p; p = p->next) {
-        Constant *c = p->entry ? nullptr : dynamic_cast<Constant *>(p);
-        if (c && strcmp(c->param, changed->param) == 0) c->k = k;
-    }
+    // The running numbers change between frames (wb_ApplyNumbers); the write-back's list now.
+    panel->changed.push_back({e, changed->param, k});
     if (e->line <= 0) return;
     std::string name = changed->param + 1;
     for (WbTweak &t : panel->tweaks)
@@ -181,6 +178,15 @@ void Row(GraphPanel *panel, const WbTreeRow &row, float scale) {
 }
 
 }  // namespace
+
+void wb_ApplyNumbers(const std::vector<WbNumber> &numbers) {
+    // Every private copy of the statement has its own number: all take the change.
+    for (const WbNumber &n : numbers)
+        for (PlugIn *p = n.entry->inputs; p; p = p->next) {
+            Constant *c = p->entry ? nullptr : dynamic_cast<Constant *>(p);
+            if (c && n.param == c->param) c->k = n.k;
+        }
+}
 
 void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *actions, float scale) {
     panel->draws++;

@@ -27,6 +27,8 @@ struct GraphPanel {
     uint64_t draws = 0;
     // Numbers changed since the last write-back or reload, one per statement line and name.
     std::vector<WbTweak> tweaks;
+    // Numbers changed in this drawing, for the tool's loop to apply (WbActions::numbers).
+    std::vector<WbNumber> changed;
     std::string writeMessage;  // the last write-back's outcome
 };
 
@@ -34,3 +36,5 @@ struct GraphPanel {
 void wb_GraphAttach(GraphPanel *panel, SDL_Renderer *renderer);
 void wb_GraphDetach(GraphPanel *panel);
 void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *actions, float scale);
+// The numbers changed in the panel, into the running statements (between frames).
+void wb_ApplyNumbers(const std::vector<WbNumber> &numbers);

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/state.h"
-#include "graph/failure.h"
 #include "graph/plugin.h"
 #include "tools/live/panel_tree.h"
 
@@ -20,29 +18,11 @@ const PlugInEntry *Chosen(const LiveSession &session, const ValuesPanel *panel) 
     return e && dynamic_cast<Value *>(e->instance) ? e : nullptr;
 }
 
-// The statement's value at scene times now .. now + span: the scene clock is set for each
-// request (tim_SceneTime() = (tim_Seconds() - sceneStart) * sceneSpeed) and put back, with
-// measuring off so that the meters keep the scene's own requests only. A request that fails
-// leaves the rest of the curve out.
-void AskFuture(ValuesPanel *panel, PlugIn *value, double now) {
-    double savedStart = sceneStart, savedNow = timeNow;
-    bool measuring = plgMeasuring;
-    plg_SetMeasuring(false);
-    double speed = sceneSpeed != 0 ? sceneSpeed : 1.0;
-    panel->futureFailed = false;
-    try {
-        ScriptTrap trap;
-        for (int i = 0; i < WB_VALUE_FUTURE; i++) {
-            double t = now + WB_VALUE_SPAN_SECONDS * i / (WB_VALUE_FUTURE - 1);
-            sceneStart = tim_Seconds() - t / speed;
-            panel->future[i] = value->GetValue();
-        }
-    } catch (const ScriptError &) {
-        panel->futureFailed = true;
-    }
-    sceneStart = savedStart;
-    timeNow = savedNow;
-    plg_SetMeasuring(measuring);
+// The statement's value at scene times now .. now + span, asked of the player, which puts its
+// clock back. A request that fails leaves the rest of the curve out.
+void AskFuture(LiveSession &session, ValuesPanel *panel, PlugIn *value, double now) {
+    panel->futureFailed =
+        !session.AskAhead(value, now, now + WB_VALUE_SPAN_SECONDS, WB_VALUE_FUTURE, panel->future);
 }
 
 }  // namespace
@@ -69,7 +49,7 @@ void wb_SampleValue(const LiveSession &session, ValuesPanel *panel) {
     panel->count = std::min(panel->count + 1, (int)WB_VALUE_HISTORY);
 }
 
-void wb_DrawValues(const LiveSession &session, ValuesPanel *panel, float scale) {
+void wb_DrawValues(LiveSession &session, ValuesPanel *panel, float scale) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.45f + 16 * scale), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(display.x * 0.5f - 8 * scale, display.y * 0.25f), ImGuiCond_FirstUseEver);
@@ -100,7 +80,7 @@ void wb_DrawValues(const LiveSession &session, ValuesPanel *panel, float scale) 
     double now = session.SceneSeconds();
     ImGui::SameLine();
     ImGui::Text("%s  now %.4g at %.2f s", entry->type, entry->instance->meter.value, now);
-    if (panel->stateless) AskFuture(panel, entry->instance, now);
+    if (panel->stateless) AskFuture(session, panel, entry->instance, now);
 
     // The plot: scene time across, the values' range up.
     ImVec2 origin = ImGui::GetCursorScreenPos();

@@ -33,4 +33,4 @@ struct ValuesPanel {
 
 // Once every drawn frame, shown or not: the history of the chosen statement.
 void wb_SampleValue(const LiveSession &session, ValuesPanel *panel);
-void wb_DrawValues(const LiveSession &session, ValuesPanel *panel, float scale);
+void wb_DrawValues(LiveSession &session, ValuesPanel *panel, float scale);

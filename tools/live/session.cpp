@@ -14,11 +14,9 @@
 #include "graph/param_check.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
-#include "intro3d/render.h"
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/regular_file.h"
-#include "png/png.h"
 #include "program/demo.h"
 #include "program/timeline.h"
 #include "video/screen.h"
@@ -42,18 +40,6 @@ const double SEEK_SECONDS = 5.0, SEEK_FINE_SECONDS = 1.0;
 // Each frame's share in the running averages of what the frame and its statements cost: about
 // the last second at 60 frames a second.
 const double METER_WEIGHT = 1.0 / 60;
-
-bool IsSceneKey(int key) {
-    for (const SceneRow &row : seq_SceneTable)
-        if (row.key == key) return true;
-    return false;
-}
-
-const SceneRow *RowOf(int key) {
-    for (const SceneRow &row : seq_SceneTable)
-        if (row.key == key) return &row;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -89,9 +75,6 @@ LiveSession::LiveSession(const std::string &folder) : dir(folder), scriptPath(fo
     err_SetWarningHook(CollectWarning);
     watch.Add(dir + "/brumtolin.plg");
     watch.Add(dir + "/brumtolin.dat");
-    seq.current = seq.pending = seq_SceneTable[0].key;
-    frame = img_Create(640, 480);
-    seq.frame = frame;
 }
 
 LiveSession::~LiveSession() {
@@ -100,19 +83,7 @@ LiveSession::~LiveSession() {
         warningSession = nullptr;
         err_SetWarningHook(nullptr);
     }
-    FreeScenes();
-    if (introLoaded) r3d_Free(0);
-    for (IndexedImage *t : textures) img_Destroy(t);
-    free(introPalette);
-    img_Destroy(frame);
-}
-
-void LiveSession::FreeScenes() {
-    for (const SceneRow &row : seq_SceneTable) {
-        lst_Free(seq.lists[row.key]);
-        seq.lists[row.key] = nullptr;
-        seq.outputs[row.key] = nullptr;
-    }
+    player.Release();
 }
 
 double LiveSession::Bps() const { return (double)mus_BytesPerSecond(); }
@@ -134,33 +105,16 @@ struct SceneBuild {
     double seconds = 0;  // the whole build, first frames included
     // The intro, read with the first build only: its palette, textures and 3D scene.
     bool introWanted = false;  // this build was to read the intro
-    bool intro = false, introLoaded = false;  // it did; with what result
-    Palette *introPalette = nullptr;
-    IndexedImage *textures[3] = {};
+    bool introRead = false;    // it did (what could be read is in intro)
+    DemoIntro intro{};
 
     ~SceneBuild() {
         for (PlugInEntry *list : lists) lst_Free(list);
-        free(introPalette);
-        for (IndexedImage *t : textures) img_Destroy(t);
+        intro_Free(&intro);
     }
 };
 
 namespace {
-
-// The intro is not part of what reloads: its pictures and 3D scene are read once, by the first
-// build; frame is where the 3D scene will draw.
-void LoadIntro(SceneBuild *build, IndexedImage *frame) {
-    build->intro = true;
-    build->introPalette = pal_Load("01/lepo1.pal");
-    const char *names[3] = {"01/tb.png", "01/tm.png", "01/tf.png"};
-    for (int i = 0; i < 3; i++) {
-        build->textures[i] = png_LoadImage(names[i]);
-        if (!build->textures[i] || build->textures[i]->width != 256 || build->textures[i]->height != 256) return;
-    }
-    build->introLoaded = build->introPalette && frame &&
-                         r3d_Load(0, "01/lepo1.3ds", build->textures[0]->pixels, build->textures[2]->pixels,
-                                  build->textures[1]->pixels, frame->pixels);
-}
 
 bool SameText(const char *a, const char *b) { return (!a || !b) ? a == b : strcmp(a, b) == 0; }
 
@@ -188,7 +142,12 @@ void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFram
     buildWarnings = &build->warnings;
     build->error = live_OpenFiles(dir);
     if (build->error.empty()) {
-        if (intro) LoadIntro(build, introFrame);
+        // The intro is not part of what reloads: it is read once, by the first build, and a
+        // part that is missing leaves it black.
+        if (intro) {
+            build->introRead = true;
+            (void)intro_Load(&build->intro, introFrame);
+        }
         for (int i = 0; i < SEQ_SCENES; i++) {
             const SceneRow &row = seq_SceneTable[i];
             try {
@@ -203,12 +162,7 @@ void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFram
                 build->outputs[i] = demo_BuildLoaded(loaded);
                 build->lists[i] = loaded;
                 par_CheckNames(loaded);
-                if (trial) {
-                    fadeLevel = 0;
-                    sceneSpeed = row.speed;
-                    sceneStart = tim_Seconds();
-                    build->outputs[i]->GetStream(256, 256);
-                }
+                if (trial) ply_TryFrame(build->outputs[i], row.speed);
                 double took = tim_Seconds() - sceneStarted;
                 if (trial && took > limit) {
                     char why[200];
@@ -254,13 +208,10 @@ std::string live_OpenFiles(const std::string &dir) {
 
 // Takes a finished build: swaps its scenes in, or reports why not; the old scenes stay then.
 int LiveSession::Adopt(SceneBuild *build) {
-    if (build->introWanted && !build->intro) introTried = false;  // the files could not be opened
-    if (build->intro) {
-        introLoaded = build->introLoaded;
-        introPalette = build->introPalette;
-        std::copy(build->textures, build->textures + 3, textures);
-        build->introPalette = nullptr;
-        std::fill(build->textures, build->textures + 3, nullptr);
+    if (build->introWanted && !build->introRead) introTried = false;  // the files could not be opened
+    if (build->introRead) {
+        player.SetIntro(build->intro);
+        build->intro = DemoIntro{};
     }
     lastBuildSeconds = build->seconds;
     // The warnings shown are the newest script's, whether or not its scenes could be taken: the
@@ -289,7 +240,7 @@ int LiveSession::Adopt(SceneBuild *build) {
             // The same statements, perhaps moved up or down the file; numbers changed in the
             // running graph (the workbench's tweaks) and not written go back to the script's.
             size_t n = 0;
-            for (PlugInEntry *e = seq.lists[key]; e; e = e->next) {
+            for (PlugInEntry *e = player.SceneList(key); e; e = e->next) {
                 if (n < build->lines[i].size()) e->line = build->lines[i][n++];
                 for (PlugIn *p = e->inputs; p; p = p->next)
                     if (Constant *c = p->entry ? nullptr : dynamic_cast<Constant *>(p))
@@ -297,14 +248,9 @@ int LiveSession::Adopt(SceneBuild *build) {
             }
             continue;
         }
-        lst_Free(seq.lists[key]);
-        seq.lists[key] = build->lists[i];
-        seq.outputs[key] = build->outputs[i];
-        seq.speeds[key] = seq_SceneTable[i].speed;
+        player.SetScene(key, build->lists[i], build->outputs[i], seq_SceneTable[i].speed);
         build->lists[i] = nullptr;
-        broken[key] = false;
     }
-    sceneSpeed = phase == LIVE_SCENES ? seq.speeds[seq.current] : 1.0;
     lastError.clear();
     lastErrorLine = 0;
     reloads++;
@@ -312,7 +258,7 @@ int LiveSession::Adopt(SceneBuild *build) {
     time_t now = time(nullptr);
     strftime(stamp, sizeof stamp, "ok %H:%M:%S", localtime(&now));
     lastReload = stamp;
-    redraw = true;
+    player.AskRedraw();
     return 1;
 }
 
@@ -322,7 +268,7 @@ bool LiveSession::Reload() {
     SceneBuild build;
     build.introWanted = !introTried;
     introTried = true;
-    BuildAll(dir, &build, frame, build.introWanted, 0);
+    BuildAll(dir, &build, player.Frame(), build.introWanted, 0);
     return Adopt(&build) > 0;
 }
 
@@ -335,7 +281,7 @@ void LiveSession::StartBuild(bool keep) {
     building.reset(new SceneBuild());
     for (int i = 0; i < SEQ_SCENES; i++) {
         int key = seq_SceneTable[i].key;
-        if (keep && !broken[key]) building->old[i] = seq.lists[key];
+        if (keep && !player.Broken(key)) building->old[i] = player.SceneList(key);
     }
     buildDone = false;
     reportedSlow = false;
@@ -345,7 +291,7 @@ void LiveSession::StartBuild(bool keep) {
     bool intro = building->introWanted;
     SceneBuild *build = building.get();
     std::string folder = dir;
-    IndexedImage *introFrame = frame;
+    IndexedImage *introFrame = player.Frame();
     double limit = buildLimit;
     builder = std::thread([this, build, folder, introFrame, intro, limit] {
         gfx_KeepThreadOffScreen();
@@ -415,64 +361,25 @@ bool LiveSession::AbandonBuild() {
     return true;
 }
 
-void LiveSession::Thaw() {
-    if (!paused) return;
-    double now = tim_Seconds();
-    sceneStart += now - pausedAt;
-    pausedAt = now;
-}
-
-void LiveSession::SeekTo(int64_t bytes) {
-    if (bytes < 0) bytes = 0;
-    int64_t reached = mus_Seek((int)std::min<int64_t>(bytes, INT32_MAX));
-    if (reached >= 0) bytes = reached;
-    Thaw();
-    double now = tim_Seconds();
-    ended = false;
-    redraw = true;
-    DemoPoint at = tml_AtPosition(bytes, (int)Bps());
-    if (at.phase == DEMO_BLANK || at.phase == DEMO_INTRO) {
-        phase = at.phase == DEMO_BLANK ? LIVE_BLACK : LIVE_INTRO;
-        sceneSpeed = 1.0;
-        fadeLevel = 0;
-        sceneStart = now - at.phaseTime;
-        return;
+LivePhase LiveSession::Phase() const {
+    switch (player.Phase()) {
+    case DEMO_BLANK: return LIVE_BLACK;
+    case DEMO_INTRO: return LIVE_INTRO;
+    default: return LIVE_SCENES;
     }
-    // Past the last position the last scene stays on, as far into it as the music is.
-    int key = tml_SceneAt(bytes);
-    if (phase != LIVE_SCENES || key != seq.current || seq.fadingOut) seq_Jump(&seq, key);
-    phase = LIVE_SCENES;
-    sceneSpeed = seq.speeds[key] > 0 ? seq.speeds[key] : RowOf(key)->speed;
-    sceneStart = now - (double)(bytes - tml_SceneStart(key, (int)Bps())) / Bps();
 }
 
-void LiveSession::JumpToScene(int key) { SeekTo(tml_SceneStart(key, (int)Bps())); }
+void LiveSession::SeekTo(int64_t bytes) { player.SeekPosition(bytes); }
+
+void LiveSession::JumpToScene(int key) { player.JumpToScene(key); }
 
 void LiveSession::SeekBy(double seconds) { SeekTo(mus_Position() + (int64_t)llround(seconds * Bps())); }
-
-void LiveSession::SetPaused(bool pause) {
-    if (pause == paused) return;
-    if (pause) {
-        pausedAt = tim_Seconds();
-        paused = true;
-    } else {
-        Thaw();
-        paused = false;
-    }
-    mus_Pause(pause ? 1 : 0);
-}
-
-void LiveSession::RestartScene() {
-    Thaw();
-    sceneStart = tim_Seconds();
-    redraw = true;
-}
 
 bool LiveSession::Key(int key) {
     if (key == KEY_ESCAPE) return false;
     int named = key & ~VKEY_SHIFT;
     bool shift = key & VKEY_SHIFT;
-    if (IsSceneKey(key)) {
+    if (seq_IsSceneKey(key)) {
         JumpToScene(key);
     } else if (named == VKEY_LEFT || named == VKEY_RIGHT) {
         double step = shift ? SEEK_FINE_SECONDS : SEEK_SECONDS;
@@ -480,7 +387,7 @@ bool LiveSession::Key(int key) {
     } else if (named == VKEY_F5) {
         reloadAsked = true;
     } else if (named == VKEY_F6) {
-        SetPaused(!paused);
+        SetPaused(!Paused());
     } else if (named == VKEY_F7) {
         RestartScene();
     } else if (key > 0 && key <= 0xFF) {
@@ -490,69 +397,52 @@ bool LiveSession::Key(int key) {
 }
 
 bool LiveSession::Frame() {
-    if (loopTo > loopFrom && !paused && mus_Position() >= (int64_t)(loopTo * Bps())) SeekTo((int64_t)(loopFrom * Bps()));
-    if (paused && !redraw) return false;
-    Thaw();
-    redraw = false;
-    if (phase != LIVE_SCENES) {
-        double t = tim_SceneTime();
-        if (phase == LIVE_BLACK && t >= DEMO_BLANK_SECONDS) {
-            phase = LIVE_INTRO;
-            sceneStart += DEMO_BLANK_SECONDS;
-            t -= DEMO_BLANK_SECONDS;
-        }
-        if (phase == LIVE_INTRO && t >= DEMO_INTRO_SECONDS) {
-            // As in the demo: the first scene comes on without a fade.
-            seq_Jump(&seq, seq_SceneTable[0].key);
-            fadeLevel = 0;
-            phase = LIVE_SCENES;
-            sceneStart = tim_Seconds();
-        } else {
-            memset(frame->pixels, 0, (size_t)frame->width * frame->height);
-            if (phase == LIVE_INTRO && introLoaded) r3d_Render(0, (float)(t * DEMO_INTRO_FRAMES_PER_SECOND));
-            if (introPalette) gfx_Show(frame, introPalette, 1, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-            return introPalette != nullptr;
-        }
-    }
-    int scene = seq.current;
+    int scene = player.Scene();
     bool drawn = false;
-    ScriptTrap trap;
-    if (seq.outputs[scene] && !broken[scene]) {
+    {
+        ScriptTrap trap;
+        const SceneRow *row = seq_Row(player.Phase() == DEMO_SCENES ? scene : seq_SceneTable[0].key);
         try {
-            warningSection = RowOf(scene)->section;
+            warningSection = row->section;
             plg_SetMeasuring(true);
-            seq_Frame(&seq);
+            drawn = player.Draw() == PLY_FRAME;
             plg_SetMeasuring(false);
-            drawn = true;
         } catch (const ScriptError &error) {
+            // The scene is left out until it is built again; the rest goes on.
             plg_SetMeasuring(false);
-            broken[scene] = true;
-            lastError = live_Describe(RowOf(scene)->section, error);
+            scene = player.DrawnScene();
+            player.SetBroken(scene);
+            lastError = live_Describe(seq_Row(scene) ? seq_Row(scene)->section : row->section, error);
             lastErrorLine = error.line;
         }
-        if (drawn) FoldMeters();
     }
-    if (!paused && !ended) {
+    if (drawn) {
+        if (player.Phase() == DEMO_SCENES) FoldMeters();
+        gfx_Present();
+    }
+    player.Shown();
+    if (!player.Paused()) {
         int key = passKey;
         passKey = 0;
-        if (!seq_Input(&seq, key, mus_Position())) ended = true;
+        player.Input(key);
     }
     return drawn;
 }
 
 std::string LiveSession::Hud() const {
     char line[512];
-    const SceneRow *row = RowOf(seq.current);
+    const SceneRow *row = seq_Row(player.Scene());
     int position = mus_Position();
+    LivePhase phase = Phase();
     const char *where = phase == LIVE_BLACK ? "black" : phase == LIVE_INTRO ? "intro" : nullptr;
-    double sceneTime = paused ? (pausedAt - sceneStart) * sceneSpeed : tim_SceneTime();
+    double sceneTime = player.SceneSeconds();
     char scene[96];
     if (where)
         snprintf(scene, sizeof scene, "%s %.1f s", where, sceneTime);
     else
-        snprintf(scene, sizeof scene, "scene %c (%s) %.1f s", seq.current, row ? row->section : "?", sceneTime);
+        snprintf(scene, sizeof scene, "scene %c (%s) %.1f s", player.Scene(), row ? row->section : "?", sceneTime);
     snprintf(line, sizeof line, "live | %s | music %.2f s (%d B) | %s | reload %s%s%s", scene,
-             position / Bps(), position, paused ? "paused" : ended ? "end of music" : "playing",
+             position / Bps(), position, Paused() ? "paused" : player.MusicEnded() ? "end of music" : "playing",
              lastReload.c_str(), lastError.empty() ? "" : " | ", lastError.c_str());
     return line;
 }
@@ -570,7 +460,7 @@ void LiveSession::FoldMeters() {
         m.ticks = 0;
         m.requests = 0;
     };
-    for (PlugInEntry *e = seq.lists[seq.current]; e; e = e->next) {
+    for (PlugInEntry *e = player.SceneList(player.Scene()); e; e = e->next) {
         if (e->instance) fold(e->instance);
         for (PlugIn *p = e->inputs; p; p = p->next)
             if (p->entry && p != e->instance) fold(p);  // the statement's inline expressions
@@ -582,28 +472,24 @@ void LiveSession::FoldMeters() {
 double LiveSession::Average(const PlugIn *plugin) { return plugin ? plugin->meter.averageMicros : 0; }
 
 const PlugInEntry *LiveSession::SceneList() const {
-    if (phase != LIVE_SCENES || broken[seq.current]) return nullptr;
-    return seq.lists[seq.current];
+    if (Phase() != LIVE_SCENES || player.Broken(player.Scene())) return nullptr;
+    return player.SceneList(player.Scene());
 }
 
 PlugIn *LiveSession::SceneOutput() const {
-    if (phase != LIVE_SCENES || broken[seq.current]) return nullptr;
-    return seq.outputs[seq.current];
+    if (Phase() != LIVE_SCENES || player.Broken(player.Scene())) return nullptr;
+    return player.SceneOutput(player.Scene());
 }
-
-double LiveSession::SceneSeconds() const { return paused ? (pausedAt - sceneStart) * sceneSpeed : tim_SceneTime(); }
 
 double LiveSession::MusicSeconds() const { return mus_Position() / Bps(); }
 
-void LiveSession::SetLoop(double fromSeconds, double toSeconds) {
-    loopFrom = fromSeconds;
-    loopTo = toSeconds > fromSeconds ? toSeconds : fromSeconds;
-}
-
-bool LiveSession::Loop(double *fromSeconds, double *toSeconds) const {
-    *fromSeconds = loopFrom;
-    *toSeconds = loopTo;
-    return loopTo > loopFrom;
+bool LiveSession::AskAhead(PlugIn *value, double from, double to, int n, float *out) {
+    bool measuring = plgMeasuring;
+    plg_SetMeasuring(false);
+    ScriptTrap trap;
+    bool ok = player.AskAhead(value, from, to, n, out);
+    plg_SetMeasuring(measuring);
+    return ok;
 }
 
 std::vector<LiveProblem> LiveSession::Problems() const {

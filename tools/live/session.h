@@ -22,7 +22,7 @@
 
 #include "base/image.h"
 #include "graph/failure.h"
-#include "program/sequencer.h"
+#include "program/player.h"
 #include "tools/live/file_watch.h"
 
 enum LivePhase { LIVE_BLACK, LIVE_INTRO, LIVE_SCENES };
@@ -93,15 +93,17 @@ public:
     void SeekTo(int64_t bytes);
     void JumpToScene(int key);
     void SeekBy(double seconds);
-    void SetPaused(bool paused);
-    bool Paused() const { return paused; }
-    void RestartScene();  // scene time from 0; the music goes on
+    void SetPaused(bool paused) { player.SetPaused(paused); }
+    bool Paused() const { return player.Paused(); }
+    void RestartScene() { player.RestartScene(); }  // scene time from 0; the music goes on
 
     // One key press: 1-9, 0, T jump; Left/Right seek 5 s (with shift 1 s); F5 reloads; F6
     // pauses; F7 restarts the scene; other keys go to the scenes. False for Escape.
     bool Key(int key);
-    // One frame of what the phase shows; false when nothing was drawn (paused with nothing
-    // new, or a scene without a working graph), so the caller may wait instead.
+    // One frame of the player: drawn, shown (the workbench's panels are drawn as it is shown),
+    // then the key for the scenes and the music's switches taken. False when nothing was drawn
+    // (paused with nothing new, or a scene without a working graph), so the caller may show the
+    // panels alone or wait instead.
     bool Frame();
 
     std::string Hud() const;
@@ -118,8 +120,8 @@ public:
     // A warning about a statement, kept once per reload (a section many scenes include is
     // warned about with the first).
     void AddWarning(const PlugInEntry *where, const char *section, const char *message);
-    LivePhase Phase() const { return phase; }
-    int Scene() const { return seq.current; }
+    LivePhase Phase() const;
+    int Scene() const { return player.Scene(); }
     int Reloads() const { return reloads; }
     double LastBuildSeconds() const { return lastBuildSeconds; }
 
@@ -131,11 +133,14 @@ public:
     PlugIn *SceneOutput() const;
     double FrameMicros() const { return frameMicros; }
     static double Average(const PlugIn *plugin);  // microseconds a frame, of one plug-in
-    double SceneSeconds() const;  // the scene time now (paused: where it stopped)
+    double SceneSeconds() const { return player.SceneSeconds(); }  // paused: where it stopped
     double MusicSeconds() const;
     // A range of the music that plays again and again, with its scenes; to <= from: none.
-    void SetLoop(double fromSeconds, double toSeconds);
-    bool Loop(double *fromSeconds, double *toSeconds) const;
+    void SetLoop(double fromSeconds, double toSeconds) { player.SetLoop(fromSeconds, toSeconds); }
+    bool Loop(double *fromSeconds, double *toSeconds) const { return player.Loop(fromSeconds, toSeconds); }
+    // A value of the shown scene asked ahead at n scene times from..to (the Values panel's
+    // curve); false when a request failed. The scene's clock is put back, nothing is measured.
+    bool AskAhead(PlugIn *value, double from, double to, int n, float *out);
 
 private:
     void FreeScenes();
@@ -144,19 +149,12 @@ private:
     void StartBuild(bool keep);
     int Adopt(SceneBuild *build);
     void FoldMeters();
-    void Thaw();  // while paused: the scene time stays where it stopped
     double Bps() const;
 
     std::string dir, scriptPath;
-    Sequencer seq{};
-    LivePhase phase = LIVE_SCENES;
+    DemoPlayer player;
     FileWatch watch;
-    bool paused = false;
-    bool redraw = true;  // something changed that a paused screen must show
-    double pausedAt = 0;
     int passKey = 0;     // a key for the scenes, taken by the next frame
-    bool broken[256] = {};
-    bool ended = false;  // the music has passed its last position
     int reloads = 0;
     std::string lastError, lastReload = "none";
     int lastErrorLine = 0;
@@ -177,10 +175,5 @@ private:
     double buildLimit = LIVE_MAX_BUILD_SECONDS;
     double frameMicros = 0;
     double lastBuildSeconds = 0;
-    double loopFrom = 0, loopTo = 0;
-    // The intro: its frame, palette and whether its 3D scene could be loaded.
-    bool introTried = false, introLoaded = false;
-    IndexedImage *frame = nullptr;
-    Palette *introPalette = nullptr;
-    IndexedImage *textures[3] = {};
+    bool introTried = false;  // the first build reads the intro
 };

@@ -174,6 +174,8 @@ void Workbench::Draw() {
     wb_SampleValue(*session, &p.values);
     wb_DrawTimeline(*session, &p.timeline, &p.actions, scale);
     wb_DrawGraph(*session, &p.graph, &p.actions, scale);
+    for (WbNumber &n : p.graph.changed) p.actions.numbers.push_back(std::move(n));
+    p.graph.changed.clear();
     wb_DrawValues(*session, &p.values, scale);
     wb_DrawProblems(*session, &p.problems, scale);
     ImGui::Render();
@@ -188,6 +190,7 @@ void Workbench::Apply() {
     if (a.jumpKey) session->JumpToScene(a.jumpKey);
     if (a.seek) session->SeekTo(a.seekBytes);
     if (a.setLoop) session->SetLoop(a.loopFrom, a.loopTo);
+    wb_ApplyNumbers(a.numbers);
     if (a.writeBack && !p.graph.tweaks.empty()) {
         std::string why, written;
         if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, &written, &why)) {

@@ -9,7 +9,7 @@
 //     Workbench bench(&session);
 //     gfx_SetOverlay(&bench);      // before gfx_Init: the window attaches it
 //     ... each iteration, outside session.Frame():
-//     bench.Apply();               // what the panels asked: seek, pause, jump, loop, write back
+//     bench.Apply();               // what the panels asked: seek, pause, jump, loop, numbers, write back
 //     when paused with nothing drawn: gfx_Redraw() (the panels are drawn with every shown frame)
 //     std::string script = bench.TakeWrittenScript();  // bytes a write-back put on disk, once
 //     ... gfx_Exit() detaches it; gfx_SetOverlay(nullptr) before the workbench goes.
@@ -38,9 +38,8 @@ public:
     bool Event(const void *event) override;  // SDL_Event *
     void Draw() override;
 
-    // Applies what the panels asked since the last call. Not from within Draw: the panels are
-    // drawn in the middle of the session's frame, and seeking or jumping there would change the
-    // sequencer under it.
+    // Applies what the panels asked since the last call (seeks, pause, loop, changed numbers,
+    // write-back), between frames: never from within Draw, which runs as a frame is shown.
     void Apply();
     // The exact bytes of brumtolin.plg the last write-back wrote, once; "" when none since the
     // last call. The session may compare them with the file to tell its own change from the

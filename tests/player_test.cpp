@@ -1,5 +1,6 @@
-// The scene sequencer on a fake clock, a fake music position and scripted keys: the fade
-// sequence, manual and automatic switches and their interplay, and the end of the music.
+// The demo player on a fake clock, a fake music position and scripted keys, run by the
+// program's loop: the fade sequence, manual and automatic switches and their interplay, the
+// end of the music, and the quit answers (Escape, the close button) in every phase.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,7 +8,7 @@
 #include "base/state.h"
 #include "graph/plugin.h"
 #include "platform/music.h"
-#include "program/sequencer.h"
+#include "program/player.h"
 #include "support/fakes.h"
 
 namespace {
@@ -57,8 +58,7 @@ struct SequencerHarness {
     std::vector<Draw> log;
     std::vector<TestOutput *> outputs;
     std::map<size_t, int64_t> positions;  // frames drawn -> music position from then on
-    Sequencer seq{};
-    IndexedImage *frame = img_Create(640, 480);
+    DemoPlayer demo;
     IndexedImage *endPicture = img_Create(640, 480);
     Palette palette{};
 
@@ -68,12 +68,9 @@ struct SequencerHarness {
         gfx_Init(0, 640, 480);
         for (const SceneRow &row : seq_SceneTable) {
             outputs.push_back(new TestOutput(row.key, &log));
-            seq.outputs[row.key] = outputs.back();
-            seq.speeds[row.key] = row.speed;
+            demo.SetScene(row.key, nullptr, outputs.back(), row.speed);
         }
-        seq.frame = frame;
-        seq.endPicture = endPicture;
-        seq.endPalette = &palette;
+        demo.SetPictures(nullptr, nullptr, endPicture, &palette);
         player.position = [this] {
             int64_t p = 0;
             for (auto &[at, value] : positions)
@@ -90,15 +87,16 @@ struct SequencerHarness {
         gfx_Exit();
         gfx_SetSink(nullptr);
         for (TestOutput *o : outputs) delete o;
-        img_Destroy(frame);
         img_Destroy(endPicture);
     }
-    // Runs until Escape after the given number of frames; returns (scene, level) per frame
-    // drawn by the main loop.
+    // Runs from the first scene until Escape after the given number of frames; returns
+    // (scene, level) per frame drawn after the first scene's first one.
     std::vector<std::pair<int, int>> Run(size_t frames) {
         sink.keys[frames] = 27;
-        seq_Begin(&seq, '1');
-        EXPECT_EQ(seq_Run(&seq), SEQ_ESCAPE);
+        demo.StartScenes();
+        ply_Run(&demo);
+        EXPECT_TRUE(demo.QuitAsked());
+        EXPECT_FALSE(demo.Ended());
         std::vector<std::pair<int, int>> shown;
         for (size_t i = 1; i < log.size(); i++) shown.push_back({log[i].scene, log[i].level});
         return shown;
@@ -200,10 +198,167 @@ TEST(Sequencer, AutomaticRowsWinOverManualKeys) {
 TEST(Sequencer, EndOfMusicRunsTheEndPictureWhateverTheScene) {
     SequencerHarness h;
     h.positions[3] = 17000001;
-    seq_Begin(&h.seq, '1');
-    EXPECT_EQ(seq_Run(&h.seq), SEQ_END_OF_MUSIC);
+    h.demo.StartScenes();
+    ply_Run(&h.demo);
+    EXPECT_TRUE(h.demo.Ended());
+    EXPECT_FALSE(h.demo.QuitAsked());
     EXPECT_EQ(h.log.size(), 3u);
     EXPECT_GT(h.sink.endFrames, 100);  // 9.2 s of cover frames
+}
+
+}  // namespace
+
+namespace {
+
+// A scene output that shows a small picture, as a Screen does.
+class ShowingOutput : public Stream {
+public:
+    ShowingOutput() : Stream(nullptr, nullptr) {}
+    IndexedImage *GetStream(int, int) override {
+        gfx_Show(image, &palette, fadeLevel != 0, fadeLevel, 4, 4);
+        return nullptr;
+    }
+    IndexedImage *image = img_Create(4, 4);
+    Palette palette{};
+    ~ShowingOutput() override { img_Destroy(image); }
+};
+
+// The phase of every frame shown, and after how many shown frames each key was read.
+class OrderSink : public GfxSink {
+public:
+    void WritePalette(const uint8_t *) override {}
+    void Copy(const IndexedImage *, int, int, int, int) override {
+        frames.push_back(demo->Phase());
+        if (onFrame) onFrame(demo->Phase());
+    }
+    int ReadKey() override {
+        keyReads.push_back(frames.size());
+        int key = pending;
+        pending = 0;
+        return key;
+    }
+    const DemoPlayer *demo = nullptr;
+    std::vector<DemoPhase> frames;
+    std::vector<size_t> keyReads;
+    int pending = 0;  // the next key read's answer
+    std::function<void(DemoPhase)> onFrame;
+};
+
+// The whole running order on a fake clock: the title, black, intro and scenes, with pictures,
+// an intro palette and eleven small scenes, and music that follows the clock.
+struct OrderHarness {
+    FakeClock clock{0.01};
+    OrderSink sink;
+    FakePlayer music;
+    DemoPlayer demo;
+    IndexedImage *title = img_Create(640, 480), *endPicture = img_Create(640, 480);
+    Palette titlePalette{}, endPalette{};
+    std::vector<ShowingOutput *> outputs;
+
+    OrderHarness() {
+        sink.demo = &demo;
+        gfx_SetSink(&sink);
+        gfx_Init(0, 640, 480);
+        music.position = [this] { return (int64_t)(clock.Now() * 176400); };
+        mus_SetPlayer(&music);
+        mus_Open("x.mp3");
+        DemoIntro intro{};
+        intro.palette = (Palette *)calloc(1, sizeof(Palette));
+        demo.SetIntro(intro);
+        demo.SetPictures(title, &titlePalette, endPicture, &endPalette);
+        for (const SceneRow &row : seq_SceneTable) {
+            outputs.push_back(new ShowingOutput());
+            demo.SetScene(row.key, nullptr, outputs.back(), row.speed);
+        }
+    }
+    ~OrderHarness() {
+        demo.Release();
+        mus_Close();
+        mus_SetPlayer(nullptr);
+        gfx_Exit();
+        gfx_SetSink(nullptr);
+        for (ShowingOutput *o : outputs) delete o;
+        img_Destroy(title);
+        img_Destroy(endPicture);
+    }
+    size_t First(DemoPhase phase) const {
+        return (size_t)(std::find(sink.frames.begin(), sink.frames.end(), phase) - sink.frames.begin());
+    }
+    bool KeyReadAfter(size_t framesShown) const {
+        return std::find(sink.keyReads.begin(), sink.keyReads.end(), framesShown) != sink.keyReads.end();
+    }
+};
+
+TEST(Player, RunsTheOrderAndReadsAKeyAfterEveryFrameButTheBlackAndTheFirstScene) {
+    OrderHarness h;
+    int sceneFrames = 0;
+    h.sink.onFrame = [&](DemoPhase phase) {
+        if (phase == DEMO_SCENES && ++sceneFrames == 5) h.sink.pending = KEY_ESCAPE;
+    };
+    h.demo.StartTitle();
+    ply_Run(&h.demo);
+    ASSERT_TRUE(h.demo.QuitAsked());
+    // The phases in order, each a run of frames.
+    std::vector<DemoPhase> order;
+    for (DemoPhase p : h.sink.frames)
+        if (order.empty() || order.back() != p) order.push_back(p);
+    EXPECT_EQ(order, (std::vector<DemoPhase>{DEMO_TITLE, DEMO_BLANK, DEMO_INTRO, DEMO_SCENES}));
+    size_t blank = h.First(DEMO_BLANK), scenes = h.First(DEMO_SCENES);
+    // The title's last frame is followed by a key read; the two black frames after it are not.
+    EXPECT_TRUE(h.KeyReadAfter(blank - 2));
+    EXPECT_FALSE(h.KeyReadAfter(blank - 1));
+    EXPECT_FALSE(h.KeyReadAfter(blank));
+    EXPECT_TRUE(h.KeyReadAfter(blank + 1));
+    // The first scene's first frame is not followed by one; every later frame is.
+    EXPECT_FALSE(h.KeyReadAfter(scenes + 1));
+    for (size_t n = scenes + 2; n <= h.sink.frames.size(); n++) EXPECT_TRUE(h.KeyReadAfter(n)) << n;
+    EXPECT_EQ(h.sink.frames.size(), scenes + 5);
+    // One second of black and ten of intro, a frame or so either way.
+    EXPECT_TRUE(h.music.playing);
+    EXPECT_EQ(h.demo.Scene(), seq_SceneTable[0].key);
+}
+
+// Escape and the close button end the run in every phase: no frame is drawn after the key is
+// read, nor after the close button is pressed.
+TEST(Player, EscapeAndTheCloseButtonEndEveryPhase) {
+    for (DemoPhase phase : {DEMO_TITLE, DEMO_BLANK, DEMO_INTRO, DEMO_SCENES}) {
+        for (bool closeButton : {false, true}) {
+            OrderHarness h;
+            h.sink.onFrame = [&](DemoPhase shown) {
+                if (shown != phase) return;
+                if (closeButton)
+                    gfx_AskClose();
+                else
+                    h.sink.pending = KEY_ESCAPE;
+            };
+            h.demo.StartTitle();
+            ply_Run(&h.demo);
+            EXPECT_TRUE(h.demo.QuitAsked()) << phase << closeButton;
+            EXPECT_FALSE(h.demo.Ended());
+            // The first frame of a phase without a key read after it (the first scene's) is
+            // followed by one more before Escape is read.
+            size_t extra = phase == DEMO_SCENES && !closeButton ? 1 : 0;
+            EXPECT_EQ(h.sink.frames.size(), h.First(phase) + 1 + extra) << phase << closeButton;
+        }
+    }
+}
+
+// Escape during the title's hold (nothing new is shown then) ends it within a wait.
+TEST(Player, EscapeDuringTheTitlesHoldEndsAtOnce) {
+    OrderHarness h;
+    struct HoldKeys : OrderSink {
+        const FakeClock *clock = nullptr;
+        int ReadKey() override { return clock->Now() >= 10.2 ? KEY_ESCAPE : 0; }
+    } sink;
+    sink.clock = &h.clock;
+    sink.demo = &h.demo;
+    gfx_SetSink(&sink);
+    double start = h.clock.Now();
+    h.demo.StartTitle();
+    ply_Run(&h.demo);
+    EXPECT_TRUE(h.demo.QuitAsked());
+    EXPECT_LT(h.clock.Now() - start, 10.3);  // the reveal takes 9.2 s, the hold 4 s more
+    gfx_SetSink(&h.sink);
 }
 
 }  // namespace
