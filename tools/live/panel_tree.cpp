@@ -20,6 +20,9 @@ static void Add(const PlugInEntry *found, std::vector<const PlugInEntry *> *out)
 
 void wb_References(const PlugInEntry *entry, const PlugInEntry *list, std::vector<const PlugInEntry *> *out) {
     out->clear();
+    // Each value is read as the statement's inputs read it (graph/inputs.h): an [expression]
+    // names the statements of its identifiers, a word that starts like a name is a label, and a
+    // number or a key names none.
     const char *text = entry->params;
     ScanParams scan;
     scn_StartParams(&scan, text, strlen(text));
