@@ -16,6 +16,7 @@
 
 #include "base/archive.h"
 #include "graph/entry.h"
+#include "graph/factory.h"
 #include "graph/failure.h"
 #include "graph/plugin.h"
 #include "program/plugin_types.h"

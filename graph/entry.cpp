@@ -13,14 +13,12 @@
 #include <exception>
 
 #include "graph/failure.h"
-#include "graph/params.h"
 #include "graph/plugin.h"
-#include "platform/dialog.h"
-#include "platform/process.h"
+#include "graph/scanner.h"
 #include "platform/regular_file.h"
 
 enum {
-    LST_STATEMENT_SIZE = 256,  // statement buffer, terminating NUL included
+    LST_STATEMENT_SIZE = SCN_STATEMENT_SIZE,  // statement buffer, terminating NUL included
     LST_MAX_NESTING = 64,      // sections being read at once (one per open inclusion)
     LST_MAX_INCLUSIONS = 4096  // inclusions read for one section, however deep
 };
@@ -66,38 +64,6 @@ static bool CountRead(const char *line) {
               (int)(LST_MAX_READ >> 20), outermostSection);
 }
 
-// Removes trailing line feeds, carriage returns and spaces; returns the remaining length.
-static size_t TrimEnd(char *text) {
-    size_t n = strlen(text);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) n--;
-    text[n] = '\0';
-    return n;
-}
-
-static char *CopyString(const char *text) {
-    size_t n = strlen(text);
-    char *copy = new char[n + 1];
-    memcpy(copy, text, n + 1);
-    return copy;
-}
-
-static bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Copies the next blank-separated word of *text into word (truncated to size) and moves *text
-// past it; an empty word when the text has no more.
-static void NextWord(char **text, char *word, size_t size) {
-    char *p = *text;
-    while (*p && IsBlank(*p)) p++;
-    size_t n = 0;
-    while (p[n] && !IsBlank(p[n])) n++;
-    size_t kept = n < size - 1 ? n : size - 1;
-    memcpy(word, p, kept);
-    word[kept] = '\0';
-    *text = p + n;
-}
-
 // One section being read: its file stays open and its header stays registered until the read
 // ends. When a script error ends the read by unwinding (a test's exit hook) the statements it
 // had added are taken back, so the caller's list stays whole.
@@ -126,44 +92,37 @@ struct OpenSection {
 
 // Reads the section body after its header.
 static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list, LineCount &lines) {
-    char statement[LST_STATEMENT_SIZE];
+    ScanJoin statement;
     char line[LST_STATEMENT_SIZE];
-    size_t used = 0;
-    int32_t statementLine = 0;
-    statement[0] = '\0';
+    scn_StartJoin(&statement);
     while (fgets(line, sizeof line, file)) {
         if (!CountRead(line)) FailRead();
         int32_t lineNumber = lines.line;
         lines.After(line);
         // The whole line goes into the statement buffer before it is trimmed, so it must fit
         // there with its line break; a comment is dropped before it is ever joined.
-        if (line[0] == '#') continue;
         size_t length = strlen(line);
-        if (used + length >= LST_STATEMENT_SIZE) {
+        if (scn_IsComment(line, length)) continue;
+        if (!scn_JoinLine(&statement, line, length, lineNumber, 0)) {
             lst_Fatal(nullptr, "lst_Load(): statement longer than %d characters in section '%s'",
                       LST_STATEMENT_SIZE - 1, sectionName);
         }
-        if (used == 0) statementLine = lineNumber;
-        memcpy(statement + used, line, length + 1);
-        used += TrimEnd(statement + used);
 
-        if (statement[0] == '}') return;
-        if (statement[0] == '<') {
+        if (statement.text[0] == '}') return;
+        if (statement.text[0] == '<') {
             // The name is what stands between "<" and the last two characters ("<name>;" or
             // "<name>" with a trailing character); a shorter text names the empty section.
-            char *name = statement + 1;
+            char *name = statement.text + 1;
             size_t nameLength = strlen(name);
             name[nameLength >= 2 ? nameLength - 2 : 0] = '\0';
             list = lst_Load(name, list);
-            used = 0;
-            statement[0] = '\0';
+            scn_StartJoin(&statement);
             continue;
         }
-        if (strchr(statement, ';')) {
-            list = lst_Split(new PlugInEntry, statement, list);
-            list->line = statementLine;
-            used = 0;
-            statement[0] = '\0';
+        if (scn_Complete(&statement)) {
+            list = lst_Split(new PlugInEntry, statement.text, list);
+            list->line = statement.line;
+            scn_StartJoin(&statement);
         }
     }
 }
@@ -172,14 +131,7 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
     // Only a regular file of a bounded size: a folder, a device or a pipe is refused at once.
     char why[200];
     FILE *file = sys_OpenRegular(scriptPath, FILE_MAX_SCRIPT, why, sizeof why);
-    if (!file) {
-        char message[ERR_MESSAGE_SIZE];
-        snprintf(message, sizeof message, "Can't load brumtolin.plg! %s %s.", scriptPath, why);
-        if (err_Trapped()) err_Throw(message, nullptr);
-        snprintf(message, sizeof message, "Can't load brumtolin.plg!\n%s %s.", scriptPath, why);
-        sys_MessageBox(message, "Error");
-        sys_Exit(SYS_END_START_FAILED);
-    }
+    if (!file) err_CannotLoad(scriptPath, why);
     char line[LST_STATEMENT_SIZE];
     size_t nameLength = strlen(sectionName);
     long header = ftell(file);
@@ -228,44 +180,34 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
     return open.list;
 }
 
-PlugInEntry *lst_Split(PlugInEntry *entry, char *text, PlugInEntry *list) {
+// A copy of the span of text, cut to at most LST_STATEMENT_SIZE - 1 characters after lead.
+static char *CopySpan(const char *lead, const char *text, ScanSpan span) {
+    size_t kept = span.length < LST_STATEMENT_SIZE - 1 ? (size_t)span.length : LST_STATEMENT_SIZE - 1;
+    size_t leadLength = strlen(lead);
+    char *copy = new char[leadLength + kept + 1];
+    memcpy(copy, lead, leadLength);
+    memcpy(copy + leadLength, text + span.start, kept);
+    copy[leadLength + kept] = '\0';
+    return copy;
+}
+
+PlugInEntry *lst_Split(PlugInEntry *entry, const char *text, PlugInEntry *list) {
+    ScanStatement parts;
+    scn_Statement(text, strlen(text), &parts);
     entry->next = list;
     entry->instance = nullptr;
     entry->inputs = nullptr;
-    entry->binding = 0;
+    entry->binding = parts.binding;
     entry->root = nullptr;
     entry->building = 0;
     entry->line = 0;
-
-    bool openSeen = false;
-    char *lastClose = nullptr;
-    for (char *p = text; *p; p++) {
-        if (entry->binding == 0 && (*p == ':' || *p == '=')) {
-            entry->binding = *p == ':' ? 1 : 2;
-            *p = ' ';
-        }
-        if (*p == '\n' || *p == ';') *p = ' ';
-        if (*p == '(' && !openSeen) {
-            openSeen = true;
-            *p = ' ';
-        }
-        if (*p == ')') lastClose = p;
-    }
-    if (lastClose) *lastClose = ' ';
-
-    // The statement text is bounded by the statement buffer, so each word fits.
-    char label[LST_STATEMENT_SIZE], type[LST_STATEMENT_SIZE], params[LST_STATEMENT_SIZE + 1];
-    char *cursor = text;
-    NextWord(&cursor, label, sizeof label);
-    NextWord(&cursor, type, sizeof type);
-    params[0] = ' ';
-    NextWord(&cursor, params + 1, sizeof params - 1);
-    for (char *p = params; *p; p++) {
+    entry->type = CopySpan("", text, parts.type);
+    entry->label = CopySpan("", text, parts.label);
+    // The parameter text begins with a blank, so that every name in it follows one.
+    entry->params = CopySpan(" ", text, parts.params);
+    for (char *p = entry->params; *p; p++) {
         if (*p == ',') *p = ' ';
     }
-    entry->type = CopyString(type);
-    entry->label = CopyString(label);
-    entry->params = CopyString(params);
     return entry;
 }
 

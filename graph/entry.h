@@ -1,26 +1,16 @@
-// Scene script statements and the loader that reads a section of the script into a list.
+// The loader that reads a section of the scene script into a list of statements
+// (graph/statement.h).
 #pragma once
-#include <cstdint>
 
-class PlugIn;
-
-struct PlugInEntry {
-    PlugInEntry *next;   // the statement read before this one
-    PlugIn *instance;    // most recent plug-in built from this statement
-    PlugIn *inputs;      // anonymous plug-ins made for this statement's parameters
-    int32_t binding;     // 0 none, 1 ':' (private), 2 '=' (shared)
-    char *type;
-    char *label;
-    char *params;        // " name=value name=value ..."
-    PlugInEntry *root;   // head of the scene list this entry belongs to
-    int32_t building;    // non-zero while a plug-in for this statement is being constructed
-    int32_t line;        // line of the script where the statement begins, 1 for the first; 0 unknown
-};
+#include "graph/statement.h"
 
 // Reads the named section (and the sections it includes) and puts its statements in front of
 // list; returns the new head.
 PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list);
-PlugInEntry *lst_Split(PlugInEntry *entry, char *text, PlugInEntry *list);
+// Fills entry from one statement's text (graph/scanner.h says how it is split; the parameter
+// text is kept as " " and its word with each ',' a blank) and puts it in front of list; returns
+// entry. The text is not changed.
+PlugInEntry *lst_Split(PlugInEntry *entry, const char *text, PlugInEntry *list);
 void lst_SetRoot(PlugInEntry *entry, PlugInEntry *root);
 void lst_Free(PlugInEntry *entry);
 

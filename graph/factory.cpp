@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "graph/params.h"
+#include "graph/failure.h"
 #include "graph/plugin.h"
 
 namespace {
@@ -45,6 +45,7 @@ struct BuildMark {
     int32_t savedBuilding;
     int savedShared;
     BuildMark *parent;
+    const PlugInEntry *savedBuildingStatement;  // what failures named before this build
     BuildMark *outermost;          // the first build of this entry among the open ones
     PlugIn *innerBuilt = nullptr;  // outermost only: the inner builds, newest first
     bool finished = false;
@@ -53,7 +54,7 @@ struct BuildMark {
 
     explicit BuildMark(PlugInEntry *e)
         : entry(e), savedInstance(e->instance), savedBuilding(e->building), savedShared(sharedDepth),
-          parent(top), outermost(this) {
+          parent(top), savedBuildingStatement(err_SetBuilding(e)), outermost(this) {
         if (entry->building) {
             for (BuildMark *m = parent; m; m = m->parent) {
                 if (m->entry == entry) outermost = m;
@@ -79,6 +80,7 @@ struct BuildMark {
 
     ~BuildMark() {
         top = parent;
+        err_SetBuilding(savedBuildingStatement);
         buildDepth--;
         sharedDepth = savedShared;
         entry->building = savedBuilding;
@@ -109,8 +111,6 @@ const PlugInType *fac_Find(const char *name) {
     }
     return nullptr;
 }
-
-const PlugInEntry *fac_Building(void) { return BuildMark::top ? BuildMark::top->entry : nullptr; }
 
 PlugIn *plg_Get(PlugInEntry *list, const char *label) {
     PlugInEntry *entry = list;

@@ -1,8 +1,9 @@
-// The table of statement type names and the classes they build, as the factory sees it.
+// The table of statement type names and the classes they build, as the factory sees it, and
+// plg_Get, which builds a statement's plug-in.
 #pragma once
 
-#include "graph/entry.h"
 #include "graph/param_table.h"
+#include "graph/statement.h"
 
 class PlugIn;
 
@@ -12,6 +13,10 @@ struct PlugInType {
     const char *name;       // as written in a statement, lower case
     PlugInBuilder build;    // new ClassName(entry, next)
     const ParamTable *params;  // what it reads from its statement
+    // Whether a value of this type may be asked ahead, at any time a tool chooses, without
+    // changing what the scene shows: it keeps no state, its value depends on the scene time
+    // alone (and on the values it names, which must be such too). False for streams.
+    bool askAhead;
 };
 
 // The types statements may name, tested in the table's order; the table must live as long as
@@ -21,5 +26,5 @@ void fac_SetTypes(const PlugInType *types, int count);
 // The type whose name equals name exactly, or nullptr.
 const PlugInType *fac_Find(const char *name);
 
-// The statement whose plug-in is being built innermost, or nullptr when no build is under way.
-const PlugInEntry *fac_Building(void);
+// Finds the statement labelled label in the list and builds (or shares) its plug-in.
+PlugIn *plg_Get(PlugInEntry *list, const char *label);

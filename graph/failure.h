@@ -1,9 +1,10 @@
 // Script and plug-in errors, and the trap that makes them recoverable.
 //
-// The program ends on a script error: lst_Fatal and plg_Fail run the end hook the program set
-// (it closes the music and the display), print "-> Error: <message> !" and end with code 1;
-// a script file that cannot be opened (or is no regular file of a bounded size) shows "Can't
-// load brumtolin.plg!" with the reason and ends as a start-up failure (code 2).
+// The program ends on a script error: lst_Fatal and plg_Fail (graph/plugin.h) both end through
+// err_Fail, which runs the end hook the program set (it closes the music and the display),
+// prints "-> Error: <message> !" and ends with code 1; a script file that cannot be opened (or
+// is no regular file of a bounded size) shows "Can't load brumtolin.plg!" with the reason and
+// ends as a start-up failure (code 2).
 //
 // A tool that must go on after one (the live editor, a fuzz target) opens a ScriptTrap around
 // the work: while one is open, each of these errors throws ScriptError instead, closing nothing
@@ -14,7 +15,7 @@
 #pragma once
 #include <exception>
 
-#include "graph/entry.h"
+#include "graph/statement.h"
 
 enum { ERR_MESSAGE_SIZE = 512, ERR_LABEL_SIZE = 256 };
 
@@ -37,10 +38,25 @@ public:
 // What the program closes before a script error ends it; nullptr for nothing.
 void err_SetEndHook(void (*hook)(void));
 
-// The end of the program on a script error: runs the end hook, prints lead, "-> Error: ",
-// the message and " !" on standard output and ends with code 1. Callers throw instead while a
-// trap is open.
-[[noreturn]] void err_End(const char *lead, const char *message);
+// The one way a script error ends: with a trap open, throws the ScriptError for message, naming
+// where's statement or, when where is nullptr, the innermost statement being built (none when no
+// build is under way); without one, runs the end hook, prints lead, "-> Error: ", the message
+// and " !" on standard output and ends with code 1.
+[[noreturn]] void err_Fail(const PlugInEntry *where, const char *lead, const char *message);
+
+// The script error of a statement's reading or building, formatted as printf does; where is the
+// statement it concerns (nullptr: the one being built). Ends through err_Fail with no lead.
+[[noreturn]] void lst_Fatal(PlugInEntry *where, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// The script file at path cannot be read (why says so): with a trap open, throws the ScriptError
+// "Can't load brumtolin.plg! <path> <why>."; without one, shows that in a message box and ends
+// as a start-up failure.
+[[noreturn]] void err_CannotLoad(const char *path, const char *why);
+
+// The factory names the statement whose plug-in it starts to build, and names the one before
+// again when that build ends (nullptr: none), so that an error raised inside the build names it.
+// Returns the statement named until now. Per thread, as builds are.
+const PlugInEntry *err_SetBuilding(const PlugInEntry *statement);
 
 // Warnings: what a scene maker most likely did not mean but the program goes on with (a name no
 // type reads, a value past its ceiling). The tools show them through the hook, with the
@@ -50,7 +66,3 @@ void err_Warn(const PlugInEntry *where, const char *format, ...) __attribute__((
 
 // Whether a trap is open.
 bool err_Trapped(void);
-
-// Throws the ScriptError for message, naming where's statement, or when where is nullptr the
-// innermost statement being built (none when no build is under way). Only with a trap open.
-[[noreturn]] void err_Throw(const char *message, const PlugInEntry *where);

@@ -7,6 +7,7 @@
 #include "graph/factory.h"
 #include "graph/failure.h"
 #include "graph/param_table.h"
+#include "graph/scanner.h"
 
 namespace {
 
@@ -64,19 +65,18 @@ void par_CheckNames(const PlugInEntry *list) {
     for (const PlugInEntry *entry = list; entry; entry = entry->next) {
         const PlugInType *type = fac_Find(entry->type);
         if (!type || !type->params || !entry->params) continue;
-        // The parameter text is " name=value name=value ...": a name starts after a space and
-        // ends at its '='; words without one are the rest of a value (a list), and nothing
-        // inside an [expression] is a parameter.
-        int depth = 0;
-        for (const char *p = entry->params; *p; p++) {
-            if (*p == '[') depth++;
-            if (*p == ']' && depth > 0) depth--;
-            if (depth > 0 || p[0] != ' ' || !isalpha((unsigned char)p[1])) continue;
-            const char *start = p + 1, *end = start;
-            while (isalnum((unsigned char)*end) || *end == '_') end++;
-            if (*end != '=' || end - start >= NAME_SIZE) continue;
+        // A name is a parameter word's text before its '='; words without one are the rest of
+        // a value (a list), and nothing inside an [expression] is a parameter.
+        const char *text = entry->params;
+        ScanParams scan;
+        scn_StartParams(&scan, text, strlen(text));
+        ScanParam param;
+        while (scn_NextParam(&scan, &param)) {
+            if (param.inExpression || !param.named || !scn_IsName(text, param.name) ||
+                param.name.length >= NAME_SIZE)
+                continue;
             char name[NAME_SIZE];
-            snprintf(name, sizeof name, "%.*s", (int)(end - start), start);
+            snprintf(name, sizeof name, "%.*s", (int)param.name.length, text + param.name.start);
             bool declared = false;
             // Case included: the lookup lowers the name it asks for, never the statement's text.
             for (int i = 0; i < type->params->count && !declared; i++) declared = par_Matches(type->params->rows[i], name);

@@ -97,6 +97,5 @@ IndexedImage *plg_Stream(PlugIn *asker, PlugIn *input, int width, int height) {
 }
 
 void plg_Fail(PlugIn *plugin, const char *message) {
-    if (err_Trapped()) err_Throw(message, plugin ? plugin->entry : nullptr);
-    err_End("\n\n", message);
+    err_Fail(plugin ? plugin->entry : nullptr, "\n\n", message);
 }

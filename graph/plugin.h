@@ -1,9 +1,10 @@
-// The plug-in class family and the factory that builds a scene's graph from its statements.
+// The plug-in class family: the base classes, the nesting bounds of requests and the measuring
+// of them. The factory that builds plug-ins from statements is graph/factory.h.
 #pragma once
 
 #include "base/image.h"
-#include "graph/entry.h"
 #include "graph/param_table.h"
+#include "graph/statement.h"
 
 // What a plug-in cost and gave while its thread measures (plg_SetMeasuring): the time of its
 // requests without the requests it made of other statements, in clock ticks since the last
@@ -45,11 +46,8 @@ public:
     float GetValue() override;  // fails
 };
 
-// Finds the statement labelled label in the list and builds (or shares) its plug-in.
-PlugIn *plg_Get(PlugInEntry *list, const char *label);
-
-// Runs the end hook, prints "\n\n-> Error: <message> !" and ends with code 1;
-// with a ScriptTrap open it throws ScriptError instead, closing nothing (graph/failure.h).
+// The script error of a request: ends through err_Fail (graph/failure.h) with the lead "\n\n",
+// naming the plugin's statement.
 [[noreturn]] void plg_Fail(PlugIn *plugin, const char *message);
 
 // Value requests nest when a value asks its numeric inputs. A value that asks itself, directly

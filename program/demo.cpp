@@ -13,6 +13,7 @@
 #include "base/archive.h"
 #include "base/state.h"
 #include "graph/entry.h"
+#include "graph/factory.h"
 #include "graph/failure.h"
 #include "graph/params.h"
 #include "graph/plugin.h"

@@ -23,22 +23,25 @@ PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
     return new T(entry, next);
 }
 
-// In the order the names are tested; every type has its row in its place.
+// In the order the names are tested; every type has its row in its place. The last column says
+// whether a value may be asked ahead: a constant, an oscilator and a path depend on the scene
+// time alone; a key counts presses and a selector keeps its choice, so each has a state, and a
+// stream is no value of time.
 const PlugInType plugInTypes[] = {
-    {"loop", Build<Loop>, &Loop::params},
-    {"texture", Build<Texture>, &Texture::params},
-    {"screen", Build<Screen>, &Screen::params},
-    {"mirror", Build<Mirror>, &Mirror::params},
-    {"oscilator", Build<Oscilator>, &Oscilator::params},
-    {"constant", Build<Constant>, &Constant::params},
-    {"window", Build<Window>, &Window::params},
-    {"mixer", Build<Mixer>, &Mixer::params},
-    {"path", Build<Path>, &Path::params},
-    {"key", Build<Key>, &Key::params},
-    {"fork", Build<Fork>, &Fork::params},
-    {"selector", Build<Selector>, &Selector::params},
-    {"blender", Build<Blender>, &Blender::params},
-    {"shift", Build<Shift>, &Shift::params},
+    {"loop", Build<Loop>, &Loop::params, false},
+    {"texture", Build<Texture>, &Texture::params, false},
+    {"screen", Build<Screen>, &Screen::params, false},
+    {"mirror", Build<Mirror>, &Mirror::params, false},
+    {"oscilator", Build<Oscilator>, &Oscilator::params, true},
+    {"constant", Build<Constant>, &Constant::params, true},
+    {"window", Build<Window>, &Window::params, false},
+    {"mixer", Build<Mixer>, &Mixer::params, false},
+    {"path", Build<Path>, &Path::params, true},
+    {"key", Build<Key>, &Key::params, false},
+    {"fork", Build<Fork>, &Fork::params, false},
+    {"selector", Build<Selector>, &Selector::params, false},
+    {"blender", Build<Blender>, &Blender::params, false},
+    {"shift", Build<Shift>, &Shift::params, false},
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "base/number.h"
+#include "graph/failure.h"
+#include "graph/inputs.h"
 #include "graph/params.h"
 
 static const ParamRow blenderRows[] = {

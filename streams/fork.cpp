@@ -6,6 +6,7 @@
 
 #include "base/number.h"
 #include "base/state.h"
+#include "graph/inputs.h"
 #include "graph/params.h"
 
 static const ParamRow forkRows[] = {

@@ -1,7 +1,7 @@
 #include "streams/loop.h"
 
 #include "base/number.h"
-#include "graph/params.h"
+#include "graph/inputs.h"
 
 static const ParamRow loopRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the chain that reads and redraws the kept picture"},

@@ -1,7 +1,7 @@
 #include "streams/mirror.h"
 
 #include "base/number.h"
-#include "graph/params.h"
+#include "graph/inputs.h"
 #include "streams/mirror_ops.h"
 
 static const ParamRow mirrorRows[] = {

@@ -2,7 +2,7 @@
 
 #include "base/number.h"
 #include "graph/failure.h"
-#include "graph/params.h"
+#include "graph/inputs.h"
 #include "streams/mixer_ops.h"
 
 static_assert(MIX_MAX_PASSES == 64, "the int row names the ceiling");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "streams/byte_reads.h"
+#include "streams/mixer_ops.h"
 #include "streams/mixer_parts.h"
 
 

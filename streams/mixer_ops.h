@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "streams/mix_plane.h"
+
 enum MixOp {
     MIX_IN = 0,             // in's image unchanged
     MIX_TEX = 1,            // tex's image unchanged
@@ -30,10 +32,6 @@ enum MixOp {
     MIX_SMOOTH_4 = 21,      // four-neighbour smoothing, k passes
 };
 
-struct MixPlane {
-    uint8_t *pixels;
-    int stride;
-};
 
 // Which inputs an operation reads; -1 for an operation number outside the table.
 enum { MIX_USES_IN = 1, MIX_USES_TEX = 2, MIX_USES_BUMP = 4, MIX_USES_INT = 8 };

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "streams/mixer_ops.h"
+#include "streams/mix_plane.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

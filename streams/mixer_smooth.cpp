@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "streams/mixer_ops.h"
 #include "streams/mixer_parts.h"
 
 

@@ -6,6 +6,8 @@
 
 #include "base/number.h"
 #include "base/state.h"
+#include "graph/failure.h"
+#include "graph/inputs.h"
 #include "graph/params.h"
 #include "video/screen.h"
 

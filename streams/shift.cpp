@@ -1,7 +1,7 @@
 #include "streams/shift.h"
 
 #include "base/number.h"
-#include "graph/params.h"
+#include "graph/inputs.h"
 #include "streams/shift_ops.h"
 
 static const ParamRow shiftRows[] = {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "graph/failure.h"
 #include "graph/params.h"
 #include "png/png.h"
 

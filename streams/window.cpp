@@ -1,7 +1,7 @@
 #include "streams/window.h"
 
 #include "base/number.h"
-#include "graph/params.h"
+#include "graph/inputs.h"
 
 static const ParamRow windowRows[] = {
     {"win", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted; asking for this window again gives the rectangle as it was"},

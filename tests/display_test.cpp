@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "base/image.h"
-#include "graph/params.h"
+#include "graph/failure.h"
 #include "graph/plugin.h"
 #include "platform/process.h"
 #include "program/demo.h"

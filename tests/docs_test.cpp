@@ -12,6 +12,7 @@
 
 #include "base/archive.h"
 #include "base/state.h"
+#include "graph/entry.h"
 #include "graph/factory.h"
 #include "graph/failure.h"
 #include "graph/param_check.h"

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "graph/params.h"
 #include "graph/plugin.h"
 #include "support/script_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "graph/expr/calculator.h"
+#include "graph/factory.h"
 #include "graph/layer.h"
-#include "graph/params.h"
 #include "graph/plugin.h"
 #include "support/script_fixture.h"
 

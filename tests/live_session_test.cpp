@@ -12,6 +12,7 @@
 #include "base/state.h"
 #include "graph/constant.h"
 #include "graph/entry.h"
+#include "graph/factory.h"
 #include "graph/plugin.h"
 #include "platform/audio.h"
 #include "platform/music.h"

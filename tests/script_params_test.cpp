@@ -8,6 +8,9 @@
 
 #include "graph/constant.h"
 #include "graph/expr/calculator.h"
+#include "graph/factory.h"
+#include "graph/failure.h"
+#include "graph/inputs.h"
 #include "graph/layer.h"
 #include "graph/params.h"
 #include "graph/plugin.h"

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "graph/factory.h"
 #include "graph/plugin.h"
 #include "support/fixtures.h"
 #include "support/script_fixture.h"

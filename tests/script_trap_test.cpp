@@ -3,6 +3,8 @@
 // program's own end is unchanged (the other script tests run it in child processes).
 #include <gtest/gtest.h>
 
+#include "graph/entry.h"
+#include "graph/factory.h"
 #include "graph/failure.h"
 #include "graph/plugin.h"
 #include "platform/music.h"

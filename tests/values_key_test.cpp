@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/state.h"
+#include "graph/factory.h"
 #include "graph/plugin.h"
 #include "support/script_fixture.h"
 #include "values/key.h"

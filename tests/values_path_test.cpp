@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "graph/factory.h"
 #include "graph/plugin.h"
 #include "support/script_fixture.h"
 #include "values/path.h"

@@ -1,7 +1,7 @@
 #include "values/key.h"
 
 #include "base/state.h"
-#include "graph/params.h"
+#include "graph/inputs.h"
 #include "values/keycode.h"
 
 static const ParamRow keyRows[] = {

@@ -1,6 +1,7 @@
 #include "values/keycode.h"
 
 #include "base/number.h"
+#include "graph/inputs.h"
 #include "graph/params.h"
 
 int val_KeyCode(PlugIn *plugin, PlugInEntry *entry, const char *name) {

@@ -4,7 +4,7 @@
 
 #include "base/number.h"
 #include "base/state.h"
-#include "graph/params.h"
+#include "graph/inputs.h"
 
 static const ParamRow oscilatorRows[] = {
     {"fce", PARAM_VALUE, "1", "0..4", "the function: 0 sawtooth, 1 sine, 2 square, 3 step, 4 line"},

@@ -1,6 +1,7 @@
 #include "values/path.h"
 
 #include "base/number.h"
+#include "graph/inputs.h"
 #include "graph/params.h"
 
 static const ParamRow pathRows[] = {

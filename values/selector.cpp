@@ -4,6 +4,7 @@
 
 #include "base/number.h"
 #include "base/state.h"
+#include "graph/inputs.h"
 #include "graph/params.h"
 #include "values/keycode.h"
 

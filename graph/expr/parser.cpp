@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "graph/expr/token.h"
-#include "graph/params.h"
-#include "graph/plugin.h"
+#include "graph/factory.h"
+#include "graph/failure.h"
 
 // Subtrees are held by unique_ptr while they are built, so that a script error unwinding through
 // the parser (a test's exit hook) leaves nothing behind.

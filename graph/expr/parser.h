@@ -4,7 +4,7 @@
 // statement with that label in the scene.
 #pragma once
 
-#include "graph/entry.h"
+#include "graph/statement.h"
 #include "graph/expr/expression.h"
 
 // Parses the parameter text (starting with '[') of statement; whatever follows the first complete

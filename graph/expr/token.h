@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "graph/entry.h"
+#include "graph/statement.h"
 
 enum { EXP_NAME_SIZE = 256 };  // identifier characters kept, NUL included
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "graph/params.h"
+#include "graph/inputs.h"
 #include "platform/process.h"
 
 ScriptFile::ScriptFile(const std::string &text) : path_(dir_ / "scene.plg") {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graph/entry.h"
+#include "graph/factory.h"
 #include "graph/plugin.h"
 #include "support/fixtures.h"
 

@@ -13,6 +13,7 @@
 #include "base/image.h"
 #include "base/state.h"
 #include "graph/entry.h"
+#include "graph/factory.h"
 #include "graph/plugin.h"
 #include "platform/process.h"
 #include "support/fixtures.h"

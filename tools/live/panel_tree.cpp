@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "graph/factory.h"
+#include "graph/scanner.h"
+
 const PlugInEntry *wb_FindLabel(const PlugInEntry *list, const char *label, size_t length) {
     for (const PlugInEntry *e = list; e; e = e->next)
         if (strncmp(e->label, label, length) == 0 && e->label[length] == '\0') return e;
     return nullptr;
 }
-
-static bool IsIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-static bool IsIdentifierPart(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
 
 static void Add(const PlugInEntry *found, std::vector<const PlugInEntry *> *out) {
     if (!found || out->size() >= WB_MAX_REFERENCES) return;
@@ -18,39 +18,26 @@ static void Add(const PlugInEntry *found, std::vector<const PlugInEntry *> *out)
     out->push_back(found);
 }
 
-// Every identifier of an expression that names a statement; a name followed by '(' is a
-// function, digits and a point before letters make an exponent (1e3), not a name.
-static void ScanExpression(const char *p, const char *end, const PlugInEntry *list,
-                           std::vector<const PlugInEntry *> *out) {
-    while (p < end) {
-        if (IsIdentifierStart(*p)) {
-            const char *start = p;
-            while (p < end && IsIdentifierPart(*p)) p++;
-            if (p < end && *p == '(') continue;
-            Add(wb_FindLabel(list, start, (size_t)(p - start)), out);
-        } else if ((*p >= '0' && *p <= '9') || *p == '.') {
-            while (p < end && (IsIdentifierPart(*p) || *p == '.')) p++;
-        } else {
-            p++;
-        }
-    }
-}
-
 void wb_References(const PlugInEntry *entry, const PlugInEntry *list, std::vector<const PlugInEntry *> *out) {
     out->clear();
-    const char *p = entry->params;
-    while (*p) {
-        while (*p == ' ') p++;
-        const char *word = p;
-        while (*p && *p != ' ') p++;
-        const char *end = p;
-        if (word == end) break;
-        const char *value = (const char *)memchr(word, '=', (size_t)(end - word));
-        value = value ? value + 1 : word;
-        if (value < end && *value == '[')
-            ScanExpression(value + 1, end, list, out);
-        else if (value < end && IsIdentifierStart(*value))
-            Add(wb_FindLabel(list, value, (size_t)(end - value)), out);
+    // Each value is read as the statement's inputs read it (graph/inputs.h): an [expression]
+    // names the statements of its identifiers, a word that starts like a name is a label, and a
+    // number or a key names none.
+    const char *text = entry->params;
+    ScanParams scan;
+    scn_StartParams(&scan, text, strlen(text));
+    ScanParam param;
+    while (scn_NextParam(&scan, &param)) {
+        const ScanSpan &value = param.value;
+        if (value.length == 0) continue;
+        if (text[value.start] == '[') {
+            int32_t at = value.start + 1, end = value.start + value.length;
+            ScanSpan name;
+            while (scn_NextIdentifier(text, end, &at, &name))
+                Add(wb_FindLabel(list, text + name.start, (size_t)name.length), out);
+        } else if (scn_IsIdentifierStart(text[value.start])) {
+            Add(wb_FindLabel(list, text + value.start, (size_t)value.length), out);
+        }
     }
 }
 
@@ -84,15 +71,14 @@ void wb_BuildTree(const PlugInEntry *list, const char *root, std::vector<WbTreeR
     }
 }
 
-static bool StatelessType(const char *type) {
-    static const char *const kinds[] = {"constant", "oscilator", "path", "spline"};
-    for (const char *kind : kinds)
-        if (strcmp(type, kind) == 0) return true;
-    return false;
+// The type table's column: a type that keeps no state and gives a value of time alone.
+static bool AskAheadType(const char *type) {
+    const PlugInType *row = fac_Find(type);
+    return row && row->askAhead;
 }
 
 static bool StatelessFrom(const PlugInEntry *entry, const PlugInEntry *list, std::vector<const PlugInEntry *> *open) {
-    if (!StatelessType(entry->type) || (int)open->size() >= WB_TREE_MAX_DEPTH) return false;
+    if (!AskAheadType(entry->type) || (int)open->size() >= WB_TREE_MAX_DEPTH) return false;
     for (const PlugInEntry *e : *open)
         if (e == entry) return false;  // a loop of values has a state of its own
     open->push_back(entry);

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "graph/entry.h"
+#include "graph/statement.h"
 
 // Bounds of one tree: a script may nest or share without end, the panel shows this much.
 enum { WB_TREE_MAX_DEPTH = 32, WB_TREE_MAX_ROWS = 1024, WB_MAX_REFERENCES = 64 };
@@ -35,7 +35,7 @@ void wb_References(const PlugInEntry *entry, const PlugInEntry *list, std::vecto
 void wb_BuildTree(const PlugInEntry *list, const char *root, std::vector<WbTreeRow> *rows);
 
 // Whether the statement's value depends on the scene time alone, so that it can be asked for any
-// time without changing what the scene shows: a constant, oscilator, path or spline whose named
-// statements are all such too (keys, selectors and switchers keep state; streams and feedback
-// loops are not values of time).
+// time without changing what the scene shows: its type may be asked ahead (the askAhead column
+// of the factory's type table) and so may every statement it names; a feedback loop of values
+// has a state of its own.
 bool wb_Stateless(const PlugInEntry *entry, const PlugInEntry *list);

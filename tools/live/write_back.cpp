@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graph/scanner.h"
 #include "platform/regular_file.h"
 
 enum { WB_NUMBER_SIZE = 32 };
@@ -60,7 +61,7 @@ static size_t NumberLength(const std::string &text, size_t at) {
 static size_t FindParameter(const std::string &text, int line, const char *name) {
     const size_t npos = std::string::npos;
     size_t nameLength = strlen(name);
-    if (line < 1 || nameLength == 0) return npos;
+    if (line < 1 || nameLength < 2 || name[nameLength - 1] != '=') return npos;
     size_t at = 0;
     for (int l = 1; l < line; l++) {
         at = text.find('\n', at);
@@ -72,29 +73,31 @@ static size_t FindParameter(const std::string &text, int line, const char *name)
     size_t first = at;
     while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) first++;
     if (first >= text.size() || text[first] == '\n' || text[first] == '\r' || text[at] == '#') return npos;
-    bool opened = false;
-    int depth = 0;       // [ ] nesting
-    char previous = 0;   // last character of the joined statement
-    while (at < text.size()) {
+    // The statement's lines joined as the loader joins them, up to the line of its ';'. A
+    // statement too long to load has no number the workbench could have changed.
+    ScanJoin join;
+    scn_StartJoin(&join);
+    for (int32_t number = line; at < text.size() && !scn_Complete(&join); number++) {
         size_t end = text.find('\n', at);
-        if (end == npos) end = text.size();
-        // The reader drops comment lines and each line's trailing blanks and line break.
-        size_t kept = end;
-        while (kept > at && (text[kept - 1] == ' ' || text[kept - 1] == '\r')) kept--;
-        if (text[at] != '#') {
-            for (size_t i = at; i < kept; i++) {
-                char c = text[i];
-                if (c == ';') return npos;
-                if (opened && depth == 0 && (previous == '(' || previous == ',') &&
-                    text.compare(i, nameLength, name) == 0)
-                    return i + nameLength;
-                if (c == '(' && !opened) opened = true;
-                else if (c == '[') depth++;
-                else if (c == ']' && depth > 0) depth--;
-                previous = c;
-            }
-        }
-        at = end + 1;
+        size_t next = end == npos ? text.size() : end + 1;
+        if (!scn_IsComment(text.data() + at, next - at) &&
+            !scn_JoinLine(&join, text.data() + at, next - at, number, (int32_t)at))
+            return npos;
+        at = next;
+    }
+    ScanStatement parts;
+    scn_Statement(join.text, (size_t)join.length, &parts);
+    const char *params = join.text + parts.params.start;
+    ScanParams scan;
+    scn_StartParams(&scan, params, (size_t)parts.params.length);
+    ScanParam param;
+    // The first parameter of that name outside [expressions], as the statement's reader sees it.
+    while (scn_NextParam(&scan, &param)) {
+        if (param.inExpression || !param.named || (size_t)param.name.length != nameLength - 1 ||
+            memcmp(params + param.name.start, name, nameLength - 1) != 0)
+            continue;
+        if (param.value.length == 0) return npos;
+        return (size_t)join.source[parts.params.start + param.value.start];
     }
     return npos;
 }

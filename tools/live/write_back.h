@@ -19,13 +19,13 @@ struct WbTweak {
 std::string wb_FormatNumber(float value);
 
 // In the statement that begins on line (1 = the first) of text, replaces the number written
-// after the parameter name (e.g. "x=") with newValue. The parameter is looked for as the script
-// reader sees it: after the statement's opening parenthesis, at the start of a parameter (just
-// after '(' or ',', lines of the statement joined without their line breaks and trailing
-// blanks, comment lines left out), outside [expressions], up to the statement's ';'. Only the
-// number's own characters change. False, text unchanged, when line is blank or a comment (no
-// statement begins there: the script changed since it was read), when the name or a number
-// after it is missing, or newValue is not finite.
+// after the parameter name (e.g. "x=") with newValue. The statement is read as the script loader
+// reads it (graph/scanner.h): its lines joined up to the one with its ';', comment lines left
+// out; the parameter is the first word of its parameter text with that name, outside
+// [expressions]. Only the number's own characters change. False, text unchanged, when line is
+// blank or a comment (no statement begins there: the script changed since it was read), when the
+// statement is too long to load, when the name or a number after it is missing, or newValue is
+// not finite.
 bool wb_ReplaceNumber(std::string *text, int line, const char *name, float newValue);
 
 // Applies every tweak to the script at path and puts the result in its place: written to a
