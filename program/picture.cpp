@@ -54,6 +54,23 @@ void pic_Begin(PictureRun *run, int mode, const IndexedImage *picture, IndexedIm
     // The reveal starts with the middle dark, the cover with the whole picture.
     run->upper = mode == 1 ? PIC_START : 0;
     run->lower = mode == 1 ? 0 : PIC_START;
+    run->paletteDue = mode == 1;
+}
+
+void pic_Seek(PictureRun *run, double seconds) {
+    if (seconds < 0) seconds = 0;
+    double sweep = (double)PIC_START / PIC_ROWS_PER_SECOND;
+    int stage = run->mode == 0 ? STAGE_COVER : seconds < sweep ? STAGE_REVEAL
+                                           : seconds < sweep + PIC_HOLD_SECONDS ? STAGE_HOLD : STAGE_FADE;
+    double into = stage == STAGE_HOLD ? seconds - sweep : stage == STAGE_FADE ? seconds - sweep - PIC_HOLD_SECONDS : seconds;
+    Enter(run, stage);
+    run->start -= into;
+    int rows = num_Trunc(into * PIC_ROWS_PER_SECOND);
+    run->upper = stage == STAGE_COVER ? rows : PIC_START - rows;
+    run->lower = stage == STAGE_COVER ? PIC_START - rows : rows;
+    // Past the reveal the picture stands whole (but for the lower band's last rows).
+    if (stage == STAGE_HOLD || stage == STAGE_FADE) pic_Dim(run->picture, run->frame, 0, PIC_START);
+    run->paletteDue = true;
 }
 
 PicStep pic_Step(PictureRun *run) {
@@ -64,13 +81,19 @@ PicStep pic_Step(PictureRun *run) {
             pic_Dim(run->picture, run->frame, run->upper, run->lower);
             run->lower = Elapsed(run, PIC_ROWS_PER_SECOND);
             run->upper = PIC_START - Elapsed(run, PIC_ROWS_PER_SECOND);
-            gfx_Show(run->frame, run->palette, !run->started, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+            gfx_Show(run->frame, run->palette, run->paletteDue, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
             run->started = true;
+            run->paletteDue = false;
             return PIC_FRAME;
         }
         Enter(run, STAGE_HOLD);
     }
     if (run->stage == STAGE_HOLD) {
+        if (run->paletteDue) {  // come here by a seek: the held picture is shown once
+            gfx_Show(run->frame, run->palette, 1, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+            run->paletteDue = false;
+            return PIC_FRAME;
+        }
         // Nothing new to show, but the loop goes on reading keys: Escape ends the hold at once.
         run->holdLeft = PIC_HOLD_SECONDS - (tim_Seconds() - run->start);
         if (run->holdLeft > 0) return PIC_HOLD;
@@ -81,6 +104,7 @@ PicStep pic_Step(PictureRun *run) {
             run->level = -Elapsed(run, PIC_FADE_STEPS);
             gfx_Show(run->frame, run->palette, 1, run->level, SCREEN_WIDTH, SCREEN_HEIGHT);
             run->started = true;
+            run->paletteDue = false;
             return PIC_FRAME;
         }
         run->stage = STAGE_DONE;
@@ -90,8 +114,10 @@ PicStep pic_Step(PictureRun *run) {
             pic_Dim(run->picture, run->frame, run->upper, run->lower);
             run->lower = PIC_START - Elapsed(run, PIC_ROWS_PER_SECOND);
             run->upper = Elapsed(run, PIC_ROWS_PER_SECOND);
-            gfx_Show(run->frame, run->palette, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+            // The cover shows in the colours on the display, but after a seek in its own.
+            gfx_Show(run->frame, run->palette, run->paletteDue, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
             run->started = true;
+            run->paletteDue = false;
             return PIC_FRAME;
         }
         run->stage = STAGE_DONE;

@@ -21,12 +21,17 @@ struct PictureRun {
     int upper, lower; // the dimming limits of the next reveal or cover frame
     int level;        // the fade's palette level of the last frame
     double holdLeft;  // after PIC_HOLD: how long the hold still lasts, seconds
+    bool paletteDue;  // the next frame writes the palette (the reveal's first, after a seek)
 };
 
 // Starts a picture now (its clock starts at this reading).
 void pic_Begin(PictureRun *run, int mode, const IndexedImage *picture, IndexedImage *frame, const Palette *palette);
 // One frame of it.
 PicStep pic_Step(PictureRun *run);
+// Moves a begun picture to `seconds` into it (a tool seeking): the stage of that time, its clock
+// and limits as they would be there, the picture drawn as far as it would be, and the palette
+// written with the next frame (also in the hold, which then shows one frame).
+void pic_Seek(PictureRun *run, double seconds);
 
 // The dimmed copy: rows of the upper band (0..229) above upper, and rows of the lower band
 // below lower, lose their distance to that limit (at most 255) from every index, not below 0.

@@ -1,9 +1,11 @@
 #include "program/player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/state.h"
+#include "graph/entry.h"
 #include "graph/failure.h"
 #include "graph/plugin.h"
 #include "platform/music.h"
@@ -135,11 +137,11 @@ PlayerShow DemoPlayer::Draw() {
         }
         stage = STAGE_BLACK_IN;
         blackFrames = 0;
-        memset(frame->pixels, 0, (size_t)SCREEN_WIDTH * SCREEN_HEIGHT);
+        if (frame) memset(frame->pixels, 0, (size_t)SCREEN_WIDTH * SCREEN_HEIGHT);
         // fall through
     case STAGE_BLACK_IN:
         keysAfter = false;
-        if (!intro.palette) {  // nothing to show it with: on to the black
+        if (!intro.palette || !frame) {  // nothing to show it with: on to the black
             blackFrames = BLACK_IN_FRAMES;
             return PLY_NOTHING;
         }
@@ -190,7 +192,7 @@ PlayerShow DemoPlayer::Draw() {
 // A frame of the black or of the 3D intro, in the intro's palette; nothing while a tool has
 // not given the intro yet.
 PlayerShow DemoPlayer::DrawIntro(bool scene) {
-    if (!intro.palette) return PLY_NOTHING;
+    if (!intro.palette || !frame) return PLY_NOTHING;
     memset(frame->pixels, 0, (size_t)SCREEN_WIDTH * SCREEN_HEIGHT);
     if (scene) intro_Draw(&intro, tim_SceneTime());
     gfx_Show(frame, intro.palette, introPaletteDue, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
@@ -216,7 +218,12 @@ void DemoPlayer::Shown() {
     switch (stage) {
     case STAGE_BLACK_IN:
         if (blackFrames < BLACK_IN_FRAMES) return;
-        mus_Play();
+        if (musicHeld) {
+            musicHeld = false;
+            mus_Pause(0);
+        } else {
+            mus_Play();
+        }
         stage = STAGE_BLANK;
         sceneStart = tim_Seconds();
         return;
@@ -297,12 +304,22 @@ void DemoPlayer::SeekPosition(int64_t bytes) {
     int64_t reached = mus_Seek((int)std::min<int64_t>(bytes, INT32_MAX));
     if (reached >= 0) bytes = reached;
     Thaw();
+    if (musicHeld) {
+        musicHeld = false;
+        if (!paused) mus_Pause(0);
+    }
     double now = tim_Seconds();
     double bps = (double)mus_BytesPerSecond();
     musicEnded = false;
     followsMusic = true;
     redraw = true;
     DemoPoint at = tml_AtPosition(bytes, (int)bps);
+    if ((at.phase == DEMO_END || at.phase == DEMO_DONE) && endPicture) {
+        stage = STAGE_END;
+        BeginPicture(0, endPicture, endPalette);
+        pic_Seek(&still, std::min(at.phaseTime, tml_EndSeconds()));
+        return;
+    }
     if (at.phase == DEMO_BLANK || at.phase == DEMO_INTRO) {
         stage = at.phase == DEMO_BLANK ? STAGE_BLANK : STAGE_INTRO;
         sceneSpeed = 1.0;
@@ -319,6 +336,25 @@ void DemoPlayer::SeekPosition(int64_t bytes) {
     sceneStart = now - (double)(bytes - tml_SceneStart(key, (int)bps)) / bps;
 }
 
+void DemoPlayer::SeekTime(double seconds) {
+    double titleSeconds = tml_TitleSeconds();
+    if (seconds >= titleSeconds || !title) {
+        double music = std::max(0.0, seconds - titleSeconds);
+        SeekPosition((int64_t)std::floor(music * mus_BytesPerSecond()));
+        return;
+    }
+    Thaw();
+    redraw = true;
+    musicEnded = false;
+    followsMusic = true;
+    mus_Seek(0);
+    if (!musicHeld && !paused) mus_Pause(1);
+    musicHeld = true;
+    stage = STAGE_TITLE;
+    BeginPicture(1, title, titlePalette);
+    pic_Seek(&still, seconds);
+}
+
 void DemoPlayer::JumpToScene(int key) { SeekPosition(tml_SceneStart(key, mus_BytesPerSecond())); }
 
 void DemoPlayer::SetPaused(bool pause) {
@@ -330,7 +366,7 @@ void DemoPlayer::SetPaused(bool pause) {
         Thaw();
         paused = false;
     }
-    mus_Pause(pause ? 1 : 0);
+    if (!musicHeld) mus_Pause(pause ? 1 : 0);
 }
 
 void DemoPlayer::RestartScene() {

@@ -80,6 +80,10 @@ public:
     // music is moved there). Past the music's last position the last scene stays on.
     void SeekPosition(int64_t bytes);
     void JumpToScene(int key);  // to the music position where the scene comes on
+    // The demo at `seconds` from the title's first frame: in the title (the music back at its
+    // start, held until the title is over), or at the music position of that time; past the
+    // music's last position the end picture, or for a player without one the last scene.
+    void SeekTime(double seconds);
     void SetPaused(bool paused);
     bool Paused() const { return paused; }
     void RestartScene();  // scene time from 0; the music goes on
@@ -137,6 +141,7 @@ private:
     int drawn = 0;       // key of the scene last asked for a frame
     bool followsMusic = true;
     bool musicEnded = false;
+    bool musicHeld = false;  // a seek into the title holds the music until the title is over
 
     bool quit = false;
     bool paused = false, redraw = false;

@@ -113,12 +113,9 @@ std::vector<std::vector<std::string>> Circles(const std::map<std::string, std::v
 
 // Circles allowed for now, each exactly as it is: the test fails when one grows, shrinks or
 // changes, and when a new one appears. Remove an entry once its circle is broken.
-//  - video/: the display and the screen that opens it include each other's headers; video/ is
-//    being rewritten apart from this test.
 //  - intro3d/: a keyframe track and the scene it animates; png/: inflate and its fast loop. Left
 //    as they are until those folders are reworked.
 const std::set<std::set<std::string>> kAllowedCircles = {
-    {"video/display.h", "video/screen.cpp", "video/screen.h"},
     {"intro3d/keyframe.cpp", "intro3d/keyframe.h", "intro3d/scene.cpp", "intro3d/scene.h"},
     {"png/inflate.cpp", "png/inflate.h", "png/inflate_fast.cpp", "png/inflate_fast.h"},
 };

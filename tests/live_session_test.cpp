@@ -34,38 +34,6 @@ namespace {
 
 const int64_t BPS = 176400;
 
-// Music that plays in step with the fake clock.
-class VirtualMusic : public AudioPlayer {
-public:
-    explicit VirtualMusic(FakeClock *clock) : clock(clock) {}
-    AudioResult Open(const char *) override { return AUDIO_OK; }
-    void Play() override {
-        playing = true;
-        since = clock->Now();
-    }
-    int64_t Position() override {
-        if (!playing || paused) return base;
-        int64_t p = base + (int64_t)((clock->Now() - since) * BPS);
-        return p - p % 4;
-    }
-    void Close() override {}
-    int64_t Seek(int64_t bytes) override {
-        base = bytes - bytes % 4;
-        since = clock->Now();
-        return base;
-    }
-    void Pause(bool pause) override {
-        if (pause) base = Position();
-        since = clock->Now();
-        paused = pause;
-    }
-    int64_t BytesPerSecond() override { return BPS; }
-    FakeClock *clock;
-    int64_t base = 0;
-    double since = 0;
-    bool playing = false, paused = false;
-};
-
 // Remembers the first pixel of every frame shown.
 class FirstPixels : public GfxSink {
 public:
@@ -92,7 +60,7 @@ protected:
     TempDir dir;
     FakeClock clock{0.0001};
     FirstPixels sink;
-    VirtualMusic music{&clock};
+    ClockMusic music{&clock};
 
     void SetUp() override {
         std::vector<std::pair<std::string, Bytes>> entries;

@@ -249,7 +249,7 @@ public:
 struct OrderHarness {
     FakeClock clock{0.01};
     OrderSink sink;
-    FakePlayer music;
+    ClockMusic music{&clock};
     DemoPlayer demo;
     IndexedImage *title = img_Create(640, 480), *endPicture = img_Create(640, 480);
     Palette titlePalette{}, endPalette{};
@@ -259,7 +259,6 @@ struct OrderHarness {
         sink.demo = &demo;
         gfx_SetSink(&sink);
         gfx_Init(0, 640, 480);
-        music.position = [this] { return (int64_t)(clock.Now() * 176400); };
         mus_SetPlayer(&music);
         mus_Open("x.mp3");
         DemoIntro intro{};
@@ -359,6 +358,41 @@ TEST(Player, EscapeDuringTheTitlesHoldEndsAtOnce) {
     EXPECT_TRUE(h.demo.QuitAsked());
     EXPECT_LT(h.clock.Now() - start, 10.3);  // the reveal takes 9.2 s, the hold 4 s more
     gfx_SetSink(&h.sink);
+}
+
+// A seek to any demo time puts the player where the timeline says the demo is, and the next
+// frame shows it with its palette (the title's hold too, once).
+TEST(Player, SeekTimeLandsWhereTheTimelineSays) {
+    OrderHarness h;
+    const double title = tml_TitleSeconds(), bps = (double)CLOCK_MUSIC_BPS;
+    const double scene3 = title + (double)tml_SceneStart('3', CLOCK_MUSIC_BPS) / bps;
+    const double scene0 = title + (double)tml_SceneStart('0', CLOCK_MUSIC_BPS) / bps;
+    struct Case { const char *why; double at; } cases[] = {
+        {"the title's reveal", 0.5},         {"the title's hold", 11.0},
+        {"the title's fade", 14.5},          {"the black", title + 0.5},
+        {"the intro", title + 6},            {"a second into scene 3", scene3 + 1},
+        {"scene 0, speed 0.8", scene0 + 2},  {"the end picture", tml_DemoSeconds(CLOCK_MUSIC_BPS) - 2},
+        {"back into the title", 3.0},
+    };
+    for (const Case &c : cases) {
+        h.demo.SeekTime(c.at);
+        DemoPoint at = tml_AtTime(c.at, CLOCK_MUSIC_BPS);
+        EXPECT_EQ(h.demo.Phase(), at.phase) << c.why;
+        if (at.phase == DEMO_SCENES) {
+            EXPECT_EQ(h.demo.Scene(), at.scene) << c.why;
+            EXPECT_NEAR(h.demo.SceneSeconds(), at.sceneTime, 0.05) << c.why;
+        }
+        if (at.phase == DEMO_BLANK || at.phase == DEMO_INTRO) {
+            EXPECT_NEAR(h.demo.SceneSeconds(), at.sceneTime, 0.05) << c.why;
+        }
+        // The music is where the demo is; in the title it waits at its start.
+        double music = at.phase == DEMO_TITLE ? 0 : c.at - title;
+        EXPECT_NEAR(mus_Position() / bps, music, 0.05) << c.why;
+        size_t shown = h.sink.frames.size();
+        EXPECT_EQ(h.demo.Draw(), PLY_FRAME) << c.why;
+        h.demo.Shown();
+        EXPECT_EQ(h.sink.frames.size(), shown + 1) << c.why;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The display backends behind the gfx_* functions (video/screen.cpp chooses one).
 #pragma once
-#include "video/screen.h"
+#include "video/sink.h"
 
 // The display library's own 8-bit screen, window or full-screen mode (builds with BRUM_ALLEGRO).
 GfxSink *gfx_AllegroDisplay(void);

@@ -22,6 +22,7 @@
 
 #include "platform/clock.h"
 #include "video/display.h"
+#include "video/screen.h"
 #include "video/frame_convert.h"
 #include "video/frame_pacer.h"
 

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "video/display.h"
+#include "video/screen.h"
 #include "video/frame_convert.h"
 #include "video/stats.h"
 

@@ -182,23 +182,12 @@ void gfx_SetWindowTitle(const char *title) {
     if (GfxSink *target = Target()) target->SetTitle(windowTitle);
 }
 
-// Short slices, so a repaint or the close button is answered within 10 ms.
-static void SleepSlice(double seconds) {
-    const double slice = seconds < 0.01 ? seconds : 0.01;
-    clk_SleepUntil(clk_Counter() + (int64_t)(slice * (double)clk_Frequency()));
-}
-
-void GfxSink::Wait(double seconds) {
-    Idle();
-    SleepSlice(seconds);
-}
-
 void gfx_Wait(double seconds) {
     if (seconds <= 0) return;
     if (GfxSink *target = Target())
         target->Wait(seconds);
     else
-        SleepSlice(seconds);
+        gfx_SleepSlice(seconds);
 }
 
 int gfx_Redraw(void) {

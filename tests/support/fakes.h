@@ -61,3 +61,38 @@ public:
     int closed = 0;
     std::function<int64_t()> position;
 };
+
+const int64_t CLOCK_MUSIC_BPS = 176400;
+
+// Music that plays in step with the fake clock, 16-bit stereo at 44.1 kHz, that seeks and pauses.
+class ClockMusic : public AudioPlayer {
+public:
+    explicit ClockMusic(FakeClock *clock) : clock(clock) {}
+    AudioResult Open(const char *) override { return AUDIO_OK; }
+    void Play() override {
+        playing = true;
+        since = clock->Now();
+    }
+    int64_t Position() override {
+        if (!playing || paused) return base;
+        int64_t p = base + (int64_t)((clock->Now() - since) * CLOCK_MUSIC_BPS);
+        return p - p % 4;
+    }
+    void Close() override {}
+    int64_t Seek(int64_t bytes) override {
+        base = bytes - bytes % 4;
+        since = clock->Now();
+        return base;
+    }
+    void Pause(bool pause) override {
+        if (pause) base = Position();
+        since = clock->Now();
+        paused = pause;
+    }
+    int64_t BytesPerSecond() override { return CLOCK_MUSIC_BPS; }
+    FakeClock *clock;
+    int64_t base = 0;
+    double since = 0;
+    bool playing = false, paused = false;
+};
+
