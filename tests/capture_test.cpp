@@ -76,6 +76,8 @@ TEST(Capture, OneSceneByItsKey) {
     ASSERT_EQ(fx_Run(build + "/capture --dir " + build + " --scene 5 --seconds 0.5 --fps 20 --out " +
                      (dir / "s") + " 2>/dev/null"), 0);
     EXPECT_EQ(Frames(dir / "s").size(), 10u);
+    // A key that is no scene's would wait for a scene that never comes: refused at once.
+    EXPECT_EQ(fx_Run(build + "/capture --dir " + build + " --scene x --out " + (dir / "x") + " 2>/dev/null"), 2);
 }
 
 // ffprobe's answer for one stream entry of the file, "" when there is none.

@@ -262,7 +262,8 @@ TEST_F(LiveSessionTest, BuildsBesideTheShownSceneAndSwapsThemInWhenDone) {
     // The builder's first frames stay off screen: only the loop's frames reach the display.
     size_t shown = sink.pixels.size();
     WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png,inn=1);\n"));
-    while (session.Update() == 0 && session.Building()) usleep(1000);
+    // Until the build is taken (it may be done before Building is asked), at most five seconds.
+    for (int i = 0; i < 5000 && session.Update() == 0; i++) usleep(1000);
     EXPECT_EQ(sink.pixels.size(), shown);
     EXPECT_EQ(Run(session, 0.1), 2);
     // Warnings of the build come with it, named by line.

@@ -29,6 +29,7 @@
 #include "platform/music.h"
 #include "platform/process.h"
 #include "program/demo.h"
+#include "program/sequencer.h"
 #include "program/timeline.h"
 #include "program/virtual_run.h"
 #include "tools/capture/frame_writer.h"
@@ -194,8 +195,10 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             if (a == "--to") o->to = atof(v);
             if (a == "--seconds") o->sceneSeconds = atof(v);
             if (a == "--scene") {
-                o->sceneKey = ParseKey(v);
-                if (o->sceneKey <= 0) return fprintf(stderr, "capture: bad scene key '%s'\n", v), false;
+                // A scene's key as the demo takes it, or a lower-case t for T.
+                o->sceneKey = ParseKey(v) == 't' ? 'T' : ParseKey(v);
+                if (!seq_IsSceneKey(o->sceneKey))
+                    return fprintf(stderr, "capture: --scene takes one of 1-9, 0, T, not '%s'\n", v), false;
             }
             if (a == "--key") {
                 std::string s = v;
