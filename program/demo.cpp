@@ -33,6 +33,7 @@ static const char *const WINDOW_TITLE = "Brumtolin / Gralk";
 static const char *const DATA_NAME = "brumtolin";  // share/brumtolin of an installed program
 
 static Sequencer seq;
+static R3dRenderer intro;
 static DemoPhase phase = DEMO_STARTING;
 
 DemoPhase demo_Phase(void) { return phase; }
@@ -132,9 +133,9 @@ void demo_Load(DemoAssets *assets, Sequencer *s) {
         if (t->width != 256 || t->height != 256) StartUpFailure("The intro textures must be 256 x 256!");
     assets->frame = img_Create(SCREEN_WIDTH, SCREEN_HEIGHT);
     if (!assets->frame) StartUpFailure("Out of memory!");
-    if (!r3d_Load(0, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, assets->frame->pixels)) {
+    if (!r3d_Load(&intro, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, assets->frame->pixels)) {
         char message[300];
-        snprintf(message, sizeof message, "The 3D scene 01/lepo1.3ds cannot be used: %s!", r3d_Failure());
+        snprintf(message, sizeof message, "The 3D scene 01/lepo1.3ds cannot be used: %s!", r3d_Failure(&intro));
         StartUpFailure(message);
     }
     assets->introPalette = LoadPalette("01/lepo1.pal");
@@ -177,7 +178,7 @@ static void Play(DemoAssets *a) {
     sceneStart = tim_Seconds();
     while (tim_SceneTime() < DEMO_INTRO_SECONDS) {
         memset(a->frame->pixels, 0, SCREEN_WIDTH * SCREEN_HEIGHT);
-        r3d_Render(0, (float)(tim_SceneTime() * DEMO_INTRO_FRAMES_PER_SECOND));
+        r3d_Render(&intro, (float)(tim_SceneTime() * DEMO_INTRO_FRAMES_PER_SECOND));
         if (!ShowFrame(a->frame, a->introPalette)) return;
     }
     phase = DEMO_SCENES;

@@ -30,6 +30,7 @@ namespace {
 LiveSession *warningSession = nullptr;
 thread_local const char *warningSection = "";
 thread_local std::vector<LiveWarning> *buildWarnings = nullptr;
+R3dRenderer intro3d;  // the intro's 3D scene: loaded by the first build, drawn by the window
 
 void CollectWarning(const PlugInEntry *where, const char *message) {
     if (buildWarnings)
@@ -101,7 +102,7 @@ LiveSession::~LiveSession() {
         err_SetWarningHook(nullptr);
     }
     FreeScenes();
-    if (introLoaded) r3d_Free(0);
+    if (introLoaded) r3d_Free(&intro3d);
     for (IndexedImage *t : textures) img_Destroy(t);
     free(introPalette);
     img_Destroy(frame);
@@ -158,7 +159,7 @@ void LoadIntro(SceneBuild *build, IndexedImage *frame) {
         if (!build->textures[i] || build->textures[i]->width != 256 || build->textures[i]->height != 256) return;
     }
     build->introLoaded = build->introPalette && frame &&
-                         r3d_Load(0, "01/lepo1.3ds", build->textures[0]->pixels, build->textures[2]->pixels,
+                         r3d_Load(&intro3d, "01/lepo1.3ds", build->textures[0]->pixels, build->textures[2]->pixels,
                                   build->textures[1]->pixels, frame->pixels);
 }
 
@@ -509,7 +510,7 @@ bool LiveSession::Frame() {
             sceneStart = tim_Seconds();
         } else {
             memset(frame->pixels, 0, (size_t)frame->width * frame->height);
-            if (phase == LIVE_INTRO && introLoaded) r3d_Render(0, (float)(t * DEMO_INTRO_FRAMES_PER_SECOND));
+            if (phase == LIVE_INTRO && introLoaded) r3d_Render(&intro3d, (float)(t * DEMO_INTRO_FRAMES_PER_SECOND));
             if (introPalette) gfx_Show(frame, introPalette, 1, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
             return introPalette != nullptr;
         }
