@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,31 +154,32 @@ void OpenArchive() {
 
 // ---- inflate ----
 
-int CountOnly(const uint8_t *, uint32_t) { return 0; }
-uint8_t NoMore() {
-    infInput.fill++;
+int CountOnly(void *, const uint8_t *, uint32_t) { return 0; }
+uint8_t NoMore(InfInput *input) {
+    input->fill++;
     return 0;
 }
 
-void BM_InflateOurs(benchmark::State &state) {
+void InflateOurs(benchmark::State &state, bool plain) {
     const Picture &p = Pictures()[state.range(0)];
+    std::unique_ptr<InfState> s(new InfState);
     for (auto _ : state) {
-        infInput = InfInput{p.zlib.data(), (uint32_t)p.zlib.size(), 0, NoMore};
-        inf_SetSink(CountOnly);
-        if (zlib_Begin() != 0 || inf_Inflate() != 0) state.SkipWithError("inflate failed");
-        zlib_End();
-        if (inf_TotalOut() != p.rawSize) state.SkipWithError("wrong size");
+        s->input = InfInput{p.zlib.data(), (uint32_t)p.zlib.size(), 0, NoMore, nullptr};
+        s->sink = CountOnly;
+        s->sinkContext = nullptr;
+        s->checkAdler = false;
+        s->plainFastLoop = plain;
+        if (zlib_Begin(s.get()) != 0 || inf_Inflate(s.get()) != 0) state.SkipWithError("inflate failed");
+        zlib_End(s.get());
+        if (s->total != p.rawSize) state.SkipWithError("wrong size");
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)p.rawSize);
     state.SetLabel(p.name);
 }
 
+void BM_InflateOurs(benchmark::State &state) { InflateOurs(state, false); }
 // The same on the loop every x86-64 CPU runs (no BMI2), for the cost of the CPU dispatch.
-void BM_InflateOursPlain(benchmark::State &state) {
-    bool was = inf_PlainFastLoop(true);
-    BM_InflateOurs(state);
-    inf_PlainFastLoop(was);
-}
+void BM_InflateOursPlain(benchmark::State &state) { InflateOurs(state, true); }
 
 void BM_InflateZlib(benchmark::State &state) {
     const Picture &p = Pictures()[state.range(0)];

@@ -30,6 +30,7 @@ bool WriteArchive(const std::string &path, const char *name, const Bytes &entry)
 }
 
 struct Setup {
+    R3dRenderer renderer = {};
     std::vector<uint8_t> tex[3];
     std::vector<uint8_t> frame = std::vector<uint8_t>(640 * 480 + 64, 0);
     int faces = 0;
@@ -41,10 +42,10 @@ struct Setup {
         faces = 6 * grid * grid * 2;
         if (WriteArchive(path, "01/room.3ds", RoomScene(grid)) && dat_Init(path.c_str()))
             loaded =
-                r3d_Load(0, "01/room.3ds", tex[0].data(), tex[1].data(), tex[2].data(), frame.data()) == 1;
+                r3d_Load(&renderer, "01/room.3ds", tex[0].data(), tex[1].data(), tex[2].data(), frame.data()) == 1;
         unlink(path.c_str());
         if (loaded) {
-            r3d_Render(0, 10);
+            r3d_Render(&renderer, 10);
             int written = 0;
             for (int i = 0; i < 640 * 480; i++) written += frame[i] != 0;
             fprintf(stderr, "room: %d faces, %d of %d pixels non-zero after shading\n", faces, written, 640 * 480);
@@ -66,7 +67,7 @@ void BM_RenderFrame(benchmark::State &state) {
     float time = 0;
     for (auto _ : state) {
         memset(s.frame.data(), 0, 640 * 480);
-        r3d_Render(0, time);
+        r3d_Render(&s.renderer, time);
         time += 0.37f;
         benchmark::ClobberMemory();
     }
@@ -81,6 +82,7 @@ struct FillSetup {
     ClipPlane planes[4];
     ClipVertex v[4];
     PolyNode nodes[3];
+    Filler filler = {};
     FillSetup() {
         screen.m[0][0] = screen.m[1][1] = FIL_FOCAL;
         screen.m[2][2] = screen.m[3][3] = 1;
@@ -102,7 +104,7 @@ struct FillSetup {
             nodes[i].vertex = &v[idx[i]];
             nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
         }
-        r3d_FillPolygon(nodes, tex, 40);
+        r3d_FillPolygon(&filler, nodes, tex, 40);
     }
 };
 
@@ -111,8 +113,8 @@ const int64_t kFillPixels = 638 * 478;
 void BM_FillPerspective(benchmark::State &state) {
     Setup &s = Shared();
     FillSetup f;
-    fil_SetTarget(s.frame.data());
-    fil_SetView(&f.screen, f.planes);
+    fil_SetTarget(&f.filler, s.frame.data());
+    fil_SetView(&f.filler, &f.screen, f.planes);
     // Clipping keeps the vertices it makes in the pool, so the list is rebuilt each time.
     for (auto _ : state) {
         f.Fill(0, 1, 2, s.tex[0].data());

@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         (void)sink;
         png_FreeInfo(&info);
     }
-    png_FreeBuffers();
 
     // The loaders on the same bytes, read from an archive entry as the engine reads them.
     if (result == 0 && WriteArchive(data, size) && dat_Init(ArchivePath().c_str())) {

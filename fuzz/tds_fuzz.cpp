@@ -46,10 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Scene3D *scene = tds_Read(kEntry);
     scn_Free(scene);
 
-    if (r3d_Load(0, kEntry, &textures[0], &textures[65536], &textures[131072], frame.data())) {
+    R3dRenderer renderer = {};
+    if (r3d_Load(&renderer, kEntry, &textures[0], &textures[65536], &textures[131072], frame.data())) {
         const float times[] = {0.0f, 7.5f, -3.0f, 1e9f};
-        for (float t : times) r3d_Render(0, t);
-        r3d_Free(0);
+        for (float t : times) r3d_Render(&renderer, t);
     }
+    r3d_Free(&renderer);
     return 0;
 }

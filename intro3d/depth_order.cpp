@@ -14,14 +14,6 @@ namespace {
 
 enum { RADIX_BITS = 8, RADIX_BUCKETS = 1 << RADIX_BITS, RADIX_PASSES = 32 / RADIX_BITS };
 
-uint64_t *words;   // key << 32 | index
-uint64_t *spare;   // the other half of each radix pass
-int32_t *order;    // the result
-int32_t *farther;  // tree links, for frames with a NaN depth: deeper items
-int32_t *nearer;   // ... items at the same depth or nearer
-int32_t *stack;    // in-order walk of the tree
-int capacity;
-
 template <typename T>
 bool Grow(T **array, int count) {
     T *bigger = (T *)realloc(*array, (size_t)count * sizeof(T));
@@ -42,7 +34,9 @@ uint32_t DescendingKey(float depth) {
 
 bool IsNaN(uint32_t bits) { return (bits & 0x7FFFFFFFu) > 0x7F800000u; }
 
-void RadixOrder(const float *depth, int count) {
+void RadixOrder(DepthOrder *d, const float *depth, int count) {
+    uint64_t *words = d->words;
+    int32_t *order = d->order;
     uint32_t histogram[RADIX_PASSES][RADIX_BUCKETS];
     memset(histogram, 0, sizeof histogram);
     for (int i = 0; i < count; i++) {
@@ -50,7 +44,7 @@ void RadixOrder(const float *depth, int count) {
         words[i] = (uint64_t)key << 32 | (uint32_t)i;
         for (int p = 0; p < RADIX_PASSES; p++) histogram[p][(key >> (p * RADIX_BITS)) & (RADIX_BUCKETS - 1)]++;
     }
-    uint64_t *from = words, *to = spare;
+    uint64_t *from = words, *to = d->spare;
     for (int p = 0; p < RADIX_PASSES; p++) {
         uint32_t *h = histogram[p];
         int shift = 32 + p * RADIX_BITS;
@@ -71,7 +65,8 @@ void RadixOrder(const float *depth, int count) {
 
 // The tree as the intro built it: an item goes to a node's farther side only when strictly
 // deeper, so ties and everything compared with a NaN go to the nearer side.
-void TreeOrder(const float *depth, int count) {
+void TreeOrder(DepthOrder *d, const float *depth, int count) {
+    int32_t *farther = d->farther, *nearer = d->nearer, *stack = d->stack, *order = d->order;
     for (int i = 0; i < count; i++) {
         farther[i] = nearer[i] = -1;
         if (i == 0) continue;
@@ -99,37 +94,35 @@ void TreeOrder(const float *depth, int count) {
 
 }  // namespace
 
-int dor_Reserve(int count) {
-    if (count <= capacity) return 1;
-    if (!Grow(&words, count) || !Grow(&spare, count) || !Grow(&order, count) || !Grow(&farther, count) ||
-        !Grow(&nearer, count) || !Grow(&stack, count))
+int dor_Reserve(DepthOrder *d, int count) {
+    if (count <= d->capacity) return 1;
+    if (!Grow(&d->words, count) || !Grow(&d->spare, count) || !Grow(&d->order, count) || !Grow(&d->farther, count) ||
+        !Grow(&d->nearer, count) || !Grow(&d->stack, count))
         return 0;
-    capacity = count;
+    d->capacity = count;
     return 1;
 }
 
-void dor_Free(void) {
-    free(words);
-    free(spare);
-    free(order);
-    free(farther);
-    free(nearer);
-    free(stack);
-    words = spare = nullptr;
-    order = farther = nearer = stack = nullptr;
-    capacity = 0;
+void dor_Free(DepthOrder *d) {
+    free(d->words);
+    free(d->spare);
+    free(d->order);
+    free(d->farther);
+    free(d->nearer);
+    free(d->stack);
+    *d = DepthOrder{};
 }
 
-const int32_t *dor_Order(const float *depth, int count) {
-    if (count <= 0) return order;
+const int32_t *dor_Order(DepthOrder *d, const float *depth, int count) {
+    if (count <= 0) return d->order;
     for (int i = 0; i < count; i++) {
         uint32_t bits;
         memcpy(&bits, &depth[i], sizeof bits);
         if (IsNaN(bits)) {
-            TreeOrder(depth, count);
-            return order;
+            TreeOrder(d, depth, count);
+            return d->order;
         }
     }
-    RadixOrder(depth, count);
-    return order;
+    RadixOrder(d, depth, count);
+    return d->order;
 }

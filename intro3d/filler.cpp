@@ -10,58 +10,23 @@
 
 namespace {
 
-struct EdgeSegment {
-    int32_t x;      // 16.16 at the first scanline
-    int32_t y;      // first scanline
-    int32_t count;  // scanlines
-    int32_t step;   // 16.16 per scanline
-};
-
-struct EdgeChain {
-    EdgeSegment segment[FIL_MAX_SEGMENTS];
-    int count;
-};
-
-struct Gradient {
-    float at0;   // value at screen point (0, 0)
-    float dx;    // per pixel
-    float dy;    // per scanline
-    float dx16;  // per run of FIL_SPAN pixels
-};
-
-struct ScratchPool {
-    PolyNode nodes[FIL_POOL_NODES];
-    ClipVertex vertices[FIL_POOL_VERTICES];
-    int nodesUsed;
-    int verticesUsed;
-};
-
-uint8_t *target;
-const Mat4 *screen;
-const ClipPlane *planes;
-const uint8_t *texture;
-uint8_t shade;
-ScratchPool pool;
-EdgeChain chainA, chainB;
-Gradient gradU, gradV, gradW;
-
 const float kHalfWidth = FIL_WIDTH / 2;
 const float kHalfHeight = FIL_HEIGHT / 2;
 const float kFixedOne = 65536.0f;
 
-int Classify(ClipVertex *v) { return fil_Outside(planes, v->x, v->y, v->z, v->d); }
+int Classify(const Filler *fl, ClipVertex *v) { return fil_Outside(fl->planes, v->x, v->y, v->z, v->d); }
 
-PolyNode *NewNode(ClipVertex *vertex) {
-    if (pool.nodesUsed >= FIL_POOL_NODES) return nullptr;
-    PolyNode *node = &pool.nodes[pool.nodesUsed++];
+PolyNode *NewNode(Filler *fl, ClipVertex *vertex) {
+    if (fl->pool.nodesUsed >= FIL_POOL_NODES) return nullptr;
+    PolyNode *node = &fl->pool.nodes[fl->pool.nodesUsed++];
     node->vertex = vertex;
     node->next = nullptr;
     return node;
 }
 
-ClipVertex *Crossing(const ClipVertex *a, const ClipVertex *b, int k) {
-    if (pool.verticesUsed >= FIL_POOL_VERTICES) return nullptr;
-    ClipVertex *v = &pool.vertices[pool.verticesUsed++];
+ClipVertex *Crossing(Filler *fl, const ClipVertex *a, const ClipVertex *b, int k) {
+    if (fl->pool.verticesUsed >= FIL_POOL_VERTICES) return nullptr;
+    ClipVertex *v = &fl->pool.vertices[fl->pool.verticesUsed++];
     memset(v, 0, sizeof *v);
     float t = a->d[k] / (a->d[k] - b->d[k]);
     v->x = a->x + t * (b->x - a->x);
@@ -69,13 +34,13 @@ ClipVertex *Crossing(const ClipVertex *a, const ClipVertex *b, int k) {
     v->z = a->z + t * (b->z - a->z);
     v->u = a->u + t * (b->u - a->u);
     v->v = a->v + t * (b->v - a->v);
-    Classify(v);
+    Classify(fl, v);
     return v;
 }
 
 // The part of the polygon inside plane k, as a new list; nullptr when fewer than 3 vertices
 // remain (or the pool runs out, which only a polygon that is not convex can cause).
-PolyNode *ClipAgainst(PolyNode *list, int k) {
+PolyNode *ClipAgainst(Filler *fl, PolyNode *list, int k) {
     PolyNode *head = nullptr, **tail = &head;
     int count = 0;
     for (PolyNode *a = list; a; a = a->next) {
@@ -85,12 +50,12 @@ PolyNode *ClipAgainst(PolyNode *list, int k) {
         int outs = 0;
         if (da >= 0.0f) {
             out[outs++] = a->vertex;
-            if (db < 0.0f) out[outs++] = Crossing(a->vertex, b->vertex, k);
+            if (db < 0.0f) out[outs++] = Crossing(fl, a->vertex, b->vertex, k);
         } else if (db >= 0.0f) {
-            out[outs++] = Crossing(a->vertex, b->vertex, k);
+            out[outs++] = Crossing(fl, a->vertex, b->vertex, k);
         }
         for (int i = 0; i < outs; i++) {
-            PolyNode *node = out[i] ? NewNode(out[i]) : nullptr;
+            PolyNode *node = out[i] ? NewNode(fl, out[i]) : nullptr;
             if (!node) return nullptr;
             *tail = node;
             tail = &node->next;
@@ -102,8 +67,8 @@ PolyNode *ClipAgainst(PolyNode *list, int k) {
 
 // Projects every vertex; false when one has no finite place on the target (a vertex at the
 // eye), so that no write can leave the target whatever the arithmetic gives.
-bool Project(PolyNode *list) {
-    const float(*s)[4] = screen->m;
+bool Project(const Filler *fl, PolyNode *list) {
+    const float(*s)[4] = fl->screen->m;
     for (PolyNode *n = list; n; n = n->next) {
         ClipVertex *v = n->vertex;
         v->X = v->x * s[0][0] + v->y * s[1][0] + v->z * s[2][0] + s[3][0];
@@ -125,14 +90,14 @@ void SetGradient(Gradient *g, float q0, float q1, float q2, const ClipVertex *p0
     g->dx16 = FIL_SPAN * g->dx;
 }
 
-bool SetGradients(const PolyNode *list) {
+bool SetGradients(Filler *fl, const PolyNode *list) {
     const ClipVertex *p0 = list->vertex, *p1 = list->next->vertex, *p2 = list->next->next->vertex;
     float d = (p1->sx - p0->sx) * (p2->sy - p0->sy) - (p1->sy - p0->sy) * (p2->sx - p0->sx);
     if (d == 0.0f) return false;
     float w0 = -1.0f / p0->Z, w1 = -1.0f / p1->Z, w2 = -1.0f / p2->Z;
-    SetGradient(&gradU, w0 * p0->u * 255.0f, w1 * p1->u * 255.0f, w2 * p2->u * 255.0f, p0, p1, p2, d);
-    SetGradient(&gradV, w0 * p0->v * 255.0f, w1 * p1->v * 255.0f, w2 * p2->v * 255.0f, p0, p1, p2, d);
-    SetGradient(&gradW, w0, w1, w2, p0, p1, p2, d);
+    SetGradient(&fl->gradU, w0 * p0->u * 255.0f, w1 * p1->u * 255.0f, w2 * p2->u * 255.0f, p0, p1, p2, d);
+    SetGradient(&fl->gradV, w0 * p0->v * 255.0f, w1 * p1->v * 255.0f, w2 * p2->v * 255.0f, p0, p1, p2, d);
+    SetGradient(&fl->gradW, w0, w1, w2, p0, p1, p2, d);
     return true;
 }
 
@@ -160,7 +125,7 @@ bool AddSegment(EdgeChain *chain, const ClipVertex *top, const ClipVertex *botto
     return true;
 }
 
-bool BuildChains(PolyNode *list) {
+bool BuildChains(Filler *fl, PolyNode *list) {
     const PolyNode *topNode = nullptr, *bottomNode = nullptr;
     float minY = 16384.0f, maxY = -16384.0f;
     for (const PolyNode *n = list; n; n = n->next) {
@@ -175,18 +140,18 @@ bool BuildChains(PolyNode *list) {
     }
     if (!topNode || !bottomNode) return false;
     if (Ceil(maxY) - 1 < Ceil(minY)) return false;
-    chainA.count = chainB.count = 0;
+    fl->chainA.count = fl->chainB.count = 0;
     for (const PolyNode *p = topNode; p != bottomNode;) {
         const PolyNode *q = p->next ? p->next : list;
-        if (!AddSegment(&chainA, p->vertex, q->vertex, false)) return false;
+        if (!AddSegment(&fl->chainA, p->vertex, q->vertex, false)) return false;
         p = q;
     }
     for (const PolyNode *p = bottomNode; p != topNode;) {
         const PolyNode *q = p->next ? p->next : list;
-        if (!AddSegment(&chainB, q->vertex, p->vertex, true)) return false;
+        if (!AddSegment(&fl->chainB, q->vertex, p->vertex, true)) return false;
         p = q;
     }
-    return chainA.count > 0 && chainB.count > 0;
+    return fl->chainA.count > 0 && fl->chainB.count > 0;
 }
 
 // The SSE2 run touches 16 bytes from its first pixel: spans end at column FIL_WIDTH - 2 of a
@@ -196,18 +161,23 @@ static_assert((FIL_HEIGHT - 2) * FIL_WIDTH + (FIL_WIDTH - 2) + TRN_MAX <= FIL_WI
 static_assert((int)FIL_SPAN <= (int)TRN_MAX, "a perspective run must fit one texel run");
 
 // Pixels x0 ... x0 + n - 1 of one scanline, texture gradients taken at (0, y).
-void DrawSpan(uint8_t *line, int x0, int n, float uy, float vy, float wy) {
+// The gradients, texture and shade are read into locals first: the pixel writes may alias
+// anything the filler points at, and would otherwise make every step load them again.
+void DrawSpan(const Filler *fl, uint8_t *line, int x0, int n, float uy, float vy, float wy) {
+    const float udx = fl->gradU.dx, vdx = fl->gradV.dx, wdx = fl->gradW.dx, wdx16 = fl->gradW.dx16;
+    const uint8_t *const texture = fl->texture;
+    const uint8_t shade = fl->shade;
     float fx = (float)x0;
-    float U = fx * gradU.dx + uy;
-    float V = fx * gradV.dx + vy;
-    float w = fx * gradW.dx + wy;
+    float U = fx * udx + uy;
+    float V = fx * vdx + vy;
+    float w = fx * wdx + wy;
     uint32_t u = (uint32_t)flt_Trunc(U * kFixedOne / w);
     uint32_t v = (uint32_t)flt_Trunc(V * kFixedOne / w);
-    float nu = gradU.dx * w - U * gradW.dx;
-    float nv = gradV.dx * w - V * gradW.dx;
+    float nu = udx * w - U * wdx;
+    float nv = vdx * w - V * wdx;
     uint8_t *pixel = line + x0;
     while (n > FIL_SPAN - 1) {
-        float w2 = w + gradW.dx16;
+        float w2 = w + wdx16;
         float k = kFixedOne / (w * w2);
         uint32_t du = (uint32_t)flt_Trunc(nu * k);
         uint32_t dv = (uint32_t)flt_Trunc(nv * k);
@@ -219,7 +189,7 @@ void DrawSpan(uint8_t *line, int x0, int n, float uy, float vy, float wy) {
         n -= FIL_SPAN;
     }
     if (n > 0) {
-        float k = kFixedOne / (w * (w + n * gradW.dx));
+        float k = kFixedOne / (w * (w + n * wdx));
         uint32_t du = (uint32_t)flt_Trunc(nu * k);
         uint32_t dv = (uint32_t)flt_Trunc(nv * k);
         trn_Plot(pixel, n, u, v, du, dv, texture, shade);
@@ -228,15 +198,15 @@ void DrawSpan(uint8_t *line, int x0, int n, float uy, float vy, float wy) {
 
 // Edge positions are stepped in unsigned arithmetic: a nearly flat edge may carry a saturated
 // step, and its wrap must not be undefined. The span limits keep the writes inside anyway.
-void FillScanlines(void) {
+void FillScanlines(const Filler *fl) {
     int segA = 0, segB = 0;
-    EdgeSegment a = chainA.segment[0], b = chainB.segment[0];
+    EdgeSegment a = fl->chainA.segment[0], b = fl->chainB.segment[0];
     int y = a.y;
-    uint8_t *line = target + (intptr_t)y * FIL_WIDTH;
-    float uy = gradU.at0 + y * gradU.dy;
-    float vy = gradV.at0 + y * gradV.dy;
-    float wy = gradW.at0 + y * gradW.dy;
-    int segmentsLeft = chainA.count;
+    uint8_t *line = fl->target + (intptr_t)y * FIL_WIDTH;
+    float uy = fl->gradU.at0 + y * fl->gradU.dy;
+    float vy = fl->gradV.at0 + y * fl->gradV.dy;
+    float wy = fl->gradW.at0 + y * fl->gradW.dy;
+    int segmentsLeft = fl->chainA.count;
     // Rounding can bend a clipped polygon a hair away from convex, and its chain then counts a
     // scanline twice; the last row stays unwritten whatever the chains say.
     int rowsLeft = FIL_HEIGHT - 1 - y;
@@ -247,19 +217,19 @@ void FillScanlines(void) {
         if (right > FIL_WIDTH - 2) right = FIL_WIDTH - 2;
         a.count--;
         b.count--;
-        if (right > left) DrawSpan(line, left + 1, right - left, uy, vy, wy);
-        uy += gradU.dy;
-        vy += gradV.dy;
-        wy += gradW.dy;
+        if (right > left) DrawSpan(fl, line, left + 1, right - left, uy, vy, wy);
+        uy += fl->gradU.dy;
+        vy += fl->gradV.dy;
+        wy += fl->gradW.dy;
         line += FIL_WIDTH;
         if (b.count <= 0) {
-            if (++segB >= chainB.count) break;
-            b = chainB.segment[segB];
+            if (++segB >= fl->chainB.count) break;
+            b = fl->chainB.segment[segB];
         } else {
             b.x = (int32_t)((uint32_t)b.x + (uint32_t)b.step);
         }
         if (a.count <= 0) {
-            if (--segmentsLeft > 0) a = chainA.segment[++segA];
+            if (--segmentsLeft > 0) a = fl->chainA.segment[++segA];
         } else {
             a.x = (int32_t)((uint32_t)a.x + (uint32_t)a.step);
         }
@@ -285,21 +255,21 @@ void fil_CameraPlanes(ClipPlane out[4]) {
     }
 }
 
-void fil_SetTarget(uint8_t *pixels) { target = pixels; }
+void fil_SetTarget(Filler *fl, uint8_t *pixels) { fl->target = pixels; }
 
-void fil_SetView(const Mat4 *screenMatrix, const ClipPlane *clipPlanes) {
-    screen = screenMatrix;
-    planes = clipPlanes;
+void fil_SetView(Filler *fl, const Mat4 *screenMatrix, const ClipPlane *clipPlanes) {
+    fl->screen = screenMatrix;
+    fl->planes = clipPlanes;
 }
 
-int r3d_FillPolygon(PolyNode *polygon, const uint8_t *polygonTexture, uint8_t shadeByte) {
-    texture = polygonTexture;
-    shade = shadeByte;
-    pool.nodesUsed = pool.verticesUsed = 0;
+int r3d_FillPolygon(Filler *fl, PolyNode *polygon, const uint8_t *polygonTexture, uint8_t shadeByte) {
+    fl->texture = polygonTexture;
+    fl->shade = shadeByte;
+    fl->pool.nodesUsed = fl->pool.verticesUsed = 0;
 
     int all = 0xF, any = 0, count = 0;
     for (PolyNode *n = polygon; n; n = n->next, count++) {
-        int code = Classify(n->vertex);
+        int code = Classify(fl, n->vertex);
         all &= code;
         any |= code;
     }
@@ -307,10 +277,10 @@ int r3d_FillPolygon(PolyNode *polygon, const uint8_t *polygonTexture, uint8_t sh
     PolyNode *list = polygon;
     for (int k = 0; k < 4; k++) {
         if (!(any & (1 << k))) continue;
-        list = ClipAgainst(list, k);
+        list = ClipAgainst(fl, list, k);
         if (!list) return FIL_REJECTED;
     }
-    if (!Project(list) || !SetGradients(list) || !BuildChains(list)) return FIL_REJECTED;
-    FillScanlines();
+    if (!Project(fl, list) || !SetGradients(fl, list) || !BuildChains(fl, list)) return FIL_REJECTED;
+    FillScanlines(fl);
     return FIL_DRAWN;
 }

@@ -4,7 +4,7 @@
 // coordinates in between. Texel 0 is transparent; other texels are darkened by the shade byte.
 //
 // Nothing is allocated: the clipper takes its nodes and vertices from a fixed pool reset per
-// polygon, the edge chains and gradients are static.
+// polygon; the pool, the edge chains and the gradients are the Filler's, one per renderer.
 #pragma once
 #include <cstdint>
 
@@ -53,14 +53,53 @@ inline int fil_Outside(const ClipPlane *planes, float x, float y, float z, float
 // The four side planes of the view through the eye, in camera space: together they admit the
 // points in front of the eye whose projection lands in 0.1 ... 638.9 by 0.1 ... 478.9.
 void fil_CameraPlanes(ClipPlane planes[4]);
+
+struct EdgeSegment {
+    int32_t x;      // 16.16 at the first scanline
+    int32_t y;      // first scanline
+    int32_t count;  // scanlines
+    int32_t step;   // 16.16 per scanline
+};
+
+struct EdgeChain {
+    EdgeSegment segment[FIL_MAX_SEGMENTS];
+    int count;
+};
+
+struct Gradient {
+    float at0;   // value at screen point (0, 0)
+    float dx;    // per pixel
+    float dy;    // per scanline
+    float dx16;  // per run of FIL_SPAN pixels
+};
+
+struct ScratchPool {
+    PolyNode nodes[FIL_POOL_NODES];
+    ClipVertex vertices[FIL_POOL_VERTICES];
+    int nodesUsed;
+    int verticesUsed;
+};
+
+// The filler's state: what it draws into and with, and its scratch space.
+struct Filler {
+    uint8_t *target;
+    const Mat4 *screen;
+    const ClipPlane *planes;
+    const uint8_t *texture;
+    uint8_t shade;
+    ScratchPool pool;
+    EdgeChain chainA, chainB;
+    Gradient gradU, gradV, gradW;
+};
+
 // The 640 x 480 pixel block drawn into. A run of pixels is written as a whole 16-byte block
 // (intro3d/texel_run.h): up to 15 bytes after a span's end are read and written back as they
 // were, all of them inside the block, so nothing else may write the block during a fill.
-void fil_SetTarget(uint8_t *pixels);
+void fil_SetTarget(Filler *fl, uint8_t *pixels);
 // The screen matrix and the four object-space clip planes of the mesh being drawn; both are
 // read through the pointers at every fill.
-void fil_SetView(const Mat4 *screen, const ClipPlane *planes);
+void fil_SetView(Filler *fl, const Mat4 *screen, const ClipPlane *planes);
 
 // Clips, projects and fills the polygon; FIL_DRAWN, or FIL_REJECTED when it lies outside a
 // plane, clips to fewer than 3 vertices, has no area or covers no scanline.
-int r3d_FillPolygon(PolyNode *polygon, const uint8_t *texture, uint8_t shade);
+int r3d_FillPolygon(Filler *fl, PolyNode *polygon, const uint8_t *texture, uint8_t shade);

@@ -16,49 +16,28 @@
 
 namespace {
 
-struct DrawItem {
-    float shade;
-    int outside;  // planes of the view that all three vertices lie outside of
-    const MeshFace *face;
-    const SceneMesh *mesh;
-    const uint8_t *texture;
-};
-
 enum { R3D_TEXTURES = 3 };
 
-Scene3D *slots[R3D_SLOTS];
-const char *failure = "";
-ClipPlane cameraPlanes[4];  // camera space; offsets are -0.0
-DrawItem *drawBuffer;
-float *drawDepth;  // per item: the sum of its three vertices' camera-space depths
-int drawCapacity;
-int itemsUsed;
-bool depthNaN;           // some item of this frame has a NaN depth
-uint8_t *vertexOutside;  // per vertex of the mesh being collected: fil_Outside bits
-int vertexCapacity;
-ClipVertex polygonVertices[3];
-PolyNode polygonNodes[3];
-
-bool GrowDrawBuffer(int faces) {
-    if (faces <= drawCapacity) return true;
-    DrawItem *items = (DrawItem *)realloc(drawBuffer, (size_t)faces * sizeof(DrawItem));
-    if (items) drawBuffer = items;
-    float *depths = (float *)realloc(drawDepth, (size_t)faces * sizeof(float));
-    if (depths) drawDepth = depths;
-    if (!items || !depths || !dor_Reserve(faces)) return false;
-    drawCapacity = faces;
+bool GrowDrawBuffer(R3dRenderer *r, int faces) {
+    if (faces <= r->drawCapacity) return true;
+    R3dDrawItem *items = (R3dDrawItem *)realloc(r->drawBuffer, (size_t)faces * sizeof(R3dDrawItem));
+    if (items) r->drawBuffer = items;
+    float *depths = (float *)realloc(r->drawDepth, (size_t)faces * sizeof(float));
+    if (depths) r->drawDepth = depths;
+    if (!items || !depths || !dor_Reserve(&r->order, faces)) return false;
+    r->drawCapacity = faces;
     return true;
 }
 
-bool GrowVertexBuffer(const Scene3D *scene) {
+bool GrowVertexBuffer(R3dRenderer *r, const Scene3D *scene) {
     int most = 0;
     for (int i = 0; i < scene->meshCount; i++)
         if (scene->meshes[i].vertexCount > most) most = scene->meshes[i].vertexCount;
-    if (most <= vertexCapacity) return true;
-    uint8_t *codes = (uint8_t *)realloc(vertexOutside, (size_t)most);
+    if (most <= r->vertexCapacity) return true;
+    uint8_t *codes = (uint8_t *)realloc(r->vertexOutside, (size_t)most);
     if (!codes) return false;
-    vertexOutside = codes;
-    vertexCapacity = most;
+    r->vertexOutside = codes;
+    r->vertexCapacity = most;
     return true;
 }
 
@@ -127,7 +106,7 @@ void PlaceMeshes(Scene3D *scene, float time) {
     }
 }
 
-void CollectFaces(Scene3D *scene, SceneMesh *mesh, const Mat4 *view) {
+void CollectFaces(R3dRenderer *r, Scene3D *scene, SceneMesh *mesh, const Mat4 *view) {
     Mat4 t, &k = mesh->cameraToObject;
     mat_Multiply(&mesh->world, view, &t);
     mat_AffineInverse(&t, &k);
@@ -137,7 +116,7 @@ void CollectFaces(Scene3D *scene, SceneMesh *mesh, const Mat4 *view) {
         mesh->screen.m[i][1] *= FIL_FOCAL;
     }
     for (int p = 0; p < 4; p++) {
-        const float *c = cameraPlanes[p].normal;
+        const float *c = r->cameraPlanes[p].normal;
         ClipPlane &o = mesh->planes[p];
         for (int j = 0; j < 3; j++) o.normal[j] = c[0] * k.m[0][j] + c[1] * k.m[1][j] + c[2] * k.m[2][j];
         o.offset = -(o.normal[0] * k.m[3][0] + o.normal[1] * k.m[3][1] + o.normal[2] * k.m[3][2]);
@@ -145,25 +124,25 @@ void CollectFaces(Scene3D *scene, SceneMesh *mesh, const Mat4 *view) {
     for (int i = 0; i < mesh->vertexCount; i++) {
         const MeshVertex &p = mesh->vertices[i];
         float d[4];
-        vertexOutside[i] = (uint8_t)fil_Outside(mesh->planes, p.x, p.y, p.z, d);
+        r->vertexOutside[i] = (uint8_t)fil_Outside(mesh->planes, p.x, p.y, p.z, d);
     }
     const uint8_t *firstTexture = scene->materials[0].texture;
     for (int i = 0; i < mesh->faceCount; i++) {
         const MeshFace &f = mesh->faces[i];
         float side = f.normal[0] * k.m[3][0] + f.normal[1] * k.m[3][1] + f.normal[2] * k.m[3][2] + f.offset;
         if (side >= 0.0f) continue;  // a NaN plane value counts as visible
-        if (itemsUsed >= drawCapacity) return;
-        DrawItem *item = &drawBuffer[itemsUsed];
+        if (r->itemsUsed >= r->drawCapacity) return;
+        R3dDrawItem *item = &r->drawBuffer[r->itemsUsed];
         float depth = 0.0f;
         for (int v = 0; v < 3; v++) {
             const MeshVertex &p = mesh->vertices[f.vertex[v]];
             depth += p.x * t.m[0][2] + p.y * t.m[1][2] + p.z * t.m[2][2];
         }
         depth += 3.0f * t.m[3][2];
-        drawDepth[itemsUsed++] = depth;
-        depthNaN = depthNaN || std::isnan(depth);
+        r->drawDepth[r->itemsUsed++] = depth;
+        r->depthNaN = r->depthNaN || std::isnan(depth);
         item->shade = f.normal[0] * k.m[2][0] + f.normal[1] * k.m[2][1] + f.normal[2] * k.m[2][2];
-        item->outside = vertexOutside[f.vertex[0]] & vertexOutside[f.vertex[1]] & vertexOutside[f.vertex[2]];
+        item->outside = r->vertexOutside[f.vertex[0]] & r->vertexOutside[f.vertex[1]] & r->vertexOutside[f.vertex[2]];
         item->face = &f;
         item->mesh = mesh;
         item->texture = f.material >= 0 && f.material < R3D_TEXTURES ? scene->materials[f.material].texture
@@ -171,112 +150,100 @@ void CollectFaces(Scene3D *scene, SceneMesh *mesh, const Mat4 *view) {
     }
 }
 
-void DrawItemPolygon(const DrawItem *item) {
+void R3dDrawItemPolygon(R3dRenderer *r, const R3dDrawItem *item) {
     const SceneMesh *mesh = item->mesh;
     for (int v = 0; v < 3; v++) {
         const MeshVertex &p = mesh->vertices[item->face->vertex[v]];
-        ClipVertex &c = polygonVertices[v];
+        ClipVertex &c = r->polygonVertices[v];
         c.x = p.x, c.y = p.y, c.z = p.z, c.u = p.u, c.v = p.v;
     }
-    fil_SetView(&mesh->screen, mesh->planes);
+    fil_SetView(&r->filler, &mesh->screen, mesh->planes);
     int k = num_Trunc(255.0f * item->shade * item->shade);
     if (k > 255) k = 255;  // a shade a rounding step beyond 1 stays black, not wrapped
     if (k < 0) k = 0;
-    r3d_FillPolygon(polygonNodes, item->texture, (uint8_t)(255 - k));
+    r3d_FillPolygon(&r->filler, r->polygonNodes, item->texture, (uint8_t)(255 - k));
 }
 
 // Drops the items that lie wholly outside one side of the view: the filler would reject them.
 // Without a NaN depth the order is a stable sort, which keeps the others' order when items go;
 // with one, the shape of the depth tree depends on every item, so they all stay (and are
 // skipped when drawn).
-void DropOutside(void) {
-    if (depthNaN) return;
+void DropOutside(R3dRenderer *r) {
+    if (r->depthNaN) return;
     int kept = 0;
-    for (int i = 0; i < itemsUsed; i++) {
-        if (drawBuffer[i].outside) continue;
-        drawBuffer[kept] = drawBuffer[i];
-        drawDepth[kept++] = drawDepth[i];
+    for (int i = 0; i < r->itemsUsed; i++) {
+        if (r->drawBuffer[i].outside) continue;
+        r->drawBuffer[kept] = r->drawBuffer[i];
+        r->drawDepth[kept++] = r->drawDepth[i];
     }
-    itemsUsed = kept;
+    r->itemsUsed = kept;
 }
 
 // The deepest first, ties in the order collected.
-void DrawInOrder(void) {
-    const int32_t *order = dor_Order(drawDepth, itemsUsed);
-    for (int i = 0; i < itemsUsed; i++) {
-        const DrawItem *item = &drawBuffer[order[i]];
-        if (!item->outside) DrawItemPolygon(item);
+void DrawInOrder(R3dRenderer *r) {
+    const int32_t *order = dor_Order(&r->order, r->drawDepth, r->itemsUsed);
+    for (int i = 0; i < r->itemsUsed; i++) {
+        const R3dDrawItem *item = &r->drawBuffer[order[i]];
+        if (!item->outside) R3dDrawItemPolygon(r, item);
     }
 }
 
 }  // namespace
 
-const char *r3d_Failure(void) { return failure; }
+const char *r3d_Failure(const R3dRenderer *r) { return r->failure ? r->failure : ""; }
 
-int r3d_Load(int slot, const char *name, uint8_t *texture0, uint8_t *texture1, uint8_t *texture2,
+int r3d_Load(R3dRenderer *r, const char *name, uint8_t *texture0, uint8_t *texture1, uint8_t *texture2,
              uint8_t *frame) {
-    fil_SetTarget(frame);
-    fil_CameraPlanes(cameraPlanes);
-    if (slot < 0 || slot >= R3D_SLOTS) {
-        failure = "no such scene slot";
-        return 0;
-    }
+    fil_SetTarget(&r->filler, frame);
+    fil_CameraPlanes(r->cameraPlanes);
     Scene3D *scene = tds_Read(name);
     if (!scene) {
-        failure = "the scene cannot be read";
+        r->failure = "the scene cannot be read";
         return 0;
     }
     if (scene->cameraCount < 1 || scene->materialCount < R3D_TEXTURES) {
-        failure =
+        r->failure =
             scene->cameraCount < 1 ? "the scene has no camera" : "the scene has fewer than three materials";
         scn_Free(scene);
         return 0;
     }
-    if (!GrowDrawBuffer(scene->faceTotal) || !GrowVertexBuffer(scene)) {
-        failure = "out of memory for the draw buffer";
+    if (!GrowDrawBuffer(r, scene->faceTotal) || !GrowVertexBuffer(r, scene)) {
+        r->failure = "out of memory for the draw buffer";
         scn_Free(scene);
         return 0;
     }
     scene->materials[0].texture = texture0;
     scene->materials[1].texture = texture1;
     scene->materials[2].texture = texture2;
-    scn_Free(slots[slot]);
-    slots[slot] = scene;
-    failure = "";
+    scn_Free(r->scene);
+    r->scene = scene;
+    r->failure = "";
     return 1;
 }
 
-void r3d_Render(int slot, float time) {
-    if (slot < 0 || slot >= R3D_SLOTS || !slots[slot]) return;
-    Scene3D *scene = slots[slot];
+void r3d_Render(R3dRenderer *r, float time) {
+    Scene3D *scene = r->scene;
+    if (!scene) return;
     for (int i = 0; i < 3; i++) {
-        polygonNodes[i].vertex = &polygonVertices[i];
-        polygonNodes[i].next = i < 2 ? &polygonNodes[i + 1] : nullptr;
+        r->polygonNodes[i].vertex = &r->polygonVertices[i];
+        r->polygonNodes[i].next = i < 2 ? &r->polygonNodes[i + 1] : nullptr;
     }
-    itemsUsed = 0;
-    depthNaN = false;
+    r->itemsUsed = 0;
+    r->depthNaN = false;
     SceneCamera *camera = &scene->cameras[0];
     SetCamera(camera, time);
     PlaceMeshes(scene, time);
     for (int i = 0; i < scene->meshCount; i++)
-        if (scene->meshes[i].placed) CollectFaces(scene, &scene->meshes[i], &camera->view);
-    DropOutside();
-    DrawInOrder();
+        if (scene->meshes[i].placed) CollectFaces(r, scene, &scene->meshes[i], &camera->view);
+    DropOutside(r);
+    DrawInOrder(r);
 }
 
-void r3d_Free(int slot) {
-    if (slot < 0 || slot >= R3D_SLOTS) return;
-    scn_Free(slots[slot]);
-    slots[slot] = nullptr;
-    for (Scene3D *s : slots)
-        if (s) return;  // other scenes still draw through the buffer
-    free(drawBuffer);
-    free(drawDepth);
-    free(vertexOutside);
-    dor_Free();
-    drawBuffer = nullptr;
-    drawDepth = nullptr;
-    vertexOutside = nullptr;
-    drawCapacity = 0;
-    vertexCapacity = 0;
+void r3d_Free(R3dRenderer *r) {
+    scn_Free(r->scene);
+    free(r->drawBuffer);
+    free(r->drawDepth);
+    free(r->vertexOutside);
+    dor_Free(&r->order);
+    *r = R3dRenderer{};
 }

@@ -1,5 +1,6 @@
 // The 3DS reader: one constant table of chunk kinds drives a recursive walk over the entry;
-// the first pass counts meshes, cameras and materials, the second fills them.
+// the first pass counts meshes, cameras and materials, the second fills them. The walk's state
+// is a Reader of each tds_Read's own, handed to every handler.
 #include "intro3d/tds_reader.h"
 
 #include <cmath>
@@ -35,14 +36,12 @@ struct Reader {
     char objectName[SCN_NAME_SIZE];
     char nodeName[SCN_NAME_SIZE];
     uint16_t objectNumber;
-    int nodeKind;  // starts as NODE_OBJECT once and is left as the last node made it
+    int nodeKind;  // starts as NODE_OBJECT per read and is left as the last node made it
     int nodeIndex;
     uint16_t faceCount;  // of the most recent "Face list"
     uint32_t pos;  // position in the stream, which starts at the entry's first byte
     int depth;
 };
-
-Reader rd;
 
 uint16_t Le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 
@@ -58,53 +57,53 @@ float LeFloat(const uint8_t *p) {
 }
 
 // Reads n bytes that must lie before the chunk end.
-bool Read(FILE *f, void *out, uint32_t n, uint32_t end) {
-    if (rd.pos > end || end - rd.pos < n) return false;
+bool Read(Reader *rd, FILE *f, void *out, uint32_t n, uint32_t end) {
+    if (rd->pos > end || end - rd->pos < n) return false;
     if (fread(out, 1, n, f) != n) return false;
-    rd.pos += n;
+    rd->pos += n;
     return true;
 }
 
-bool Skip(FILE *f, uint32_t n, uint32_t end) {
+bool Skip(Reader *rd, FILE *f, uint32_t n, uint32_t end) {
     uint8_t scratch[512];
     while (n > 0) {
         uint32_t step = n < sizeof scratch ? n : (uint32_t)sizeof scratch;
-        if (!Read(f, scratch, step, end)) return false;
+        if (!Read(rd, f, scratch, step, end)) return false;
         n -= step;
     }
     return true;
 }
 
-bool ReadU16(FILE *f, uint16_t *out, uint32_t end) {
+bool ReadU16(Reader *rd, FILE *f, uint16_t *out, uint32_t end) {
     uint8_t b[2];
-    if (!Read(f, b, 2, end)) return false;
+    if (!Read(rd, f, b, 2, end)) return false;
     *out = Le16(b);
     return true;
 }
 
-bool ReadFloats(FILE *f, float *out, int count, uint32_t end) {
+bool ReadFloats(Reader *rd, FILE *f, float *out, int count, uint32_t end) {
     uint8_t b[64];
-    if (!Read(f, b, (uint32_t)count * 4, end)) return false;
+    if (!Read(rd, f, b, (uint32_t)count * 4, end)) return false;
     for (int i = 0; i < count; i++) out[i] = LeFloat(b + 4 * i);
     return true;
 }
 
 // True when count records of size bytes fit before the chunk end.
-bool Fits(uint32_t count, uint32_t size, uint32_t end) {
-    return rd.pos <= end && (uint64_t)count * size <= end - rd.pos;
+bool Fits(Reader *rd, uint32_t count, uint32_t size, uint32_t end) {
+    return rd->pos <= end && (uint64_t)count * size <= end - rd->pos;
 }
 
 // A zero-terminated name, cut to 63 bytes (the byte after the 63rd is consumed and dropped).
-bool ReadName(FILE *f, char *out, uint32_t end) {
+bool ReadName(Reader *rd, FILE *f, char *out, uint32_t end) {
     int stored = 0;
     for (;;) {
         if (stored == SCN_NAME_SIZE - 1) {
             uint8_t dropped;
-            if (rd.pos < end) Read(f, &dropped, 1, end);
+            if (rd->pos < end) Read(rd, f, &dropped, 1, end);
             break;
         }
         uint8_t c;
-        if (!Read(f, &c, 1, end)) return false;
+        if (!Read(rd, f, &c, 1, end)) return false;
         if (c == 0) break;
         out[stored++] = (char)c;
     }
@@ -112,49 +111,49 @@ bool ReadName(FILE *f, char *out, uint32_t end) {
     return true;
 }
 
-int Walk(FILE *f, uint32_t end);
+int Walk(Reader *rd, FILE *f, uint32_t end);
 
 int Result(bool ok) { return ok ? TDS_OK : TDS_FAILED; }
 
-int Nothing(FILE *, uint32_t) { return TDS_OK; }
-int Skip2(FILE *f, uint32_t end) { return Result(Skip(f, 2, end)); }
-int Skip3(FILE *f, uint32_t end) { return Result(Skip(f, 3, end)); }
-int Skip4(FILE *f, uint32_t end) { return Result(Skip(f, 4, end)); }
-int Skip12(FILE *f, uint32_t end) { return Result(Skip(f, 12, end)); }
-int Skip20(FILE *f, uint32_t end) { return Result(Skip(f, 20, end)); }
+int Nothing(Reader *, FILE *, uint32_t) { return TDS_OK; }
+int Skip2(Reader *rd, FILE *f, uint32_t end) { return Result(Skip(rd, f, 2, end)); }
+int Skip3(Reader *rd, FILE *f, uint32_t end) { return Result(Skip(rd, f, 3, end)); }
+int Skip4(Reader *rd, FILE *f, uint32_t end) { return Result(Skip(rd, f, 4, end)); }
+int Skip12(Reader *rd, FILE *f, uint32_t end) { return Result(Skip(rd, f, 12, end)); }
+int Skip20(Reader *rd, FILE *f, uint32_t end) { return Result(Skip(rd, f, 20, end)); }
 
-int VertexFlags(FILE *f, uint32_t end) {
+int VertexFlags(Reader *rd, FILE *f, uint32_t end) {
     uint16_t n;
-    if (!ReadU16(f, &n, end)) return TDS_FAILED;
-    return Result(Skip(f, 2u * n, end));
+    if (!ReadU16(rd, f, &n, end)) return TDS_FAILED;
+    return Result(Skip(rd, f, 2u * n, end));
 }
 
-int MapFilename(FILE *f, uint32_t end) {
+int MapFilename(Reader *rd, FILE *f, uint32_t end) {
     char dropped[SCN_NAME_SIZE];
-    return Result(ReadName(f, dropped, end));
+    return Result(ReadName(rd, f, dropped, end));
 }
 
-int ObjectBlock(FILE *f, uint32_t end) { return Result(ReadName(f, rd.objectName, end)); }
+int ObjectBlock(Reader *rd, FILE *f, uint32_t end) { return Result(ReadName(rd, f, rd->objectName, end)); }
 
-int TriMesh(FILE *, uint32_t) {
-    Scene3D *s = rd.scene;
-    if (!rd.filling) {
+int TriMesh(Reader *rd, FILE *, uint32_t) {
+    Scene3D *s = rd->scene;
+    if (!rd->filling) {
         s->meshCount++;
         return TDS_OK;
     }
-    if (rd.nextMesh >= s->meshCount) return TDS_FAILED;
-    rd.mesh = &s->meshes[rd.nextMesh++];
-    memcpy(rd.mesh->name, rd.objectName, SCN_NAME_SIZE);
+    if (rd->nextMesh >= s->meshCount) return TDS_FAILED;
+    rd->mesh = &s->meshes[rd->nextMesh++];
+    memcpy(rd->mesh->name, rd->objectName, SCN_NAME_SIZE);
     // A mesh without a "Matrix" chunk keeps its vertices where they are.
-    mat_Identity(&rd.mesh->base);
+    mat_Identity(&rd->mesh->base);
     return TDS_OK;
 }
 
-int VertexList(FILE *f, uint32_t end) {
+int VertexList(Reader *rd, FILE *f, uint32_t end) {
     uint16_t n;
-    if (!ReadU16(f, &n, end) || !Fits(n, 12, end)) return TDS_FAILED;
-    if (!rd.filling) return Result(Skip(f, 12u * n, end));
-    SceneMesh *m = rd.mesh;
+    if (!ReadU16(rd, f, &n, end) || !Fits(rd, n, 12, end)) return TDS_FAILED;
+    if (!rd->filling) return Result(Skip(rd, f, 12u * n, end));
+    SceneMesh *m = rd->mesh;
     // Faces already refer to the vertices a new list would replace.
     if (!m || m->faceCount > 0) return TDS_FAILED;
     free(m->vertices);
@@ -164,7 +163,7 @@ int VertexList(FILE *f, uint32_t end) {
     m->vertexCount = n;
     for (int i = 0; i < n; i++) {
         float p[3];
-        if (!ReadFloats(f, p, 3, end)) return TDS_FAILED;
+        if (!ReadFloats(rd, f, p, 3, end)) return TDS_FAILED;
         m->vertices[i].x = p[0];
         m->vertices[i].y = p[2];
         m->vertices[i].z = p[1];
@@ -172,12 +171,12 @@ int VertexList(FILE *f, uint32_t end) {
     return TDS_OK;
 }
 
-int FaceList(FILE *f, uint32_t end) {
+int FaceList(Reader *rd, FILE *f, uint32_t end) {
     uint16_t n;
-    if (!ReadU16(f, &n, end) || !Fits(n, 8, end)) return TDS_FAILED;
-    rd.faceCount = n;
-    if (!rd.filling) return Result(Skip(f, 8u * n, end));
-    SceneMesh *m = rd.mesh;
+    if (!ReadU16(rd, f, &n, end) || !Fits(rd, n, 8, end)) return TDS_FAILED;
+    rd->faceCount = n;
+    if (!rd->filling) return Result(Skip(rd, f, 8u * n, end));
+    SceneMesh *m = rd->mesh;
     if (!m) return TDS_FAILED;
     free(m->faces);
     m->faceCount = 0;
@@ -185,7 +184,7 @@ int FaceList(FILE *f, uint32_t end) {
     if (!m->faces) return TDS_FAILED;
     for (int i = 0; i < n; i++) {
         uint8_t b[8];
-        if (!Read(f, b, 8, end)) return TDS_FAILED;
+        if (!Read(rd, f, b, 8, end)) return TDS_FAILED;
         int a = Le16(b), bb = Le16(b + 2), c = Le16(b + 4);
         if (a >= m->vertexCount || bb >= m->vertexCount || c >= m->vertexCount) return TDS_FAILED;
         m->faces[i].vertex[0] = a;
@@ -196,14 +195,14 @@ int FaceList(FILE *f, uint32_t end) {
     return TDS_OK;
 }
 
-int FaceMaterial(FILE *f, uint32_t end) {
+int FaceMaterial(Reader *rd, FILE *f, uint32_t end) {
     char name[SCN_NAME_SIZE];
     uint16_t n;
-    if (!ReadName(f, name, end) || !ReadU16(f, &n, end) || !Fits(n, 2, end)) return TDS_FAILED;
-    if (!rd.filling) return Result(Skip(f, 2u * n, end));
-    SceneMesh *m = rd.mesh;
+    if (!ReadName(rd, f, name, end) || !ReadU16(rd, f, &n, end) || !Fits(rd, n, 2, end)) return TDS_FAILED;
+    if (!rd->filling) return Result(Skip(rd, f, 2u * n, end));
+    SceneMesh *m = rd->mesh;
     if (!m) return TDS_FAILED;
-    Scene3D *s = rd.scene;
+    Scene3D *s = rd->scene;
     int material = SCN_NO_MATERIAL;
     for (int i = 0; i < s->materialCount; i++)
         if (strcmp(s->materials[i].name, name) == 0) {
@@ -212,118 +211,118 @@ int FaceMaterial(FILE *f, uint32_t end) {
         }
     for (int i = 0; i < n; i++) {
         uint16_t face;
-        if (!ReadU16(f, &face, end) || face >= m->faceCount) return TDS_FAILED;
+        if (!ReadU16(rd, f, &face, end) || face >= m->faceCount) return TDS_FAILED;
         m->faces[face].material = material;
     }
     return TDS_OK;
 }
 
-int MappingsList(FILE *f, uint32_t end) {
+int MappingsList(Reader *rd, FILE *f, uint32_t end) {
     uint16_t n;
-    if (!ReadU16(f, &n, end) || !Fits(n, 8, end)) return TDS_FAILED;
-    if (!rd.filling) return Result(Skip(f, 8u * n, end));
-    SceneMesh *m = rd.mesh;
+    if (!ReadU16(rd, f, &n, end) || !Fits(rd, n, 8, end)) return TDS_FAILED;
+    if (!rd->filling) return Result(Skip(rd, f, 8u * n, end));
+    SceneMesh *m = rd->mesh;
     if (!m || n > m->vertexCount) return TDS_FAILED;
     for (int i = 0; i < n; i++) {
         float uv[2];
-        if (!ReadFloats(f, uv, 2, end)) return TDS_FAILED;
+        if (!ReadFloats(rd, f, uv, 2, end)) return TDS_FAILED;
         m->vertices[i].u = uv[0];
         m->vertices[i].v = 1.0f - uv[1];
     }
     return TDS_OK;
 }
 
-int Smoothings(FILE *f, uint32_t end) { return Result(Skip(f, 4u * rd.faceCount, end)); }
+int Smoothings(Reader *rd, FILE *f, uint32_t end) { return Result(Skip(rd, f, 4u * rd->faceCount, end)); }
 
-int MeshMatrix(FILE *f, uint32_t end) {
+int MeshMatrix(Reader *rd, FILE *f, uint32_t end) {
     float v[12];
-    if (!ReadFloats(f, v, 12, end)) return TDS_FAILED;
-    if (!rd.filling) return TDS_OK;
-    if (!rd.mesh) return TDS_FAILED;
+    if (!ReadFloats(rd, f, v, 12, end)) return TDS_FAILED;
+    if (!rd->filling) return TDS_OK;
+    if (!rd->mesh) return TDS_FAILED;
     const float rows[4][4] = {{v[0], v[2], v[1], 0.0f},
                               {v[6], v[8], v[7], 0.0f},
                               {v[3], v[5], v[4], 0.0f},
                               {v[9], v[11], v[10], 1.0f}};
-    memcpy(rd.mesh->base.m, rows, sizeof rows);
+    memcpy(rd->mesh->base.m, rows, sizeof rows);
     return TDS_OK;
 }
 
-int Camera(FILE *f, uint32_t end) {
-    if (!Skip(f, 32, end)) return TDS_FAILED;
-    Scene3D *s = rd.scene;
-    if (!rd.filling) {
+int Camera(Reader *rd, FILE *f, uint32_t end) {
+    if (!Skip(rd, f, 32, end)) return TDS_FAILED;
+    Scene3D *s = rd->scene;
+    if (!rd->filling) {
         s->cameraCount++;
         return TDS_OK;
     }
-    if (rd.nextCamera >= s->cameraCount) return TDS_FAILED;
-    rd.camera = &s->cameras[rd.nextCamera++];
-    memcpy(rd.camera->name, rd.objectName, SCN_NAME_SIZE);
+    if (rd->nextCamera >= s->cameraCount) return TDS_FAILED;
+    rd->camera = &s->cameras[rd->nextCamera++];
+    memcpy(rd->camera->name, rd->objectName, SCN_NAME_SIZE);
     return TDS_OK;
 }
 
-int MaterialName(FILE *f, uint32_t end) {
-    if (!ReadName(f, rd.objectName, end)) return TDS_FAILED;
-    Scene3D *s = rd.scene;
-    if (!rd.filling) {
+int MaterialName(Reader *rd, FILE *f, uint32_t end) {
+    if (!ReadName(rd, f, rd->objectName, end)) return TDS_FAILED;
+    Scene3D *s = rd->scene;
+    if (!rd->filling) {
         s->materialCount++;
         return TDS_OK;
     }
-    if (rd.nextMaterial >= s->materialCount) return TDS_FAILED;
-    rd.material = &s->materials[rd.nextMaterial++];
-    memcpy(rd.material->name, rd.objectName, SCN_NAME_SIZE);
+    if (rd->nextMaterial >= s->materialCount) return TDS_FAILED;
+    rd->material = &s->materials[rd->nextMaterial++];
+    memcpy(rd->material->name, rd->objectName, SCN_NAME_SIZE);
     return TDS_OK;
 }
 
-int Frames(FILE *f, uint32_t end) {
+int Frames(Reader *rd, FILE *f, uint32_t end) {
     uint8_t b[8];
-    if (!Read(f, b, 8, end)) return TDS_FAILED;
-    rd.scene->startFrame = (int32_t)Le32(b);
-    rd.scene->endFrame = (int32_t)Le32(b + 4);
+    if (!Read(rd, f, b, 8, end)) return TDS_FAILED;
+    rd->scene->startFrame = (int32_t)Le32(b);
+    rd->scene->endFrame = (int32_t)Le32(b + 4);
     return TDS_OK;
 }
 
-int Node(FILE *f, uint32_t end, int kind) {
-    rd.nodeKind = kind;
-    return Walk(f, end);
+int Node(Reader *rd, FILE *f, uint32_t end, int kind) {
+    rd->nodeKind = kind;
+    return Walk(rd, f, end);
 }
-int ObjectTrack(FILE *f, uint32_t end) { return Node(f, end, NODE_OBJECT); }
-int CameraTrack(FILE *f, uint32_t end) { return Node(f, end, NODE_CAMERA); }
-int TargetTrack(FILE *f, uint32_t end) { return Node(f, end, NODE_CAMERA_TARGET); }
+int ObjectTrack(Reader *rd, FILE *f, uint32_t end) { return Node(rd, f, end, NODE_OBJECT); }
+int CameraTrack(Reader *rd, FILE *f, uint32_t end) { return Node(rd, f, end, NODE_CAMERA); }
+int TargetTrack(Reader *rd, FILE *f, uint32_t end) { return Node(rd, f, end, NODE_CAMERA_TARGET); }
 
-int NodeHeader(FILE *f, uint32_t end) {
+int NodeHeader(Reader *rd, FILE *f, uint32_t end) {
     uint16_t parent;
-    if (!ReadName(f, rd.nodeName, end) || !Skip(f, 4, end) || !ReadU16(f, &parent, end)) return TDS_FAILED;
-    if (!rd.filling) return TDS_OK;
-    Scene3D *s = rd.scene;
-    rd.nodeIndex = -1;
-    if (rd.nodeKind != NODE_OBJECT) {
+    if (!ReadName(rd, f, rd->nodeName, end) || !Skip(rd, f, 4, end) || !ReadU16(rd, f, &parent, end)) return TDS_FAILED;
+    if (!rd->filling) return TDS_OK;
+    Scene3D *s = rd->scene;
+    rd->nodeIndex = -1;
+    if (rd->nodeKind != NODE_OBJECT) {
         for (int i = 0; i < s->cameraCount; i++)
-            if (strcmp(s->cameras[i].name, rd.nodeName) == 0) {
-                rd.nodeIndex = i;
+            if (strcmp(s->cameras[i].name, rd->nodeName) == 0) {
+                rd->nodeIndex = i;
                 break;
             }
         return TDS_OK;
     }
     for (int i = 0; i < s->meshCount; i++)
-        if (strcmp(s->meshes[i].name, rd.nodeName) == 0) {
-            rd.nodeIndex = i;
-            s->meshes[i].nodeId = rd.objectNumber;
+        if (strcmp(s->meshes[i].name, rd->nodeName) == 0) {
+            rd->nodeIndex = i;
+            s->meshes[i].nodeId = rd->objectNumber;
             s->meshes[i].parentId = parent;
             break;
         }
-    rd.nodeKind = NODE_OBJECT_NAMED;
+    rd->nodeKind = NODE_OBJECT_NAMED;
     return TDS_OK;
 }
 
-int ObjectNumber(FILE *f, uint32_t end) { return Result(ReadU16(f, &rd.objectNumber, end)); }
+int ObjectNumber(Reader *rd, FILE *f, uint32_t end) { return Result(ReadU16(rd, f, &rd->objectNumber, end)); }
 
 // Reads a key track chunk of values of valueCount floats; the keys go to track when it is
 // not nullptr, as rotation keys when rotation is set.
-int ReadTrack(FILE *f, uint32_t end, int valueCount, KeyTrack *track, bool rotation) {
+int ReadTrack(Reader *rd, FILE *f, uint32_t end, int valueCount, KeyTrack *track, bool rotation) {
     uint8_t head[TDS_TRACK_HEADER_SIZE];
-    if (!Read(f, head, sizeof head, end)) return TDS_FAILED;
+    if (!Read(rd, f, head, sizeof head, end)) return TDS_FAILED;
     uint32_t n = Le32(head + 10) & TDS_KEY_COUNT_MASK;
-    if (!Fits(n, TDS_KEY_HEADER_SIZE + 4u * valueCount, end)) return TDS_FAILED;
+    if (!Fits(rd, n, TDS_KEY_HEADER_SIZE + 4u * valueCount, end)) return TDS_FAILED;
     if (track) {
         scn_FreeTrack(track);
         if (n > 0) {
@@ -335,12 +334,12 @@ int ReadTrack(FILE *f, uint32_t end, int valueCount, KeyTrack *track, bool rotat
     }
     for (uint32_t k = 0; k < n; k++) {
         uint8_t kh[TDS_KEY_HEADER_SIZE];
-        if (!Read(f, kh, sizeof kh, end)) return TDS_FAILED;
+        if (!Read(rd, f, kh, sizeof kh, end)) return TDS_FAILED;
         uint16_t flags = Le16(kh + 4);
         for (int bit = 0; bit < TDS_SPLINE_FLAGS_READ; bit++)
-            if ((flags & (1 << bit)) && !Skip(f, 4, end)) return TDS_FAILED;
+            if ((flags & (1 << bit)) && !Skip(rd, f, 4, end)) return TDS_FAILED;
         float v[4];
-        if (!ReadFloats(f, v, valueCount, end)) return TDS_FAILED;
+        if (!ReadFloats(rd, f, v, valueCount, end)) return TDS_FAILED;
         if (!track) continue;
         KeyFrame &key = track->keys[k];
         key.frame = (float)Le16(kh);
@@ -360,25 +359,25 @@ int ReadTrack(FILE *f, uint32_t end, int valueCount, KeyTrack *track, bool rotat
 }
 
 // The track of the current node that keys of this kind go to, or nullptr.
-KeyTrack *NodeTrack(bool rotation) {
-    Scene3D *s = rd.scene;
-    if (!rd.filling || rd.nodeIndex < 0) return nullptr;
-    if (rd.nodeKind == NODE_OBJECT_NAMED)
-        return rd.nodeIndex < s->meshCount
-                   ? (rotation ? &s->meshes[rd.nodeIndex].rotation : &s->meshes[rd.nodeIndex].position)
+KeyTrack *NodeTrack(Reader *rd, bool rotation) {
+    Scene3D *s = rd->scene;
+    if (!rd->filling || rd->nodeIndex < 0) return nullptr;
+    if (rd->nodeKind == NODE_OBJECT_NAMED)
+        return rd->nodeIndex < s->meshCount
+                   ? (rotation ? &s->meshes[rd->nodeIndex].rotation : &s->meshes[rd->nodeIndex].position)
                    : nullptr;
-    if (rotation || rd.nodeIndex >= s->cameraCount) return nullptr;
-    if (rd.nodeKind == NODE_CAMERA_TARGET) return &s->cameras[rd.nodeIndex].target;
-    if (rd.nodeKind == NODE_CAMERA) return &s->cameras[rd.nodeIndex].position;
+    if (rotation || rd->nodeIndex >= s->cameraCount) return nullptr;
+    if (rd->nodeKind == NODE_CAMERA_TARGET) return &s->cameras[rd->nodeIndex].target;
+    if (rd->nodeKind == NODE_CAMERA) return &s->cameras[rd->nodeIndex].position;
     return nullptr;
 }
 
-int PositionKeys(FILE *f, uint32_t end) { return ReadTrack(f, end, 3, NodeTrack(false), false); }
-int RotationKeys(FILE *f, uint32_t end) { return ReadTrack(f, end, 4, NodeTrack(true), true); }
-int Track3(FILE *f, uint32_t end) { return ReadTrack(f, end, 3, nullptr, false); }
-int Track1(FILE *f, uint32_t end) { return ReadTrack(f, end, 1, nullptr, false); }
+int PositionKeys(Reader *rd, FILE *f, uint32_t end) { return ReadTrack(rd, f, end, 3, NodeTrack(rd, false), false); }
+int RotationKeys(Reader *rd, FILE *f, uint32_t end) { return ReadTrack(rd, f, end, 4, NodeTrack(rd, true), true); }
+int Track3(Reader *rd, FILE *f, uint32_t end) { return ReadTrack(rd, f, end, 3, nullptr, false); }
+int Track1(Reader *rd, FILE *f, uint32_t end) { return ReadTrack(rd, f, end, 1, nullptr, false); }
 
-typedef int (*ChunkHandler)(FILE *stream, uint32_t end);
+typedef int (*ChunkHandler)(Reader *rd, FILE *stream, uint32_t end);
 
 struct ChunkKind {
     uint16_t id;
@@ -477,14 +476,14 @@ const ChunkKind *FindKind(uint16_t id) {
     return nullptr;
 }
 
-int Walk(FILE *f, uint32_t end) {
-    if (rd.depth >= TDS_MAX_DEPTH) return TDS_FAILED;
-    rd.depth++;
+int Walk(Reader *rd, FILE *f, uint32_t end) {
+    if (rd->depth >= TDS_MAX_DEPTH) return TDS_FAILED;
+    rd->depth++;
     int result = TDS_OK;
-    while (rd.pos < end) {
-        uint32_t start = rd.pos;
+    while (rd->pos < end) {
+        uint32_t start = rd->pos;
         uint8_t head[TDS_HEADER_SIZE];
-        if (!Read(f, head, sizeof head, end)) {
+        if (!Read(rd, f, head, sizeof head, end)) {
             result = TDS_FAILED;
             break;
         }
@@ -495,31 +494,31 @@ int Walk(FILE *f, uint32_t end) {
             break;
         }
         const ChunkKind *kind = FindKind(Le16(head));
-        if (kind && kind->handler) result = kind->handler(f, (uint32_t)chunkEnd);
-        if (result == TDS_OK && kind && kind->subChunks) result = Walk(f, (uint32_t)chunkEnd);
+        if (kind && kind->handler) result = kind->handler(rd, f, (uint32_t)chunkEnd);
+        if (result == TDS_OK && kind && kind->subChunks) result = Walk(rd, f, (uint32_t)chunkEnd);
         if (result != TDS_OK) break;
-        if (rd.pos != chunkEnd) {
+        if (rd->pos != chunkEnd) {
             if (fseek(f, (long)chunkEnd, SEEK_SET) != 0) {
                 result = TDS_FAILED;
                 break;
             }
-            rd.pos = (uint32_t)chunkEnd;
+            rd->pos = (uint32_t)chunkEnd;
         }
     }
-    rd.depth--;
+    rd->depth--;
     return result;
 }
 
-int Pass(const char *name, int size) {
+int Pass(Reader *rd, const char *name, int size) {
     FILE *f = dat_Open(name);
     if (!f) return TDS_FAILED;
-    rd.pos = 0;
-    rd.depth = 0;
-    rd.mesh = nullptr;
-    rd.camera = nullptr;
-    rd.material = nullptr;
-    rd.nodeIndex = -1;
-    int result = Walk(f, (uint32_t)size);
+    rd->pos = 0;
+    rd->depth = 0;
+    rd->mesh = nullptr;
+    rd->camera = nullptr;
+    rd->material = nullptr;
+    rd->nodeIndex = -1;
+    int result = Walk(rd, f, (uint32_t)size);
     fclose(f);
     return result;
 }
@@ -530,18 +529,22 @@ Scene3D *tds_Read(const char *name) {
     int size = dat_Size(name);
     Scene3D *s = scn_Create();
     if (!s) return nullptr;
-    rd.scene = s;
-    rd.filling = 0;
-    if (Pass(name, size) != TDS_OK) {
+    // Each read starts afresh; what the passes leave (the node kind, the last names and
+    // numbers) carries from the counting pass into the filling one, never into another read.
+    Reader reader = {};
+    Reader *rd = &reader;
+    rd->scene = s;
+    rd->filling = 0;
+    if (Pass(rd, name, size) != TDS_OK) {
         scn_Free(s);
         return nullptr;
     }
     s->materials = (SceneMaterial *)calloc(s->materialCount + 1, sizeof(SceneMaterial));
     s->meshes = (SceneMesh *)calloc(s->meshCount + 1, sizeof(SceneMesh));
     s->cameras = (SceneCamera *)calloc(s->cameraCount + 1, sizeof(SceneCamera));
-    rd.filling = 1;
-    rd.nextMesh = rd.nextCamera = rd.nextMaterial = 0;
-    if (!s->materials || !s->meshes || !s->cameras || Pass(name, size) != TDS_OK || !scn_Prepare(s)) {
+    rd->filling = 1;
+    rd->nextMesh = rd->nextCamera = rd->nextMaterial = 0;
+    if (!s->materials || !s->meshes || !s->cameras || Pass(rd, name, size) != TDS_OK || !scn_Prepare(s)) {
         scn_Free(s);
         return nullptr;
     }

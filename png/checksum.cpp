@@ -17,20 +17,21 @@ namespace {
 
 enum { ADLER_BASE = 65521, ADLER_PIECE = 5552 };  // largest piece whose sums fit 32 bits
 
-uint32_t crcTable[8][256];
-bool crcReady = false;
-
-void BuildCrcTables() {
-    for (uint32_t n = 0; n < 256; n++) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        crcTable[0][n] = c;
+// Eight tables: entry n of table t is the CRC of byte n followed by t zero bytes.
+struct CrcTables {
+    uint32_t t[8][256];
+    constexpr CrcTables() : t() {
+        for (uint32_t n = 0; n < 256; n++) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][n] = c;
+        }
+        for (uint32_t n = 0; n < 256; n++)
+            for (int k = 1; k < 8; k++) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
     }
-    for (uint32_t n = 0; n < 256; n++)
-        for (int t = 1; t < 8; t++)
-            crcTable[t][n] = crcTable[0][crcTable[t - 1][n] & 0xFF] ^ (crcTable[t - 1][n] >> 8);
-    crcReady = true;
-}
+};
+constexpr CrcTables crcTables;
+constexpr const uint32_t (&crcTable)[8][256] = crcTables.t;
 
 }  // namespace
 
@@ -72,14 +73,14 @@ CRC_TARGET static uint32_t CrcFold(uint32_t crc, const uint8_t *p, size_t n) {
     return (uint32_t)_mm_extract_epi32(_mm_xor_si128(t, x1), 1);
 }
 
-static const bool crcFoldingFound = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-static bool crcFolding = crcFoldingFound;
+// The processor's choice, made once at start and never changed.
+static const bool crcFolding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
 #endif
 
-uint32_t crc_Update(uint32_t crc, const uint8_t *data, size_t n) {
-    if (!crcReady) BuildCrcTables();
+static uint32_t CrcUpdate(uint32_t crc, const uint8_t *data, size_t n, bool plain) {
+    (void)plain;  // without x86-64 there is only the plain code
 #if CRC_FOLDING
-    if (crcFolding && n >= 64) {
+    if (crcFolding && !plain && n >= 64) {
         size_t whole = n & ~(size_t)15;
         crc = CrcFold(crc, data, whole);
         data += whole;
@@ -190,8 +191,7 @@ __attribute__((target("avx2"))) void AdlerAvx2(uint32_t *s1p, uint32_t *s2p, con
     *s2p = (uint32_t)s2;
 }
 
-const bool adlerAvx2Found = __builtin_cpu_supports("avx2");
-bool adlerAvx2 = adlerAvx2Found;
+const bool adlerAvx2 = __builtin_cpu_supports("avx2");  // as crcFolding
 #endif
 
 void AdlerBytes(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
@@ -212,9 +212,10 @@ void AdlerBytes(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
 
 }  // namespace
 
-void adler_Update(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
+static void AdlerUpdate(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n, bool plain) {
+    (void)plain;
 #if ADLER_AVX2
-    if (adlerAvx2) {
+    if (adlerAvx2 && !plain) {
         AdlerAvx2(s1, s2, data, n / 64);
         data += n & ~(size_t)63;
         n &= 63;
@@ -228,16 +229,9 @@ void adler_Update(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
     AdlerBytes(s1, s2, data, n);
 }
 
-bool checksum_PlainOnly(bool plain) {
-    (void)plain;  // without x86-64 there is only the plain code
-    bool was = true;
-#if CRC_FOLDING
-    was = !crcFolding;
-    crcFolding = crcFoldingFound && !plain;
-#endif
-#if ADLER_AVX2
-    was = was && !adlerAvx2;
-    adlerAvx2 = adlerAvx2Found && !plain;
-#endif
-    return was;
+uint32_t crc_Update(uint32_t crc, const uint8_t *data, size_t n) { return CrcUpdate(crc, data, n, false); }
+uint32_t crc_UpdatePlain(uint32_t crc, const uint8_t *data, size_t n) { return CrcUpdate(crc, data, n, true); }
+void adler_Update(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) { AdlerUpdate(s1, s2, data, n, false); }
+void adler_UpdatePlain(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n) {
+    AdlerUpdate(s1, s2, data, n, true);
 }

@@ -8,6 +8,7 @@
 uint32_t crc_Update(uint32_t crc, const uint8_t *data, size_t n);
 // s1 and s2 of RFC 1950, each kept below 65521.
 void adler_Update(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n);
-// Only the code every x86-64 CPU (or any other) runs, even where the CPU offers more: for
-// tests of both. Returns the previous setting.
-bool checksum_PlainOnly(bool plain);
+// The same on the code every x86-64 CPU (or any other) runs, even where the CPU offers more:
+// for tests of both.
+uint32_t crc_UpdatePlain(uint32_t crc, const uint8_t *data, size_t n);
+void adler_UpdatePlain(uint32_t *s1, uint32_t *s2, const uint8_t *data, size_t n);

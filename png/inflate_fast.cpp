@@ -47,7 +47,7 @@ __attribute__((always_inline)) inline int FastLoop(InfFast *f, const InfTables *
     unsigned bc = f->bitCount;
     uint8_t *out = f->out;
     uint8_t *const limit = f->limit;
-    int result = -1;
+    int result = INF_FAST_MORE;
     // The word's bits go above the bits held; whole bytes are counted as taken.
 #define INF_REFILL()          \
     do {                      \
@@ -107,7 +107,7 @@ __attribute__((always_inline)) inline int FastLoop(InfFast *f, const InfTables *
                     INF_TAKE(e);
                     result = 0;
                 } else {
-                    result = INF_BAD_DATA;
+                    result = INF_BAD_LITERAL;
                 }
                 break;
             }
@@ -119,14 +119,14 @@ __attribute__((always_inline)) inline int FastLoop(InfFast *f, const InfTables *
         if (bc < 15 + 13 + FAST_LIT_BITS) INF_REFILL();
         if (e & HUFF_EXCEPTION) {
             if (!(e & HUFF_SUBTABLE)) {
-                result = INF_BAD_DATA;
+                result = INF_BAD_DISTANCE;
                 break;
             }
             bb >>= FAST_DIST_BITS;
             bc -= FAST_DIST_BITS;
             e = dt[(e >> 16) + (bb & ((1u << ((e >> 8) & 0xF)) - 1))];
             if (e & HUFF_EXCEPTION) {
-                result = INF_BAD_DATA;
+                result = INF_BAD_DISTANCE;
                 break;
             }
         }
@@ -137,7 +137,7 @@ __attribute__((always_inline)) inline int FastLoop(InfFast *f, const InfTables *
         if (CHECK) {
             const uint32_t outPos = (uint32_t)(out - f->window);
             if ((dist > outPos || dist > f->windowSize) && !inf_FixDistance(&dist, outPos, f->windowSize, f->wrapped)) {
-                result = INF_BAD_DATA;
+                result = INF_DISTANCE_TOO_FAR;
                 break;
             }
         }
@@ -165,26 +165,17 @@ int FastPlain(InfFast *f, const InfTables *t) {
 __attribute__((target("bmi2"))) int FastBmi2(InfFast *f, const InfTables *t) {
     return f->wrapped && f->windowSize == INF_MAX_WINDOW ? FastLoop<false>(f, t) : FastLoop<true>(f, t);
 }
-bool useBmi2 = __builtin_cpu_supports("bmi2");
-bool hasBmi2 = useBmi2;
+// The processor's choice, made once at start and never changed.
+const bool hasBmi2 = __builtin_cpu_supports("bmi2");
 #endif
 
 }  // namespace
 
-int inf_FastSymbols(InfFast *f, const InfTables *tables) {
+int inf_FastSymbols(InfFast *f, const InfTables *tables, bool plain) {
 #if INF_BMI2
-    if (useBmi2) return FastBmi2(f, tables);
-#endif
-    return FastPlain(f, tables);
-}
-
-bool inf_PlainFastLoop(bool plain) {
-#if INF_BMI2
-    bool was = !useBmi2;
-    useBmi2 = hasBmi2 && !plain;
-    return was;
+    if (hasBmi2 && !plain) return FastBmi2(f, tables);
 #else
     (void)plain;
-    return true;
 #endif
+    return FastPlain(f, tables);
 }

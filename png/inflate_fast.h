@@ -39,14 +39,14 @@ struct InfFast {
     bool wrapped;          // a whole window was flushed: every window byte is real output
 };
 
-// Decodes symbols until the end of the block (0), a symbol or distance that is not allowed
-// (INF_BAD_DATA), or until fewer than FAST_IN input bytes remain or the output reached the
-// limit (-1). Updates every field the loop moves: in, bitBuf, bitCount, out.
-int inf_FastSymbols(InfFast *f, const InfTables *tables);
+enum { INF_FAST_MORE = 1 };  // the fast loop stopped short of the block's end: go on
 
-// Only the plain x86-64 loop even where BMI2 is present (for tests of both); returns the
-// previous setting.
-bool inf_PlainFastLoop(bool plain);
+// Decodes symbols until the end of the block (0), a symbol or distance that is not allowed
+// (INF_BAD_LITERAL, INF_BAD_DISTANCE, INF_DISTANCE_TOO_FAR of png/inflate.h), or until fewer
+// than FAST_IN input bytes remain or the output reached the limit (INF_FAST_MORE). Updates
+// every field the loop moves: in, bitBuf, bitCount, out. plain: the plain x86-64 loop even
+// where the CPU has BMI2 (for tests of both).
+int inf_FastSymbols(InfFast *f, const InfTables *tables, bool plain);
 
 // A distance before the stream's first byte is an error; one beyond a small window reads
 // where a circular window of that size would.

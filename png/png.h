@@ -1,12 +1,12 @@
 // PNG pictures from the archive.
 //
-// png_Read decodes one PNG file from an open stream into a PngInfo record (one file at a
-// time: the reader and its decompressor keep their state in module variables). The loaders
+// png_Read decodes one PNG file from an open stream into a PngInfo record. Each read has its
+// own state, its decompressor's included, so reads may run at once on any threads. The loaders
 // turn a record into the engine's picture types; pixel values are used as palette indices of
 // the display palette, the file's own palette is read but never applied.
 //
 // Limits: decoded image data goes through pass buffers of PNG_PASS_CAPACITY bytes each (one
-// for a plain image, one per Adam7 pass), so no pass of a picture may hold more than 1 MiB of
+// for a plain image, one per Adam7 pass; made per read), so no pass of a picture may hold more than 1 MiB of
 // decoded samples; larger pictures fail with PNG_TOO_LARGE.
 #pragma once
 #include <cstdint>
@@ -24,7 +24,8 @@ enum {
     PNG_TOO_LARGE = -8,    // decoded data larger than a pass buffer
     PNG_NO_IMAGE = -9,     // IEND without image data
     PNG_BAD_ZLIB = -10,    // zlib header rejected
-    // 1, 2 and 3 are the decompressor's codes (png/inflate.h)
+    // Damaged image data gives the decompressor's code for it: INF_INPUT_ENDED down to
+    // INF_DISTANCE_TOO_FAR (png/inflate.h, all below -20).
 };
 
 enum {
@@ -65,9 +66,6 @@ struct PngInfo {
 // and texts (release them with png_FreeInfo); else a code above, info holding no memory.
 int png_Read(FILE *file, PngInfo *info);
 void png_FreeInfo(PngInfo *info);  // pixels, texts and extra-file name; not the record
-void png_FreeBuffers(void);        // releases the open pass buffers
-// The decompressor's byte source once the current piece of image data is spent.
-uint8_t png_NextByte(void);
 
 // An 8-bit picture with a table of row pointers (sprites).
 struct RowImage {

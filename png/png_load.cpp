@@ -13,7 +13,7 @@
 namespace {
 
 // Reads the named entry into a new record; nullptr when missing or unreadable.
-PngInfo *ReadEntry(const char *name) {
+PngInfo *ReadEntry(const char *name, PixelTarget target) {
     FILE *file = dat_Open(name);
     if (!file) return nullptr;
     PngInfo *info = (PngInfo *)malloc(sizeof(PngInfo));
@@ -21,12 +21,11 @@ PngInfo *ReadEntry(const char *name) {
         fclose(file);
         return nullptr;
     }
-    int result = png_Read(file, info);
+    int result = png_ReadTo(file, info, target);
     fclose(file);
     if (result != 0 || !info->pixels) {
         png_FreeInfo(info);
         free(info);
-        png_FreeBuffers();
         return nullptr;
     }
     return info;
@@ -35,14 +34,12 @@ PngInfo *ReadEntry(const char *name) {
 void Release(PngInfo *info) {
     png_FreeInfo(info);
     free(info);
-    png_FreeBuffers();
 }
 
 // The image png_LoadImage will return, made as soon as the size of a plain one-byte-per-pixel
 // picture is known, so that its rows are decoded straight into the image.
-IndexedImage *earlyImage;
-
-uint8_t *EarlyImage(uint32_t width, uint32_t height) {
+uint8_t *EarlyImage(void *context, uint32_t width, uint32_t height) {
+    IndexedImage *&earlyImage = *(IndexedImage **)context;
     if (earlyImage && (uint32_t)earlyImage->width == width && (uint32_t)earlyImage->height == height)
         return earlyImage->pixels;  // the image data decoded a second time
     if (earlyImage || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return nullptr;
@@ -53,12 +50,8 @@ uint8_t *EarlyImage(uint32_t width, uint32_t height) {
 }  // namespace
 
 IndexedImage *png_LoadImage(const char *name) {
-    earlyImage = nullptr;
-    row_SetPixelTarget(EarlyImage);
-    PngInfo *info = ReadEntry(name);
-    row_SetPixelTarget(nullptr);
-    IndexedImage *early = earlyImage;
-    earlyImage = nullptr;
+    IndexedImage *early = nullptr;
+    PngInfo *info = ReadEntry(name, PixelTarget{EarlyImage, &early});
     if (!info) {
         if (early) img_Destroy(early);
         return nullptr;
@@ -107,7 +100,7 @@ void png_FreeRows(RowImage *image) {
 }
 
 RowImage *png_LoadRows(const char *name) {
-    PngInfo *info = ReadEntry(name);
+    PngInfo *info = ReadEntry(name, PixelTarget{nullptr, nullptr});
     if (!info) return nullptr;
     RowImage *image = nullptr;
     if (info->channels == 1 && info->width <= 0x7FFFFFFF && info->height <= 0x7FFFFFFF) {

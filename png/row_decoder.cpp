@@ -18,57 +18,30 @@
 #include "png/adam7.h"
 #include "png/png.h"
 
-PassBuffer passBuffers[PNG_PASSES];
-
 namespace {
 
 enum { FILTER_NEXT = -1 };  // the next byte is a row's filter type
 
-struct RowState {
-    RowFormat format;
-    size_t bpp;            // filter distance in bytes
-    size_t pixelBytes;     // bytes per pixel in the result
-    uint8_t *current;      // row being decoded, without its filter byte
-    uint8_t *previous;     // the row above it in the same pass
-    size_t rowLength;      // bytes of a row of the current pass
-    size_t fullLength;     // bytes of a full-width row: the row buffers' size
-    size_t position;       // in the current row
-    int filter;            // the current row's filter, or FILTER_NEXT
-    int pass;              // 0..6 when interlaced, else 0
-    uint32_t rowCounter;
-    bool discard;          // a picture without pixels: its data goes nowhere
-    bool direct;           // a plain picture: rows go straight to the pixel block
-    uint8_t *pixels;       // the pixel block of a plain picture
-    bool borrowed;         // ... supplied by the pixel target
-    uint8_t *scratch[2];   // the two row buffers
-    size_t outRow;         // bytes a finished row adds to pass buffer 0 (and to the pixels)
-    size_t passLength;     // what pass buffer 0 would hold
-    uint8_t scale[256];    // expanded value of each sample value at the depth
-} rs;
-
-PixelTarget pixelTarget;
-bool lastBorrowed;
-
-size_t PassColumns(int pass) {
+size_t PassColumns(const RowState &rs, int pass) {
     if (!rs.format.interlace) return rs.format.width;
     return adam7_Count(rs.format.width, adam7Passes[pass].firstColumn, adam7Passes[pass].columnStep);
 }
 
-size_t PassRows(int pass) {
+size_t PassRows(const RowState &rs, int pass) {
     if (!rs.format.interlace) return rs.format.height;
     return adam7_Count(rs.format.height, adam7Passes[pass].firstRow, adam7Passes[pass].rowStep);
 }
 
-size_t RowLength(size_t columns) {
+size_t RowLength(const RowState &rs, size_t columns) {
     if (rs.format.depth >= 8) return columns * rs.pixelBytes;
     return ((columns - 1) * rs.format.depth) / 8 + 1;
 }
 
 // Bytes a pass leaves in its buffer once complete.
-uint64_t PassBytes(int pass) {
-    uint64_t columns = PassColumns(pass);
+uint64_t PassBytes(const RowState &rs, int pass) {
+    uint64_t columns = PassColumns(rs, pass);
     uint64_t row = rs.format.depth >= 8 ? columns * rs.pixelBytes : columns;
-    uint64_t rows = PassRows(pass);
+    uint64_t rows = PassRows(rs, pass);
     if (row && rows > PNG_PASS_CAPACITY / row) return (uint64_t)PNG_PASS_CAPACITY + 1;
     return row * rows;
 }
@@ -83,7 +56,7 @@ inline int Paeth(int a, int b, int c) {
 
 // A plain picture's row: counted against pass buffer 0, expanded into place at low depths,
 // then the next row's place (within the pixel block or, past the image, a row buffer).
-int FinishDirectRow() {
+int FinishDirectRow(RowState &rs) {
     if (rs.outRow > PNG_PASS_CAPACITY - rs.passLength) return PNG_TOO_LARGE;
     rs.passLength += rs.outRow;
     uint32_t y = rs.rowCounter++;
@@ -108,15 +81,16 @@ int FinishDirectRow() {
     return 0;
 }
 
-int FinishRow() {
-    if (rs.direct) return FinishDirectRow();
+int FinishRow(RowDecoder *d) {
+    RowState &rs = d->rs;
+    if (rs.direct) return FinishDirectRow(rs);
     int target = rs.format.interlace ? rs.pass : 0;
     int result;
     if (rs.format.depth >= 8) {
-        result = pass_Append(target, rs.current, rs.rowLength);
+        result = pass_Append(&d->passes[target], rs.current, rs.rowLength);
     } else {
-        size_t columns = PassColumns(rs.pass);
-        PassBuffer &pb = passBuffers[target];
+        size_t columns = PassColumns(rs, rs.pass);
+        PassBuffer &pb = d->passes[target];
         if (columns > pb.capacity - pb.position) return PNG_TOO_LARGE;
         uint8_t *out = pb.data + pb.position;
         const unsigned depth = rs.format.depth, mask = (1u << depth) - 1;
@@ -137,46 +111,34 @@ int FinishRow() {
     rs.rowCounter += adam7Passes[rs.pass].rowStep;
     if (rs.rowCounter < rs.format.height) return result;
     int next = rs.pass + 1;
-    while (next < 7 && (PassColumns(next) == 0 || PassRows(next) == 0)) next++;
+    while (next < 7 && (PassColumns(rs, next) == 0 || PassRows(rs, next) == 0)) next++;
     if (next >= 7) return result;  // after the last pass nothing changes but the counter
     rs.pass = next;
     rs.rowCounter = adam7Passes[next].firstRow;
-    rs.rowLength = RowLength(PassColumns(next));
+    rs.rowLength = RowLength(rs, PassColumns(rs, next));
     memset(rs.previous, 0, rs.rowLength);
     return result;
 }
 
 }  // namespace
 
-void row_SetPixelTarget(PixelTarget target) { pixelTarget = target; }
-bool row_Borrowed(void) { return lastBorrowed; }
-
-int pass_Open(int index) {
-    PassBuffer &pb = passBuffers[index];
-    if (!pb.data) {
-        pb.data = (uint8_t *)malloc(PNG_PASS_CAPACITY);
-        if (!pb.data) return PNG_NO_MEMORY;
+int pass_Open(PassBuffer *pb) {
+    if (!pb->data) {
+        pb->data = (uint8_t *)malloc(PNG_PASS_CAPACITY);
+        if (!pb->data) return PNG_NO_MEMORY;
     }
-    pb.capacity = PNG_PASS_CAPACITY;
-    pb.position = 0;
-    pb.length = 0;
+    pb->capacity = PNG_PASS_CAPACITY;
+    pb->position = 0;
+    pb->length = 0;
     return 0;
 }
 
-int pass_Append(int index, const uint8_t *data, size_t n) {
-    PassBuffer &pb = passBuffers[index];
-    if (n > pb.capacity - pb.position) return PNG_TOO_LARGE;
-    memcpy(pb.data + pb.position, data, n);
-    pb.position += n;
-    if (pb.position > pb.length) pb.length = pb.position;
+int pass_Append(PassBuffer *pb, const uint8_t *data, size_t n) {
+    if (n > pb->capacity - pb->position) return PNG_TOO_LARGE;
+    memcpy(pb->data + pb->position, data, n);
+    pb->position += n;
+    if (pb->position > pb->length) pb->length = pb->position;
     return 0;
-}
-
-void png_FreeBuffers(void) {
-    for (int i = 0; i < PNG_PASSES; i++) {
-        free(passBuffers[i].data);
-        passBuffers[i] = PassBuffer{};
-    }
 }
 
 namespace {
@@ -302,8 +264,9 @@ void row_Unfilter(int filter, uint8_t *row, const uint8_t *previous, const uint8
     for (; x < end; x++) row[x] = (uint8_t)(data[x - from] + Predict(filter, row[x - bpp], previous[x], previous[x - bpp]));
 }
 
-int row_Begin(const RowFormat &format) {
-    row_End();
+int row_Begin(RowDecoder *d, const RowFormat &format) {
+    row_End(d);
+    RowState &rs = d->rs;
     rs = RowState{};
     rs.format = format;
     rs.filter = FILTER_NEXT;
@@ -319,39 +282,41 @@ int row_Begin(const RowFormat &format) {
     uint32_t maxValue = (1u << (depth < 8 ? depth : 8)) - 1;
     for (uint32_t v = 0; v < 256; v++) rs.scale[v] = (uint8_t)((v & maxValue) * 255 / maxValue);
     for (int pass = 0; pass < (format.interlace ? 7 : 1); pass++)
-        if (PassBytes(pass) > PNG_PASS_CAPACITY) return PNG_TOO_LARGE;
-    rs.fullLength = RowLength(format.width);
+        if (PassBytes(rs, pass) > PNG_PASS_CAPACITY) return PNG_TOO_LARGE;
+    rs.fullLength = RowLength(rs, format.width);
     rs.scratch[0] = (uint8_t *)calloc(rs.fullLength, 1);
     rs.scratch[1] = (uint8_t *)calloc(rs.fullLength, 1);
     rs.current = rs.scratch[0];
     rs.previous = rs.scratch[1];
-    rs.rowLength = RowLength(PassColumns(0));
+    rs.rowLength = RowLength(rs, PassColumns(rs, 0));
     rs.direct = !format.interlace;
     if (rs.direct) {
         rs.outRow = depth >= 8 ? rs.rowLength : format.width;
         // Bounded by the pass check above: at most two bytes per counted sample.
-        if (pixelTarget && rs.pixelBytes == 1) rs.pixels = pixelTarget(format.width, format.height);
+        if (d->target.make && rs.pixelBytes == 1) rs.pixels = d->target.make(d->target.context, format.width, format.height);
         rs.borrowed = rs.pixels != nullptr;
         if (!rs.pixels) rs.pixels = (uint8_t *)malloc((size_t)format.width * format.height * rs.pixelBytes);
         if (depth >= 8) rs.current = rs.pixels;
     }
     if (!rs.scratch[0] || !rs.scratch[1] || (rs.direct && !rs.pixels)) {
-        row_End();
+        row_End(d);
         return PNG_NO_MEMORY;
     }
     return 0;
 }
 
-int row_OpenPasses(void) {
-    if (rs.direct || rs.discard) return 0;  // nothing is kept in them
+int row_OpenPasses(RowDecoder *d) {
+    if (d->rs.direct || d->rs.discard) return 0;  // nothing is kept in them
     for (int i = 0; i < 7; i++) {
-        int result = pass_Open(i);
+        int result = pass_Open(&d->passes[i]);
         if (result) return result;
     }
     return 0;
 }
 
-int row_Sink(const uint8_t *data, uint32_t n) {
+int row_Sink(void *decoder, const uint8_t *data, uint32_t n) {
+    RowDecoder *d = (RowDecoder *)decoder;
+    RowState &rs = d->rs;
     if (rs.discard) return 0;
     while (n > 0) {
         if (rs.filter == FILTER_NEXT) {
@@ -367,16 +332,17 @@ int row_Sink(const uint8_t *data, uint32_t n) {
         data += take;
         n -= (uint32_t)take;
         if (rs.position == rs.rowLength) {
-            int result = FinishRow();
+            int result = FinishRow(d);
             if (result) return result;
         }
     }
     return 0;
 }
 
-int row_Assemble(uint8_t **pixels) {
+int row_Assemble(RowDecoder *d, uint8_t **pixels) {
+    RowState &rs = d->rs;
     *pixels = nullptr;
-    lastBorrowed = rs.borrowed;
+    d->borrowed = rs.borrowed;
     if (rs.discard) return 0;
     size_t size = (size_t)rs.format.width * rs.format.height * rs.pixelBytes;
     if (rs.direct) {
@@ -398,7 +364,7 @@ int row_Assemble(uint8_t **pixels) {
         const uint8_t *block = adam7Block[y & 7];
         for (uint32_t x = 0; x < rs.format.width; x++, p += bytes) {
             int pass = block[x & 7];
-            const PassBuffer &pb = passBuffers[pass];
+            const PassBuffer &pb = d->passes[pass];
             if (taken[pass] + bytes <= pb.length) {
                 memcpy(p, pb.data + taken[pass], bytes);
                 taken[pass] += bytes;
@@ -411,10 +377,19 @@ int row_Assemble(uint8_t **pixels) {
     return 0;
 }
 
-void row_End(void) {
+void row_End(RowDecoder *d) {
+    RowState &rs = d->rs;
     free(rs.scratch[0]);
     free(rs.scratch[1]);
     if (!rs.borrowed) free(rs.pixels);
     rs.borrowed = false;
     rs.scratch[0] = rs.scratch[1] = rs.current = rs.previous = rs.pixels = nullptr;
+}
+
+void row_Free(RowDecoder *d) {
+    row_End(d);
+    for (PassBuffer &pb : d->passes) {
+        free(pb.data);
+        pb = PassBuffer{};
+    }
 }

@@ -10,7 +10,7 @@
 static const char *const INTRO_TEXTURES[3] = {"01/tb.png", "01/tm.png", "01/tf.png"};
 static const char *const INTRO_SCENE = "01/lepo1.3ds";
 static const char *const INTRO_PALETTE = "01/lepo1.pal";
-enum { INTRO_TEXTURE_SIDE = 256, INTRO_SLOT = 0 };
+enum { INTRO_TEXTURE_SIDE = 256 };
 
 static std::string CantLoad(const char *name) { return std::string("Can't load ") + name + "!"; }
 
@@ -29,23 +29,30 @@ std::string intro_Load(DemoIntro *intro, IndexedImage *frame) {
     if (failure.empty() && !frame) failure = "Out of memory!";
     // The scene's first three materials take tb, tf and tm, in that order.
     if (failure.empty()) {
-        if (r3d_Load(INTRO_SLOT, INTRO_SCENE, intro->textures[0]->pixels, intro->textures[2]->pixels,
-                     intro->textures[1]->pixels, frame->pixels))
-            intro->frame = frame;
-        else
-            failure = std::string("The 3D scene ") + INTRO_SCENE + " cannot be used: " + r3d_Failure() + "!";
+        // On the heap: the renderer's buffers stay put while the intro changes hands (a tool's
+        // builder thread loads it, the window's thread draws it).
+        R3dRenderer *renderer = new R3dRenderer{};
+        if (r3d_Load(renderer, INTRO_SCENE, intro->textures[0]->pixels, intro->textures[2]->pixels,
+                     intro->textures[1]->pixels, frame->pixels)) {
+            intro->renderer = renderer;
+        } else {
+            failure = std::string("The 3D scene ") + INTRO_SCENE + " cannot be used: " + r3d_Failure(renderer) + "!";
+            r3d_Free(renderer);
+            delete renderer;
+        }
     }
     if (!(intro->palette = pal_Load(INTRO_PALETTE)) && failure.empty()) failure = CantLoad(INTRO_PALETTE);
     return failure;
 }
 
 void intro_Free(DemoIntro *intro) {
-    if (intro->frame) r3d_Free(INTRO_SLOT);
+    if (intro->renderer) r3d_Free(intro->renderer);
+    delete intro->renderer;
     for (IndexedImage *t : intro->textures) img_Destroy(t);
     free(intro->palette);
     *intro = DemoIntro{};
 }
 
 void intro_Draw(const DemoIntro *intro, double seconds) {
-    if (intro->frame) r3d_Render(INTRO_SLOT, (float)(seconds * DEMO_INTRO_FRAMES_PER_SECOND));
+    if (intro->renderer) r3d_Render(intro->renderer, (float)(seconds * DEMO_INTRO_FRAMES_PER_SECOND));
 }

@@ -5,10 +5,12 @@
 
 #include "base/image.h"
 
+struct R3dRenderer;
+
 struct DemoIntro {
     IndexedImage *textures[3];  // tb, tm, tf
     Palette *palette;
-    IndexedImage *frame;  // what the scene draws into; nullptr when it is not loaded
+    R3dRenderer *renderer;  // the 3D scene and its frame's buffers; nullptr when it is not loaded
 };
 
 // Reads the textures, the 3D scene (drawing into frame) and the palette, in that order. ""

@@ -168,18 +168,19 @@ TEST_F(ContentScenesTest, IntroRendersAChangingCity) {
         EXPECT_EQ(t->height, 256);
     }
     IndexedImage *frame = img_Create(640, 480);
-    ASSERT_EQ(r3d_Load(0, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, frame->pixels), 1)
-        << r3d_Failure();
+    R3dRenderer renderer = {};
+    ASSERT_EQ(r3d_Load(&renderer, "01/lepo1.3ds", tb->pixels, tf->pixels, tm->pixels, frame->pixels), 1)
+        << r3d_Failure(&renderer);
     std::set<uint64_t> seen;
     for (float t : {0.0f, 25.0f, 50.0f, 75.0f, 99.0f}) {
         memset(frame->pixels, 0, 640 * 480);
-        r3d_Render(0, t);
+        r3d_Render(&renderer, t);
         capture.Copy(frame, 0, 0, 640, 480);
         EXPECT_GT(capture.lit, 640L * 480 / 3) << "mostly black at keyframe " << t;
         seen.insert(capture.hash);
     }
     EXPECT_EQ(seen.size(), 5u);
-    r3d_Free(0);
+    r3d_Free(&renderer);
     for (IndexedImage *image : {tb, tm, tf, frame}) img_Destroy(image);
 }
 

@@ -53,9 +53,12 @@ std::vector<int32_t> TreeOrder(const std::vector<float> &depth) {
 }
 
 std::vector<int32_t> Order(const std::vector<float> &depth) {
-    EXPECT_EQ(dor_Reserve((int)depth.size()), 1);
-    const int32_t *order = dor_Order(depth.data(), (int)depth.size());
-    return std::vector<int32_t>(order, order + depth.size());
+    DepthOrder d = {};
+    EXPECT_EQ(dor_Reserve(&d, (int)depth.size()), 1);
+    const int32_t *order = dor_Order(&d, depth.data(), (int)depth.size());
+    std::vector<int32_t> out(order, order + depth.size());
+    dor_Free(&d);
+    return out;
 }
 
 const float kInf = std::numeric_limits<float>::infinity();

@@ -26,6 +26,7 @@ protected:
     ClipPlane planes[4];
     ClipVertex vertices[3];
     PolyNode nodes[3];
+    Filler filler = {};
 
     void SetUp() override {
         frame.assign(640 * 480, kSentinel);
@@ -36,8 +37,8 @@ protected:
         screen.m[0][0] = screen.m[1][1] = FIL_FOCAL;
         screen.m[2][2] = screen.m[3][3] = 1;
         fil_CameraPlanes(planes);
-        fil_SetTarget(frame.data());
-        fil_SetView(&screen, planes);
+        fil_SetTarget(&filler, frame.data());
+        fil_SetView(&filler, &screen, planes);
     }
     static void Place(ClipVertex *v, const ScreenPoint &p) {
         *v = ClipVertex{};
@@ -55,7 +56,7 @@ protected:
             nodes[i].vertex = &vertices[i];
             nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
         }
-        return r3d_FillPolygon(nodes, tex ? tex : texture.data(), shade);
+        return r3d_FillPolygon(&filler, nodes, tex ? tex : texture.data(), shade);
     }
     uint8_t At(int x, int y) const { return frame[y * 640 + x]; }
     uint8_t Texel(int col, int row) const { return texture[(row & 255) * 256 + (col & 255)]; }
@@ -122,7 +123,7 @@ TEST_F(R3dFillerTest, ShadeAndTransparency) {
     for (const Case &c : cases) {
         SCOPED_TRACE((int)c.shade);
         frame.assign(640 * 480, kSentinel);
-        fil_SetTarget(frame.data());
+        fil_SetTarget(&filler, frame.data());
         ASSERT_EQ(Fill(Corner(100.5, 50.5), Corner(400.5, 50.5), Corner(100.5, 350.5), c.shade, tex.data()),
                   FIL_DRAWN);
         for (int x = 101; x < 140; x++) {
@@ -217,7 +218,7 @@ TEST_F(R3dFillerTest, RejectionAndClipping) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         frame.assign(640 * 480, kSentinel);
-        fil_SetTarget(frame.data());
+        fil_SetTarget(&filler, frame.data());
         EXPECT_EQ(Fill(c.a, c.b, c.c), c.result);
         if (c.written >= 0) {
             EXPECT_EQ(Written(), c.written);
@@ -305,7 +306,7 @@ TEST_F(R3dFillerTest, PerspectiveSpansFollowTheReference) {
         std::vector<uint8_t> us, vs;
         for (int pass = 0; pass < 2; pass++) {
             frame.assign(640 * 480, 0);
-            fil_SetTarget(frame.data());
+            fil_SetTarget(&filler, frame.data());
             ASSERT_EQ(Fill(c.p[0], c.p[1], c.p[2], 0, pass ? byRow.data() : byColumn.data()), FIL_DRAWN);
             (pass ? vs : us) = frame;
         }

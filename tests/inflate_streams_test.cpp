@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,15 @@ Bytes Zlib(const Bytes &deflate, uint32_t adler = 0) {
     return out;
 }
 
+// The header of a final dynamic block: its literal/length, distance and code-length code counts.
+void DynamicHeader(BitWriter &w, int nlen, int ndist, int ncode) {
+    w.Put(1, 1);
+    w.Put(2, 2);
+    w.Put((uint32_t)(nlen - 257), 5);
+    w.Put((uint32_t)(ndist - 1), 5);
+    w.Put((uint32_t)(ncode - 4), 4);
+}
+
 std::vector<int> Lengths(int n, std::initializer_list<std::pair<int, int>> set) {
     std::vector<int> out(n, 0);
     for (auto [s, l] : set) out[s] = l;
@@ -143,18 +153,18 @@ Bytes Deflate(const std::function<void(BitWriter &)> &write) {
 
 const Case cases[] = {
     // header
-    {"headerNotMultipleOf31", [] { return Raw({0x78, 0x00, 0x03, 0x00}); }, ZLIB_BAD_HEADER, ""},
-    {"headerWindowAbove32K", [] { return Raw({0x88, 0x1C, 0x03, 0x00}); }, ZLIB_BAD_HEADER, ""},
-    {"headerMethodNot8", [] { return Raw({0x77, 0x09, 0x03, 0x00}); }, ZLIB_BAD_HEADER, ""},
-    {"headerPresetDictionary", [] { return Raw({0x78, 0x20, 0, 0, 0, 0, 0x03, 0x00}); }, ZLIB_BAD_HEADER, ""},
+    {"headerNotMultipleOf31", [] { return Raw({0x78, 0x00, 0x03, 0x00}); }, INF_BAD_HEADER, ""},
+    {"headerWindowAbove32K", [] { return Raw({0x88, 0x1C, 0x03, 0x00}); }, INF_BAD_HEADER, ""},
+    {"headerMethodNot8", [] { return Raw({0x77, 0x09, 0x03, 0x00}); }, INF_BAD_HEADER, ""},
+    {"headerPresetDictionary", [] { return Raw({0x78, 0x20, 0, 0, 0, 0, 0x03, 0x00}); }, INF_BAD_HEADER, ""},
     {"header256ByteWindow", [] { return Raw({0x08, 0x1D, 0x03, 0x00, 0, 0, 0, 1}); }, 0, ""},
     // block types
-    {"blockType3", [] { return Zlib({0x07}); }, INF_BAD_BLOCK, ""},
+    {"blockType3", [] { return Zlib({0x07}); }, INF_BAD_BLOCK_TYPE, ""},
     {"fixedEmpty", [] { return Zlib({0x03, 0x00}); }, 0, ""},
     {"storedEmptyFinal", [] { return Zlib({0x01, 0x00, 0x00, 0xFF, 0xFF}); }, 0, ""},
     {"storedZeroThenBytes", [] { return Zlib({0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i'}); },
      0, "hi"},
-    {"storedLengthCheck", [] { return Zlib({0x01, 0x02, 0x00, 0xFD, 0xFE, 'h', 'i'}); }, INF_BAD_DATA, ""},
+    {"storedLengthCheck", [] { return Zlib({0x01, 0x02, 0x00, 0xFD, 0xFE, 'h', 'i'}); }, INF_STORED_LENGTH, ""},
     {"storedAfterFixedAligns",
      [] {
          return Deflate([](BitWriter &w) {
@@ -212,7 +222,7 @@ const Case cases[] = {
              FixedSymbol(w, 256);
          });
      },
-     INF_BAD_DATA, ""},
+     INF_DISTANCE_TOO_FAR, ""},
     {"fixedDistanceSymbol30",
      [] {
          return Deflate([](BitWriter &w) {
@@ -224,7 +234,7 @@ const Case cases[] = {
              FixedSymbol(w, 256);
          });
      },
-     INF_BAD_DATA, ""},
+     INF_BAD_DISTANCE, ""},
     {"fixedLengthSymbol286",
      [] {
          return Deflate([](BitWriter &w) {
@@ -234,7 +244,7 @@ const Case cases[] = {
              FixedSymbol(w, 286);
          });
      },
-     INF_BAD_DATA, ""},
+     INF_BAD_LITERAL, ""},
     {"nonFinalThenFinalBlocks",
      [] {
          return Deflate([](BitWriter &w) {
@@ -271,7 +281,7 @@ const Case cases[] = {
              d.Lit(w, 256);
          });
      },
-     INF_BAD_DATA, ""},
+     INF_BAD_LITERAL, ""},
     {"dynamicDistanceSymbol31",
      [] {
          return Deflate([](BitWriter &w) {
@@ -282,7 +292,7 @@ const Case cases[] = {
              d.Lit(w, 256);
          });
      },
-     INF_BAD_DATA, ""},
+     INF_BAD_DISTANCE, ""},
     {"singleDistanceCodeOfOneBit",
      [] {
          return Deflate([](BitWriter &w) {
@@ -310,7 +320,7 @@ const Case cases[] = {
              w.Put(1, 1);  // the code that is not there
          });
      },
-     INF_BAD_DATA, ""},
+     INF_BAD_LITERAL, ""},
     {"incompleteLiteralCode",
      [] {
          return Deflate([](BitWriter &w) {
@@ -318,14 +328,14 @@ const Case cases[] = {
              d.Lit(w, 256);
          });
      },
-     INF_BAD_DATA, ""},
+     INF_LITERALS_INCOMPLETE, ""},
     {"overSubscribedLiteralCode",
      [] {
          return Deflate([](BitWriter &w) {
              Dynamic d(w, true, Lengths(257, {{'a', 1}, {'b', 1}, {256, 1}}), {0});
          });
      },
-     INF_BAD_BLOCK, ""},
+     INF_LITERALS_OVERSUBSCRIBED, ""},
     {"overSubscribedDistanceCode",
      [] {
          return Deflate([](BitWriter &w) {
@@ -334,7 +344,7 @@ const Case cases[] = {
              d.Lit(w, 256);
          });
      },
-     INF_BAD_DATA, ""},
+     INF_DISTANCES_OVERSUBSCRIBED, ""},
     {"incompleteDistanceCodeUsedWhereItExists",
      [] {
          return Deflate([](BitWriter &w) {
@@ -355,7 +365,7 @@ const Case cases[] = {
              w.Code(3, 2);  // no distance has this code
          });
      },
-     INF_BAD_DATA, ""},
+     INF_BAD_DISTANCE, ""},
     {"noDistanceCodesButAMatch",
      [] {
          return Deflate([](BitWriter &w) {
@@ -365,7 +375,7 @@ const Case cases[] = {
              w.Put(0, 15);
          });
      },
-     INF_BAD_DATA, ""},
+     INF_BAD_DISTANCE, ""},
     {"noDistanceCodesLiteralsOnly",
      [] {
          return Deflate([](BitWriter &w) {
@@ -379,11 +389,7 @@ const Case cases[] = {
     {"repeatPastDeclaredLengths",
      [] {
          return Deflate([](BitWriter &w) {
-             w.Put(1, 1);
-             w.Put(2, 2);
-             w.Put(0, 5);   // 257 literal/length codes
-             w.Put(0, 5);   // 1 distance code
-             w.Put(0, 4);   // 4 code-length codes: 16, 17, 18, 0
+             DynamicHeader(w, 257, 1, 4);  // code-length codes for 16, 17, 18, 0
              w.Put(0, 3);   // 16
              w.Put(0, 3);   // 17
              w.Put(1, 3);   // 18: code 1
@@ -394,15 +400,11 @@ const Case cases[] = {
              w.Put(127, 7);  // 276 > 258
          });
      },
-     INF_BAD_DATA, ""},
+     INF_REPEAT_TOO_LONG, ""},
     {"allLiteralLengthsZero",
      [] {
          return Deflate([](BitWriter &w) {
-             w.Put(1, 1);
-             w.Put(2, 2);
-             w.Put(0, 5);
-             w.Put(0, 5);
-             w.Put(0, 4);
+             DynamicHeader(w, 257, 1, 4);
              w.Put(0, 3);
              w.Put(0, 3);
              w.Put(1, 3);
@@ -413,58 +415,42 @@ const Case cases[] = {
              w.Put(109, 7);  // 120: all 258 lengths are zero
          });
      },
-     INF_BAD_DATA, ""},
+     INF_LITERALS_INCOMPLETE, ""},
     {"allCodeLengthCodesZero",
      [] {
          return Deflate([](BitWriter &w) {
-             w.Put(1, 1);
-             w.Put(2, 2);
-             w.Put(0, 5);
-             w.Put(0, 5);
-             w.Put(0, 4);
+             DynamicHeader(w, 257, 1, 4);
              w.Put(0, 12);
          });
      },
-     INF_BAD_DATA, ""},
+     INF_LENGTHS_INCOMPLETE, ""},
     {"overSubscribedCodeLengthCode",
      [] {
          return Deflate([](BitWriter &w) {
-             w.Put(1, 1);
-             w.Put(2, 2);
-             w.Put(0, 5);
-             w.Put(0, 5);
-             w.Put(0, 4);
+             DynamicHeader(w, 257, 1, 4);
              w.Put(1, 3);
              w.Put(1, 3);
              w.Put(1, 3);
              w.Put(0, 3);
          });
      },
-     INF_BAD_BLOCK, ""},
+     INF_LENGTHS_OVERSUBSCRIBED, ""},
     {"incompleteCodeLengthCode",
      [] {
          return Deflate([](BitWriter &w) {
-             w.Put(1, 1);
-             w.Put(2, 2);
-             w.Put(0, 5);
-             w.Put(0, 5);
-             w.Put(0, 4);
+             DynamicHeader(w, 257, 1, 4);
              w.Put(2, 3);
              w.Put(0, 3);
              w.Put(0, 3);
              w.Put(2, 3);  // two codes of 2 bits
          });
      },
-     INF_BAD_DATA, ""},
+     INF_LENGTHS_INCOMPLETE, ""},
     {"repeatAtStartRepeatsZero",
      [] {
          return Deflate([](BitWriter &w) {
              // 16 first repeats length 0; then 'a' and 256 get length 1 through the code for 1.
-             w.Put(1, 1);
-             w.Put(2, 2);
-             w.Put(0, 5);   // 257
-             w.Put(0, 5);   // 1
-             w.Put(14, 4);  // 18 code-length codes: up to symbol 1
+             DynamicHeader(w, 257, 1, 18);  // code-length codes up to symbol 1
              const int order[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
              for (int s : order) w.Put(s == 16 || s == 18 || s == 0 || s == 1 ? 2 : 0, 3);
              // codes: 0 -> 00, 1 -> 01, 16 -> 10, 18 -> 11
@@ -484,19 +470,48 @@ const Case cases[] = {
          });
      },
      0, "a"},
-    // the source running dry: fill bytes of 0 end in a stored block whose check fails
-    {"truncatedStream", [] { return Raw({0x78, 0x01, 0x00}); }, INF_BAD_DATA, ""},
+    {"singleCodeLengthCodeMissingCode",  // one code of 1 bit (for 18): its other bit is no code
+     [] {
+         return Deflate([](BitWriter &w) {
+             DynamicHeader(w, 257, 1, 4);  // code-length codes for 16, 17, 18, 0
+             w.Put(0, 3);
+             w.Put(0, 3);
+             w.Put(1, 3);
+             w.Put(0, 3);
+             w.Code(1, 1);
+         });
+     },
+     INF_BAD_LENGTH_CODE, ""},
+    // the source running dry: fill bytes of 0 end in a stored block whose check fails, or run
+    // on and on inside one until the source is spent
+    {"truncatedStream", [] { return Raw({0x78, 0x01, 0x00}); }, INF_STORED_LENGTH, ""},
+    {"endsInsideAStoredBlock", [] { return Raw({0x78, 0x01, 0x01, 0xFF, 0xFF, 0x00, 0x00, 'a'}); }, INF_INPUT_ENDED,
+     ""},
 };
 
 TEST(InflateStreams, EachStreamGivesItsCode) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        InflateRun run = pt_Inflate(c.stream());
-        EXPECT_EQ(run.result, c.result);
-        if (c.result == 0) {
-            EXPECT_EQ(std::string(run.out.begin(), run.out.end()), c.out);
+    for (bool plain : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (plain ? " plain" : ""));
+            InflateRun run = pt_Inflate(c.stream(), plain);
+            EXPECT_EQ(run.result, c.result) << inf_Failure(run.result);
+            if (c.result == 0) {
+                EXPECT_EQ(std::string(run.out.begin(), run.out.end()), c.out);
+            }
         }
+}
+
+TEST(InflateStreams, EveryCodeHasItsOwnMessage) {
+    std::set<std::string> seen;
+    for (int code = INF_BAD_HEADER; code >= INF_FIRST_FAILURE; code--) {
+        const char *message = inf_Failure(code);
+        ASSERT_NE(message, nullptr) << code;
+        EXPECT_TRUE(seen.insert(message).second) << message;
+        EXPECT_NE(*message, 0) << code;
     }
+    EXPECT_STREQ(inf_Failure(INF_OK), "");
+    EXPECT_EQ(inf_Failure(INF_BAD_HEADER + 1), nullptr);
+    EXPECT_EQ(inf_Failure(INF_FIRST_FAILURE - 1), nullptr);
 }
 
 TEST(InflateStreams, FixedTablesSurviveADynamicBlockInBetween) {
@@ -560,7 +575,7 @@ TEST(InflateStreams, MatchesReachBackToTheStreamStartAndNoFurther) {
     struct Reach {
         int before, dist, result;
     };
-    const Reach reaches[] = {{1, 1, 0}, {20, 20, 0}, {20, 21, INF_BAD_DATA}, {300, 300, 0}, {300, 301, INF_BAD_DATA}};
+    const Reach reaches[] = {{1, 1, 0}, {20, 20, 0}, {20, 21, INF_DISTANCE_TOO_FAR}, {300, 300, 0}, {300, 301, INF_DISTANCE_TOO_FAR}};
     for (int tail : {0, 40})
         for (const Reach &r : reaches) {
             MatchStream m = Match(r.before, 10, r.dist, tail);
@@ -587,11 +602,11 @@ TEST(InflateStreams, SmallWindowDistancesAroundTheFirstFlush) {
             bool wraps = dist > 256;
             InflateRun run = pt_Inflate(m.stream);
             if (wraps && before < 256) {
-                EXPECT_EQ(run.result, INF_BAD_DATA);
+                EXPECT_EQ(run.result, INF_DISTANCE_TOO_FAR);
                 continue;
             }
             if (dist > before && !wraps) {
-                EXPECT_EQ(run.result, INF_BAD_DATA);
+                EXPECT_EQ(run.result, INF_DISTANCE_TOO_FAR);
                 continue;
             }
             ASSERT_EQ(run.result, 0);

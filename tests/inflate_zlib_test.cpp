@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "png/inflate.h"
@@ -58,13 +59,14 @@ const std::vector<Data> &Inputs() {
     return inputs;
 }
 
-void Check(const Data &d, int level, int strategy, int windowBits) {
+void Check(const Data &d, int level, int strategy, int windowBits, bool plain) {
     SCOPED_TRACE(std::string(d.name) + " level " + std::to_string(level) + " strategy " +
                  std::to_string(strategy) + " window " + std::to_string(windowBits));
     Bytes stream = pt_Compress(d.bytes, level, strategy, windowBits);
     ASSERT_FALSE(stream.empty());
-    InflateRun run = pt_Inflate(stream);
+    InflateRun run = pt_Inflate(stream, plain);
     ASSERT_EQ(run.result, 0);
+    EXPECT_EQ(run.end, 0);  // the Adler-32 matches
     ASSERT_EQ(run.out, d.bytes);
     EXPECT_EQ(run.windowSize, 1u << (windowBits < 9 ? 9 : windowBits));  // zlib writes 8 as 9
     for (size_t i = 0; i + 1 < run.flushes.size(); i++) ASSERT_EQ(run.flushes[i], run.windowSize) << i;
@@ -78,23 +80,21 @@ void Check(const Data &d, int level, int strategy, int windowBits) {
 
 TEST(InflateZlib, LevelsAndStrategiesRoundTrip) {
     const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
-    fx_OnPlainAndBest(inf_PlainFastLoop, [&] {
+    for (bool plain : {false, true})
         for (const Data &d : Inputs())
             for (int level : {0, 1, 6, 9})
-                for (int strategy : strategies) Check(d, level, strategy, 15);
-    });
+                for (int strategy : strategies) Check(d, level, strategy, 15, plain);
 }
 
 TEST(InflateZlib, EveryWindowSizeRoundTrips) {
-    fx_OnPlainAndBest(inf_PlainFastLoop, [&] {
+    for (bool plain : {false, true})
         for (const Data &d : Inputs())
             for (int bits = 8; bits <= 15; bits++)
-                for (int level : {1, 9}) Check(d, level, Z_DEFAULT_STRATEGY, bits);
-    });
+                for (int level : {1, 9}) Check(d, level, Z_DEFAULT_STRATEGY, bits, plain);
 }
 
 // The stream handed out in pieces of one size, as the PNG reader hands out chunk data: the
-// first piece in infInput, each next one through more().
+// first piece in the input, each next one through more().
 struct PieceRun {
     int result;
     Bytes out;
@@ -102,44 +102,45 @@ struct PieceRun {
     size_t taken;  // stream bytes taken once the trailer was read
 };
 
-const Bytes *pieceStream;
-size_t pieceAt, pieceSize;
-PieceRun *pieceRun;
+struct PieceSource {
+    const Bytes *stream;
+    size_t at, size;
+};
 
-uint8_t NextPiece() {
-    if (pieceAt >= pieceStream->size()) {
-        infInput.fill++;
+uint8_t NextPiece(InfInput *input) {
+    PieceSource *p = (PieceSource *)input->context;
+    if (p->at >= p->stream->size()) {
+        input->fill++;
         return 0;
     }
-    size_t n = std::min(pieceSize, pieceStream->size() - pieceAt);
-    infInput.next = pieceStream->data() + pieceAt + 1;
-    infInput.avail = (uint32_t)(n - 1);
-    pieceAt += n;
-    return (*pieceStream)[pieceAt - n];
+    size_t n = std::min(p->size, p->stream->size() - p->at);
+    input->next = p->stream->data() + p->at + 1;
+    input->avail = (uint32_t)(n - 1);
+    p->at += n;
+    return (*p->stream)[p->at - n];
 }
 
-int CollectPiece(const uint8_t *data, uint32_t n) {
-    pieceRun->out.insert(pieceRun->out.end(), data, data + n);
-    pieceRun->flushes.push_back(n);
+int CollectPiece(void *context, const uint8_t *data, uint32_t n) {
+    PieceRun *run = (PieceRun *)context;
+    run->out.insert(run->out.end(), data, data + n);
+    run->flushes.push_back(n);
     return 0;
 }
 
 PieceRun InflateInPieces(const Bytes &stream, size_t piece) {
     PieceRun run{};
-    pieceStream = &stream;
-    pieceSize = piece;
-    pieceRun = &run;
-    pieceAt = std::min(piece, stream.size());
-    infInput = InfInput{stream.data(), (uint32_t)pieceAt, 0, NextPiece};
-    inf_SetSink(CollectPiece);
-    run.result = zlib_Begin();
-    if (run.result == 0) {
-        run.result = inf_Inflate();
-        zlib_End();
-    }
-    run.taken = pieceAt - infInput.avail;
-    inf_SetSink(nullptr);
-    pieceRun = nullptr;
+    PieceSource source{&stream, std::min(piece, stream.size()), piece};
+    std::unique_ptr<InfState> s(new InfState);
+    s->input = InfInput{stream.data(), (uint32_t)source.at, 0, NextPiece, &source};
+    s->sink = CollectPiece;
+    s->sinkContext = &run;
+    s->checkAdler = true;
+    s->plainFastLoop = false;
+    run.result = zlib_Begin(s.get());
+    if (run.result == 0) run.result = inf_Inflate(s.get());
+    int end = zlib_End(s.get());  // the Adler-32 check
+    if (run.result == 0) run.result = end;
+    run.taken = source.at - s->input.avail;
     return run;
 }
 
@@ -165,7 +166,7 @@ TEST(InflateZlib, StreamsEndingAnywhereAroundTheFastLoopsMargin) {
     // one piece and followed by other bytes (as image data is followed by the next chunk):
     // the end is found exactly, whatever the loop had at hand when it stopped.
     const Bytes text = Text(400);
-    fx_OnPlainAndBest(inf_PlainFastLoop, [&] {
+    for (bool plain : {false, true})
         for (size_t n = 0; n <= 120; n++)
             for (int level : {0, 1, 9}) {
                 Bytes data(text.begin(), text.begin() + (ptrdiff_t)n * 3);
@@ -173,13 +174,12 @@ TEST(InflateZlib, StreamsEndingAnywhereAroundTheFastLoopsMargin) {
                 for (size_t extra : {0, 1, 15, 16, 40}) {
                     Bytes padded = stream;
                     padded.insert(padded.end(), extra, 0xA5);
-                    InflateRun run = pt_Inflate(padded);
+                    InflateRun run = pt_Inflate(padded, plain);
                     ASSERT_EQ(run.result, 0) << n << " " << level << " " << extra;
                     ASSERT_EQ(run.out, data) << n << " " << level << " " << extra;
                     ASSERT_EQ(run.left, extra) << n << " " << level;
                 }
             }
-    });
 }
 
 TEST(InflateZlib, EightBitWindowHeaderFlushesEvery256Bytes) {
@@ -196,7 +196,7 @@ TEST(InflateZlib, EightBitWindowHeaderFlushesEvery256Bytes) {
     EXPECT_EQ(run.flushes[0], 256u);
 }
 
-TEST(InflateZlib, DamagedAdlerTrailerChangesNothing) {
+TEST(InflateZlib, DamagedAdlerTrailerChangesNothingButTheCheck) {
     Bytes data = ImageLike(64, 64);
     Bytes stream = pt_Compress(data);
     stream.back() ^= 0x55;
@@ -204,6 +204,7 @@ TEST(InflateZlib, DamagedAdlerTrailerChangesNothing) {
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.out, data);
     EXPECT_NE(run.trailer, run.adler);
+    EXPECT_EQ(run.end, INF_BAD_ADLER);
 }
 
 TEST(InflateZlib, TrailerCutShortStillDecodes) {

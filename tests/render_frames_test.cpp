@@ -98,17 +98,18 @@ protected:
     TempDir dir;
     std::vector<uint8_t> tex[3];
     std::vector<uint8_t> frame = std::vector<uint8_t>(640 * 480, 0);
-    void TearDown() override { r3d_Free(0); }
+    R3dRenderer renderer = {};
+    void TearDown() override { r3d_Free(&renderer); }
     void UseTextures(std::vector<uint8_t> (*make)(int)) {
         for (int i = 0; i < 3; i++) tex[i] = make(i);
     }
     int Load(const char *name) {
-        return r3d_Load(0, name, tex[0].data(), tex[1].data(), tex[2].data(), frame.data());
+        return r3d_Load(&renderer, name, tex[0].data(), tex[1].data(), tex[2].data(), frame.data());
     }
     void ExpectFrames(const std::vector<Expected> &expected) {
         for (const Expected &e : expected) {
             std::fill(frame.begin(), frame.end(), 0);
-            r3d_Render(0, e.time);
+            r3d_Render(&renderer, e.time);
             EXPECT_EQ(fx_Hash(frame.data(), frame.size()), e.hash)
                 << "at keyframe " << e.time << ": 0x" << std::hex << fx_Hash(frame.data(), frame.size());
         }
@@ -154,7 +155,7 @@ TEST_F(R3dFramesTest, BuiltScenesDrawTheirRecordedFrames) {
         SCOPED_TRACE(c.why);
         UseTextures(c.texture);
         fx_OpenArchive(dir / "a.dat", {{"01/s.3ds", c.file}});
-        ASSERT_EQ(Load("01/s.3ds"), 1) << r3d_Failure();
+        ASSERT_EQ(Load("01/s.3ds"), 1) << r3d_Failure(&renderer);
         ExpectFrames(c.frames);
     }
 }
@@ -179,7 +180,7 @@ TEST_F(R3dFramesTest, IntroCityDrawsItsRecordedFrames) {
     if (fx_Hash(scene.data(), scene.size()) != sceneHash)
         GTEST_SKIP() << "the content holds another city: 0x" << std::hex << fx_Hash(scene.data(), scene.size());
     UseTextures(RoomTexture);
-    ASSERT_EQ(Load("01/lepo1.3ds"), 1) << r3d_Failure();
+    ASSERT_EQ(Load("01/lepo1.3ds"), 1) << r3d_Failure(&renderer);
     ExpectFrames({{0, 0x89f6e3e269101aaull},
                   {12.5f, 0x7d8907f4ed680314ull},
                   {25, 0x2737641cedec1eddull},

@@ -46,22 +46,22 @@ protected:
     TempDir dir;
     std::vector<uint8_t> tex[3];
     std::vector<uint8_t> frame;
-    int slot = 0;
+    R3dRenderer renderers[2] = {};
     void SetUp() override {
         const uint8_t values[3] = {100, 150, 250};
         for (int i = 0; i < 3; i++) tex[i].assign(256 * 256, values[i]);
         frame.assign(640 * 480 + 64, 0);
     }
     void TearDown() override {
-        for (int s = 0; s < R3D_SLOTS; s++) r3d_Free(s);
+        for (R3dRenderer &r : renderers) r3d_Free(&r);
     }
-    int Load(const Bytes &file, int intoSlot = 0) {
+    int Load(const Bytes &file, int into = 0) {
         fx_OpenArchive(dir / "a.dat", {{"01/s.3ds", file}});
-        return r3d_Load(intoSlot, "01/s.3ds", tex[0].data(), tex[1].data(), tex[2].data(), frame.data());
+        return r3d_Load(&renderers[into], "01/s.3ds", tex[0].data(), tex[1].data(), tex[2].data(), frame.data());
     }
-    void Render(float time = 0, int fromSlot = 0) {
+    void Render(float time = 0, int from = 0) {
         std::fill(frame.begin(), frame.end(), 0);
-        r3d_Render(fromSlot, time);
+        r3d_Render(&renderers[from], time);
     }
     uint8_t At(int x, int y) const { return frame[y * 640 + x]; }
     int Written() const {
@@ -88,10 +88,10 @@ TEST_F(R3dRenderTest, LoadFailsClearlyForScenesItCannotDraw) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(Load(c.file), c.result);
-        EXPECT_STREQ(r3d_Failure(), c.failure);
+        EXPECT_STREQ(r3d_Failure(&renderers[0]), c.failure);
     }
     fx_OpenArchive(dir / "b.dat", {{"01/other.3ds", Bytes(6, 0)}});
-    EXPECT_EQ(r3d_Load(0, "01/s.3ds", tex[0].data(), tex[1].data(), tex[2].data(), frame.data()), 0);
+    EXPECT_EQ(r3d_Load(&renderers[0], "01/s.3ds", tex[0].data(), tex[1].data(), tex[2].data(), frame.data()), 0);
 }
 
 TEST_F(R3dRenderTest, ShadeByteFollowsTheAngleToTheView) {
@@ -206,19 +206,37 @@ TEST_F(R3dRenderTest, ChildrenMoveWithTheirParent) {
     EXPECT_EQ(At(320, 240), 0);  // "loose" names a parent that does not exist: not drawn
 }
 
+Bytes OneQuad() { return SimpleScene({Quad("a", 0, 0, 0, 1)}, Nodes({"a"})); }
+Bytes FourQuads() {
+    return SimpleScene({Quad("a", -3, 0, 0, 0.5f), Quad("b", -1, 0, 0, 0.5f), Quad("c", 1, 0, 0, 0.5f),
+                        Quad("d", 3, 0, 0, 0.5f)},
+                       Nodes({"a", "b", "c", "d"}));
+}
+const int fourQuadsAt[4] = {320 - 173, 320 - 58, 320 + 58, 320 + 173};
+
 TEST_F(R3dRenderTest, DrawBufferGrowsToTheLargestScene) {
-    ASSERT_EQ(Load(SimpleScene({Quad("a", 0, 0, 0, 1)}, Nodes({"a"})), 0), 1);
-    Bytes big = SimpleScene({Quad("a", -3, 0, 0, 0.5f), Quad("b", -1, 0, 0, 0.5f), Quad("c", 1, 0, 0, 0.5f),
-                             Quad("d", 3, 0, 0, 0.5f)},
-                            Nodes({"a", "b", "c", "d"}));
-    ASSERT_EQ(Load(big, 1), 1);
+    ASSERT_EQ(Load(OneQuad()), 1);
+    Render();
+    EXPECT_EQ(At(320, 240), 100);
+    ASSERT_EQ(Load(FourQuads()), 1);  // twice the faces in the same renderer
+    Render();
+    for (int x : fourQuadsAt) EXPECT_EQ(At(x, 240), 100) << x;
+    EXPECT_EQ(At(320, 240), 0);  // the first scene is gone
+}
+
+TEST_F(R3dRenderTest, RenderersShareNothing) {
+    ASSERT_EQ(Load(OneQuad(), 0), 1);
+    ASSERT_EQ(Load(FourQuads(), 1), 1);
     Render(0, 1);
-    for (int x : {320 - 173, 320 - 58, 320 + 58, 320 + 173}) EXPECT_EQ(At(x, 240), 100) << x;
+    for (int x : fourQuadsAt) EXPECT_EQ(At(x, 240), 100) << x;
     Render(0, 0);
     EXPECT_EQ(At(320, 240), 100);
-    r3d_Free(1);
-    Render(0, 0);  // the first scene still draws after the other slot is released
+    EXPECT_EQ(At(fourQuadsAt[0], 240), 0);
+    r3d_Free(&renderers[1]);
+    Render(0, 0);  // the first scene still draws after the other renderer is released
     EXPECT_EQ(At(320, 240), 100);
+    Render(0, 1);  // a released renderer draws nothing
+    EXPECT_EQ(Written(), 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "base/archive.h"
 #include "base/image.h"
+#include "png/inflate.h"
 #include "png/png.h"
 #include "tools/tool_name.h"
 
@@ -204,8 +205,8 @@ static std::string LoadFailure(const std::string &name) {
     int code = png_Read(f, &info);
     fclose(f);
     if (code == 0) png_FreeInfo(&info);
-    png_FreeBuffers();
     const char *why;
+    std::string damage;  // the decompressor's own account
     switch (code) {
     case 0: why = "the picture could not be made (out of memory?)"; break;
     case PNG_NO_MEMORY: why = "out of memory"; break;
@@ -215,7 +216,11 @@ static std::string LoadFailure(const std::string &name) {
     case PNG_TOO_LARGE: why = "decoded data larger than 1 MiB per pass"; break;
     case PNG_NO_IMAGE: why = "no image data before IEND"; break;
     case PNG_BAD_ZLIB: why = "image data with a bad zlib header"; break;
-    default: why = "damaged image data"; break;
+    default:
+        damage = "damaged image data";
+        if (inf_Failure(code)) damage += std::string(": ") + inf_Failure(code);
+        why = damage.c_str();
+        break;
     }
     return "'" + name + "': " + why + " (code " + std::to_string(code) + ")";
 }

@@ -107,12 +107,12 @@ int Render(const char *name, float time, const char *outPath, const char *palNam
     }
     std::vector<uint8_t> frame(SCREEN_WIDTH * SCREEN_HEIGHT + IMG_SLACK, 0);
     if (failure.empty()) {
-        if (r3d_Load(0, name, tex[0]->pixels, tex[1]->pixels, tex[2]->pixels, frame.data())) {
-            r3d_Render(0, time);
-            r3d_Free(0);
-        } else {
-            failure = std::string("the 3D scene '") + name + "' cannot be used: " + r3d_Failure();
-        }
+        R3dRenderer renderer = {};
+        if (r3d_Load(&renderer, name, tex[0]->pixels, tex[1]->pixels, tex[2]->pixels, frame.data()))
+            r3d_Render(&renderer, time);
+        else
+            failure = std::string("the 3D scene '") + name + "' cannot be used: " + r3d_Failure(&renderer);
+        r3d_Free(&renderer);
     }
     for (IndexedImage *t : tex)
         if (t) img_Destroy(t);

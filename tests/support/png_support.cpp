@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "png/adam7.h"
 #include "png/inflate.h"
@@ -26,39 +27,37 @@ Bytes pt_Compress(const Bytes &data, int level, int strategy, int windowBits) {
 
 namespace {
 
-InflateRun *current;
-
-int Collect(const uint8_t *data, uint32_t n) {
-    current->out.insert(current->out.end(), data, data + n);
-    current->flushes.push_back(n);
+int Collect(void *context, const uint8_t *data, uint32_t n) {
+    InflateRun *run = (InflateRun *)context;
+    run->out.insert(run->out.end(), data, data + n);
+    run->flushes.push_back(n);
     return 0;
 }
 
-uint8_t FillZero() {
-    infInput.fill++;
+uint8_t FillZero(InfInput *input) {
+    input->fill++;
     return 0;
 }
 
 }  // namespace
 
-InflateRun pt_Inflate(const Bytes &stream) {
+InflateRun pt_Inflate(const Bytes &stream, bool plain) {
     InflateRun run{};
-    current = &run;
-    infInput = InfInput{stream.data(), (uint32_t)stream.size(), 0, FillZero};
-    inf_SetSink(Collect);
-    inf_KeepAdler(1);
-    run.result = zlib_Begin();
+    std::unique_ptr<InfState> s(new InfState);
+    s->input = InfInput{stream.data(), (uint32_t)stream.size(), 0, FillZero, nullptr};
+    s->sink = Collect;
+    s->sinkContext = &run;
+    s->checkAdler = true;
+    s->plainFastLoop = plain;
+    run.result = zlib_Begin(s.get());
     if (run.result == 0) {
-        run.windowSize = inf_WindowSize();
-        run.result = inf_Inflate();
-        zlib_End();
-        run.adler = inf_Adler();
-        run.trailer = inf_Trailer();
+        run.windowSize = s->windowSize;
+        run.result = inf_Inflate(s.get());
     }
-    run.left = infInput.avail;
-    inf_SetSink(nullptr);
-    inf_KeepAdler(0);
-    current = nullptr;
+    run.end = zlib_End(s.get());
+    run.adler = inf_Adler(s.get());
+    run.trailer = s->trailer;
+    run.left = s->input.avail;
     return run;
 }
 
@@ -260,6 +259,5 @@ PngRun pt_Read(const Bytes &file, PngInfo *info) {
         run.pixels.assign(info->pixels, info->pixels + bytes);
     }
     if (info == &local) png_FreeInfo(&local);
-    png_FreeBuffers();
     return run;
 }

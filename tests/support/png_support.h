@@ -12,17 +12,19 @@
 // zlib's deflate with the given level, strategy and window bits (8..15).
 Bytes pt_Compress(const Bytes &data, int level = 6, int strategy = 0, int windowBits = 15);
 
-// Runs zlib_Begin, inf_Inflate, zlib_End over the stream (fill bytes 0 after its end).
-// Returns the first non-zero code; out gets every flushed byte, flushes each piece's size.
+// Runs zlib_Begin, inf_Inflate, zlib_End over the stream (fill bytes 0 after its end), with
+// the Adler-32 checked; plain: on the plain fast loop. result is the first non-zero code of the
+// first two, end zlib_End's; out gets every flushed byte, flushes each piece's size.
 struct InflateRun {
     int result;
+    int end;
     Bytes out;
     std::vector<uint32_t> flushes;
     uint32_t windowSize;
     uint32_t adler, trailer;
     size_t left;  // input bytes not taken
 };
-InflateRun pt_Inflate(const Bytes &stream);
+InflateRun pt_Inflate(const Bytes &stream, bool plain = false);
 
 // A PNG chunk with its length and CRC.
 Bytes pt_Chunk(const char *type, const Bytes &data);
