@@ -503,7 +503,7 @@ TEST(InflateStreams, EachStreamGivesItsCode) {
 
 TEST(InflateStreams, EveryCodeHasItsOwnMessage) {
     std::set<std::string> seen;
-    for (int code = INF_BAD_HEADER; code >= INF_FIRST_FAILURE; code--) {
+    for (int code = INF_BAD_HEADER; code >= INF_LAST_FAILURE; code--) {
         const char *message = inf_Failure(code);
         ASSERT_NE(message, nullptr) << code;
         EXPECT_TRUE(seen.insert(message).second) << message;
@@ -511,7 +511,7 @@ TEST(InflateStreams, EveryCodeHasItsOwnMessage) {
     }
     EXPECT_STREQ(inf_Failure(INF_OK), "");
     EXPECT_EQ(inf_Failure(INF_BAD_HEADER + 1), nullptr);
-    EXPECT_EQ(inf_Failure(INF_FIRST_FAILURE - 1), nullptr);
+    EXPECT_EQ(inf_Failure(INF_LAST_FAILURE - 1), nullptr);
 }
 
 TEST(InflateStreams, FixedTablesSurviveADynamicBlockInBetween) {
