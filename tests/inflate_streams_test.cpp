@@ -575,7 +575,8 @@ TEST(InflateStreams, MatchesReachBackToTheStreamStartAndNoFurther) {
     struct Reach {
         int before, dist, result;
     };
-    const Reach reaches[] = {{1, 1, 0}, {20, 20, 0}, {20, 21, INF_DISTANCE_TOO_FAR}, {300, 300, 0}, {300, 301, INF_DISTANCE_TOO_FAR}};
+    const Reach reaches[] = {
+        {1, 1, 0}, {20, 20, 0}, {20, 21, INF_DISTANCE_TOO_FAR}, {300, 300, 0}, {300, 301, INF_DISTANCE_TOO_FAR}};
     for (int tail : {0, 40})
         for (const Reach &r : reaches) {
             MatchStream m = Match(r.before, 10, r.dist, tail);
