@@ -43,7 +43,7 @@ enum {
     INF_OUTPUT_FULL = -35,        // the sink refused the bytes; why is the sink's to keep
     INF_BAD_ADLER = -36,          // the trailer is not the Adler-32 of the output (checked only
                                   // with checkAdler)
-    INF_FIRST_FAILURE = INF_BAD_ADLER,  // codes run from INF_BAD_HEADER down to this one
+    INF_LAST_FAILURE = INF_BAD_ADLER,  // codes run from INF_BAD_HEADER down to this one
 };
 
 enum {

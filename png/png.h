@@ -6,8 +6,8 @@
 // the display palette, the file's own palette is read but never applied.
 //
 // Limits: decoded image data goes through pass buffers of PNG_PASS_CAPACITY bytes each (one
-// for a plain image, one per Adam7 pass; made per read), so no pass of a picture may hold more than 1 MiB of
-// decoded samples; larger pictures fail with PNG_TOO_LARGE.
+// for a plain image, one per Adam7 pass; made per read), so no pass of a picture may hold more
+// than 1 MiB of decoded samples; larger pictures fail with PNG_TOO_LARGE.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +24,8 @@ enum {
     PNG_TOO_LARGE = -8,    // decoded data larger than a pass buffer
     PNG_NO_IMAGE = -9,     // IEND without image data
     PNG_BAD_ZLIB = -10,    // zlib header rejected
-    // Damaged image data gives the decompressor's code for it: INF_INPUT_ENDED down to
-    // INF_DISTANCE_TOO_FAR (png/inflate.h, all below -20).
+    // Damaged image data gives the decompressor's code for it: INF_INPUT_ENDED (-22) down to
+    // INF_DISTANCE_TOO_FAR (-34) of png/inflate.h.
 };
 
 enum {

@@ -293,7 +293,8 @@ int row_Begin(RowDecoder *d, const RowFormat &format) {
     if (rs.direct) {
         rs.outRow = depth >= 8 ? rs.rowLength : format.width;
         // Bounded by the pass check above: at most two bytes per counted sample.
-        if (d->target.make && rs.pixelBytes == 1) rs.pixels = d->target.make(d->target.context, format.width, format.height);
+        const PixelTarget &target = d->target;
+        if (target.make && rs.pixelBytes == 1) rs.pixels = target.make(target.context, format.width, format.height);
         rs.borrowed = rs.pixels != nullptr;
         if (!rs.pixels) rs.pixels = (uint8_t *)malloc((size_t)format.width * format.height * rs.pixelBytes);
         if (depth >= 8) rs.current = rs.pixels;

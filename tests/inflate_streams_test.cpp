@@ -503,7 +503,7 @@ TEST(InflateStreams, EachStreamGivesItsCode) {
 
 TEST(InflateStreams, EveryCodeHasItsOwnMessage) {
     std::set<std::string> seen;
-    for (int code = INF_BAD_HEADER; code >= INF_FIRST_FAILURE; code--) {
+    for (int code = INF_BAD_HEADER; code >= INF_LAST_FAILURE; code--) {
         const char *message = inf_Failure(code);
         ASSERT_NE(message, nullptr) << code;
         EXPECT_TRUE(seen.insert(message).second) << message;
@@ -511,7 +511,7 @@ TEST(InflateStreams, EveryCodeHasItsOwnMessage) {
     }
     EXPECT_STREQ(inf_Failure(INF_OK), "");
     EXPECT_EQ(inf_Failure(INF_BAD_HEADER + 1), nullptr);
-    EXPECT_EQ(inf_Failure(INF_FIRST_FAILURE - 1), nullptr);
+    EXPECT_EQ(inf_Failure(INF_LAST_FAILURE - 1), nullptr);
 }
 
 TEST(InflateStreams, FixedTablesSurviveADynamicBlockInBetween) {
@@ -575,7 +575,8 @@ TEST(InflateStreams, MatchesReachBackToTheStreamStartAndNoFurther) {
     struct Reach {
         int before, dist, result;
     };
-    const Reach reaches[] = {{1, 1, 0}, {20, 20, 0}, {20, 21, INF_DISTANCE_TOO_FAR}, {300, 300, 0}, {300, 301, INF_DISTANCE_TOO_FAR}};
+    const Reach reaches[] = {
+        {1, 1, 0}, {20, 20, 0}, {20, 21, INF_DISTANCE_TOO_FAR}, {300, 300, 0}, {300, 301, INF_DISTANCE_TOO_FAR}};
     for (int tail : {0, 40})
         for (const Reach &r : reaches) {
             MatchStream m = Match(r.before, 10, r.dist, tail);

@@ -25,7 +25,8 @@ struct Forms {
     uint32_t (*crc)(uint32_t, const uint8_t *, size_t);
     void (*adler)(uint32_t *, uint32_t *, const uint8_t *, size_t);
 };
-const Forms forms[] = {{"processor's choice", crc_Update, adler_Update}, {"portable form", crc_UpdatePlain, adler_UpdatePlain}};
+const Forms forms[] = {{"processor's choice", crc_Update, adler_Update},
+                       {"portable form", crc_UpdatePlain, adler_UpdatePlain}};
 
 TEST(PngCrc, MatchesZlibInAnyPieces) {
     for (const Forms &form : forms) {
