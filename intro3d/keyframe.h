@@ -1,7 +1,7 @@
 // Keyframe tracks: preparation of tangents and control quaternions, and evaluation at a time
 // in frames (Hermite positions, quaternion splines with the spin rule).
 #pragma once
-#include "intro3d/scene.h"
+#include "intro3d/key_track.h"
 
 enum TrackKind { TRK_POSITION, TRK_ROTATION };
 

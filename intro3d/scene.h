@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "intro3d/key_track.h"
 #include "intro3d/matrix.h"
 
 enum {
@@ -11,24 +12,6 @@ enum {
     SCN_TOP_PARENT = 0xFFFF,  // parent id of a top-level node
     SCN_PARENT_PLACED = -1,   // parent id once the mesh sits in the object tree
     SCN_NO_MATERIAL = -1,
-};
-
-// One key of either kind of track. Rotation keys: quaternion value, incoming and outgoing
-// control quaternions, spin. Position keys: the position in x, y, z of value (w = 0) and the
-// incoming and outgoing tangents in x, y, z of the controls.
-struct KeyFrame {
-    Quat value;
-    Quat inControl;
-    Quat outControl;
-    float spinAngle;
-    float spinAxis[3];
-    float frame;
-};
-
-struct KeyTrack {
-    KeyFrame *keys;  // owned
-    int32_t count;
-    int32_t loop[2];  // the track loops when either is non-zero
 };
 
 struct MeshVertex {

@@ -17,7 +17,7 @@
 #include "png/inflate_fast.h"
 
 #include "png/huffman.h"
-#include "png/inflate.h"
+#include "png/inflate_codes.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define INF_BMI2 1

@@ -111,15 +111,6 @@ std::vector<std::vector<std::string>> Circles(const std::map<std::string, std::v
     return circles;
 }
 
-// Circles allowed for now, each exactly as it is: the test fails when one grows, shrinks or
-// changes, and when a new one appears. Remove an entry once its circle is broken.
-//  - intro3d/: a keyframe track and the scene it animates; png/: inflate and its fast loop. Left
-//    as they are until those folders are reworked.
-const std::set<std::set<std::string>> kAllowedCircles = {
-    {"intro3d/keyframe.cpp", "intro3d/keyframe.h", "intro3d/scene.cpp", "intro3d/scene.h"},
-    {"png/inflate.cpp", "png/inflate.h", "png/inflate_fast.cpp", "png/inflate_fast.h"},
-};
-
 std::string Join(const std::vector<std::string> &files) {
     std::string out;
     for (const std::string &f : files) out += (out.empty() ? "" : " ") + f;
@@ -132,7 +123,6 @@ TEST(Layers, NoFilesIncludeEachOtherInACircleOfMoreThanTwo) {
     const std::map<std::string, std::vector<std::string>> graph = IncludeGraph();
     EXPECT_GT(graph.size(), 100u);
     for (const std::vector<std::string> &circle : Circles(graph)) {
-        if (kAllowedCircles.count(std::set<std::string>(circle.begin(), circle.end()))) continue;
         ADD_FAILURE() << "include circle of " << circle.size() << " files: " << Join(circle);
     }
 }
