@@ -386,12 +386,6 @@ bool DemoPlayer::Loop(double *fromSeconds, double *toSeconds) const {
     return loopTo > loopFrom;
 }
 
-void DemoPlayer::SetSceneTime(double seconds) {
-    double speed = sceneSpeed != 0 ? sceneSpeed : 1.0;
-    sceneStart = tim_Seconds() - seconds / speed;
-    if (paused) pausedAt = tim_Seconds();
-}
-
 double DemoPlayer::SceneSeconds() const { return paused ? (pausedAt - sceneStart) * sceneSpeed : tim_SceneTime(); }
 
 bool DemoPlayer::AskAhead(PlugIn *value, double from, double to, int n, float *out) {

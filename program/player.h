@@ -32,8 +32,8 @@ public:
     DemoPlayer(const DemoPlayer &) = delete;
     DemoPlayer &operator=(const DemoPlayer &) = delete;
 
-    // --- What it plays. The player never frees what it is given on its own: Release does.
-    // The 640 x 480 drawing surface of the intro and the still pictures (nullptr when it could
+    // --- What it plays: kept until Release frees it (a scene's statements also when the scene
+    // is set anew); the pictures stay the caller's. The 640 x 480 drawing surface of the intro and the still pictures (nullptr when it could
     // not be made).
     IndexedImage *Frame() const { return frame; }
     void SetPictures(const IndexedImage *title, const Palette *titlePalette, const IndexedImage *endPicture,
@@ -77,7 +77,8 @@ public:
 
     // --- Moves (live).
     // The phase and scene the demo shows at a music byte, as far into it as the music is (the
-    // music is moved there). Past the music's last position the last scene stays on.
+    // music is moved there). Past the music's last position the end picture, or for a player
+    // without one (live) the last scene.
     void SeekPosition(int64_t bytes);
     void JumpToScene(int key);  // to the music position where the scene comes on
     // The demo at `seconds` from the title's first frame: in the title (the music back at its
@@ -91,9 +92,6 @@ public:
     // A range of music seconds that plays again and again; to <= from: none.
     void SetLoop(double fromSeconds, double toSeconds);
     bool Loop(double *fromSeconds, double *toSeconds) const;
-    // The scene on screen at scene time `seconds` from now on (live --check asks a scene at
-    // chosen times).
-    void SetSceneTime(double seconds);
     // A value of the scene asked at n scene times from..to (for a curve ahead of the picture):
     // the clock is set for each request and put back. False when a request failed (a script
     // error under the caller's trap); the scene's state is whatever the requests left.
@@ -103,7 +101,6 @@ public:
     DemoPhase Phase() const;
     int Scene() const { return current; }      // key of the scene on screen in DEMO_SCENES
     int DrawnScene() const { return drawn; }   // key of the scene the last Draw asked for a frame
-    int Pending() const { return pending; }    // the scene a fade-out leads to (current when none)
     bool FadingOut() const { return fadingOut != 0; }
     bool MusicEnded() const { return musicEnded; }  // the last position passed with no end picture
     double SceneSeconds() const;  // the scene time now (paused: where it stopped)
