@@ -122,8 +122,11 @@ PlayerShow DemoPlayer::Draw() {
     if (loopTo > loopFrom && !paused && mus_Position() >= (int64_t)(loopTo * mus_BytesPerSecond()))
         SeekPosition((int64_t)(loopFrom * mus_BytesPerSecond()));
     if (paused) {
+        // The clock stands, the drawing does not: a change (a seek, a tweak, a rebuilt scene)
+        // draws the frame of the paused time, and a fade goes on frame by frame to its end.
         keysAfter = false;
-        if (!redraw) return PLY_NOTHING;
+        bool fading = (stage == STAGE_SCENES || stage == STAGE_FIRST_SCENE) && (fadingOut || fadeLevel < 0);
+        if (!redraw && !fading) return PLY_NOTHING;
         Thaw();
     }
     redraw = false;

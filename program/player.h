@@ -88,7 +88,8 @@ public:
     void SetPaused(bool paused);
     bool Paused() const { return paused; }
     void RestartScene();  // scene time from 0; the music goes on
-    void AskRedraw() { redraw = true; }  // a paused screen shows the next frame
+    // A paused player draws the next frame at the paused time (a number changed, a scene set).
+    void AskRedraw() { redraw = true; }
     // A range of music seconds that plays again and again; to <= from: none.
     void SetLoop(double fromSeconds, double toSeconds);
     bool Loop(double *fromSeconds, double *toSeconds) const;

@@ -69,8 +69,9 @@ IndexedImage *Screen::GetStream(int width, int) {
         // Besides every faded frame, the palette is written on the scene's first frame and on
         // the frame where a fade comes back to 0, so no scene shows with another's colours.
         int write = fadeLevel != 0 || shownLevel != 0;
-        gfx_Show(image, palette, write, fadeLevel, showWidth, showHeight, x, y);
-        shownLevel = fadeLevel;
+        // A frame drawn off screen (a tool's trial of a new build) shows nothing: the first frame
+        // on screen must still write the palette.
+        if (gfx_Show(image, palette, write, fadeLevel, showWidth, showHeight, x, y)) shownLevel = fadeLevel;
     }
     return nullptr;
 }

@@ -67,6 +67,7 @@ protected:
         for (const SceneRow &row : seq_SceneTable) {
             std::string d = row.directory;
             entries.push_back({d + "p.pal", Palette()});
+            entries.push_back({d + "q.pal", Bytes(768, 9)});
             entries.push_back({d + "a.png", sfx_Png(4, 4, PNG_COLOR_TYPE_PALETTE, std::vector<uint8_t>(16, 1))});
             entries.push_back({d + "b.png", sfx_Png(4, 4, PNG_COLOR_TYPE_PALETTE, std::vector<uint8_t>(16, 2))});
         }
@@ -100,6 +101,18 @@ protected:
         return sink.pixels.empty() ? -1 : sink.pixels.back();
     }
 };
+
+// The tool's loop: Update until a build is swapped in or refused, drawing frames meanwhile
+// (at most five seconds of real time).
+int UpdateUntilDone(LiveSession &session, FakeClock &clock) {
+    for (int i = 0; i < 500; i++) {
+        if (int result = session.Update()) return result;
+        session.Frame();
+        clock.Advance(1.0 / 60);
+        usleep(10000);
+    }
+    return 0;
+}
 
 TEST_F(LiveSessionTest, AChangedScriptIsSwappedInWhileTheSceneGoesOn) {
     LiveSession session(dir.path());
@@ -216,6 +229,51 @@ TEST_F(LiveSessionTest, PauseFreezesTheSceneTimeAndTheMusic) {
     EXPECT_GT(mus_Position(), position);
 }
 
+// Paused, the clock stands but the drawing does not: a scene reached while paused fades in to
+// full brightness and then holds; a number changed in the running graph is drawn at once.
+TEST_F(LiveSessionTest, PausedTheClockStandsButChangesAreDrawn) {
+    LiveSession session(dir.path());
+    ASSERT_TRUE(session.Reload());
+    session.JumpToScene('2');
+    Run(session, 1.0);
+    session.SetPaused(true);
+    size_t shown = sink.pixels.size();
+    session.JumpToScene('3');
+    Run(session, 1.0);
+    EXPECT_EQ(sink.pixels.size(), shown + 7);  // -64 up to 0 by 10 a frame: seven frames
+    EXPECT_EQ(fadeLevel, 0);
+    EXPECT_EQ(gfx_DisplayPalette()[0], 7);  // the scene's palette at full brightness
+    EXPECT_NEAR(session.SceneSeconds(), 0.0, 0.01);
+    Run(session, 1.0);
+    EXPECT_EQ(sink.pixels.size(), shown + 7);  // then it holds
+    session.AskRedraw();  // as a tweak does
+    Run(session, 0.5);
+    EXPECT_EQ(sink.pixels.size(), shown + 8);
+    EXPECT_NEAR(session.SceneSeconds(), 0.0, 0.01);
+}
+
+// Started as the tool starts (the scene asked for before the first build is in), the scene
+// comes on in its own colours; a rebuilt scene with another palette shows that one, though
+// its first frame was tried off screen.
+TEST_F(LiveSessionTest, AShownSceneAlwaysHasItsOwnPalette) {
+    for (int key : {'1', '3'}) {
+        LiveSession session(dir.path());
+        session.JumpToScene(key);
+        session.AskReload();
+        ASSERT_EQ(UpdateUntilDone(session, clock), 1) << session.LastError();
+        EXPECT_EQ(Run(session, 0.5), 1) << key;
+        EXPECT_EQ(gfx_DisplayPalette()[0], 7) << key;
+    }
+    LiveSession session(dir.path());
+    ASSERT_TRUE(session.Reload());
+    session.JumpToScene('3');
+    Run(session, 0.5);
+    WriteScript(Script("output= screen(pal=q.pal,in=t,xres=4,yres=4);\nt= texture(in=a.png);\n"));
+    ASSERT_EQ(UpdateUntilDone(session, clock), 1) << session.LastError();
+    Run(session, 0.1);
+    EXPECT_EQ(gfx_DisplayPalette()[0], 9);
+}
+
 size_t AllocatedBytes() {
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
@@ -238,18 +296,6 @@ TEST_F(LiveSessionTest, ReloadsLeaveNothingBehind) {
         if (i == 9) settled = AllocatedBytes();
     }
     EXPECT_LE(AllocatedBytes(), settled + 4096);
-}
-
-// The tool's loop: Update until a build is swapped in or refused, drawing frames meanwhile
-// (at most five seconds of real time).
-int UpdateUntilDone(LiveSession &session, FakeClock &clock) {
-    for (int i = 0; i < 500; i++) {
-        if (int result = session.Update()) return result;
-        session.Frame();
-        clock.Advance(1.0 / 60);
-        usleep(10000);
-    }
-    return 0;
 }
 
 TEST_F(LiveSessionTest, BuildsBesideTheShownSceneAndSwapsThemInWhenDone) {

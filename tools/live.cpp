@@ -8,8 +8,8 @@
 //   live --reference [TYPE]
 //
 // Keys: 1-9, 0, T jump to a scene; Left/Right seek 5 s (with shift 1 s); F1 shows or hides the
-// workbench's panels; F5 reloads; F6 pauses; F7 restarts the scene's time; F11 or Alt+Enter full
-// screen; Escape quits.
+// workbench's panels; F5 reloads; F6 (or Space with the panels shown) pauses; F7 restarts the
+// scene's time; F11 or Alt+Enter full screen; Escape quits.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +72,7 @@ void Usage(FILE *to) {
             "  Left, Right    5 s back or on (with Shift: 1 s)\n"
             "  F1             show or hide the panels\n"
             "  F5             build every scene again\n"
-            "  F6             pause or play\n"
+            "  F6             pause or play (Space too, while the panels show)\n"
             "  F7             the scene's time from 0 again\n"
             "  F11            full screen or window\n"
             "  Escape         quit\n"
@@ -183,8 +183,10 @@ int main(int argc, char **argv) {
     bool quit = false;
     while (!quit && !gfx_QuitAsked()) {
         // Every waiting key at once: Escape is seen within the frame it was pressed in.
+        // With the panels shown, Space plays and pauses as in a player; hidden, it goes to the
+        // scenes, where it is the reset key.
         for (int key; !quit && (key = key_ReadAny()) != 0;)
-            if (!session.Key(key)) quit = true;
+            if (!session.Key(key == ' ' && bench.Shown() ? VKEY_F6 : key)) quit = true;
         if (quit) break;
         // What the panels asked as they were drawn with the last frame, applied between frames.
         bench.Apply();

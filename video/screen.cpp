@@ -151,7 +151,7 @@ int gfx_Init(int fullScreen, int width, int height) {
 
 int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette, int level,
              int width, int height, int x, int y) {
-    if (offScreen) return 1;
+    if (offScreen) return 0;
     if (writePalette) {
         pal_ApplyLevel(palette, level, displayRgb);
         WriteDisplayPalette();

@@ -29,7 +29,8 @@ const char *gfx_StartFailure(void);
 int gfx_Init(int fullScreen, int width, int height);
 // Optionally writes the palette with the level applied, then copies the top-left
 // width x height pixels of the image to (x, y) of the screen. It only hands the picture over:
-// the loop that drew it shows it with gfx_Present once the frame's work is done.
+// the loop that drew it shows it with gfx_Present once the frame's work is done. 1, or 0 on a
+// thread kept off screen (gfx_KeepThreadOffScreen), where nothing is shown.
 int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette, int level,
              int width, int height, int x = 0, int y = 0);
 // Shows the screen as the frame's gfx_Show calls left it (paced; a tool's overlay is drawn over

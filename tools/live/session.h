@@ -96,6 +96,9 @@ public:
     void SetPaused(bool paused) { player.SetPaused(paused); }
     bool Paused() const { return player.Paused(); }
     void RestartScene() { player.RestartScene(); }  // scene time from 0; the music goes on
+    // Something the scene shows changed outside a build (a number tweaked): a paused screen
+    // draws it.
+    void AskRedraw() { player.AskRedraw(); }
 
     // One key press: 1-9, 0, T jump; Left/Right seek 5 s (with shift 1 s); F5 reloads; F6
     // pauses; F7 restarts the scene; other keys go to the scenes. False for Escape.

@@ -191,6 +191,7 @@ void Workbench::Apply() {
     if (a.seek) session->SeekTo(a.seekBytes);
     if (a.setLoop) session->SetLoop(a.loopFrom, a.loopTo);
     wb_ApplyNumbers(a.numbers);
+    if (!a.numbers.empty()) session->AskRedraw();
     if (a.writeBack && !p.graph.tweaks.empty()) {
         std::string why, written;
         if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, &written, &why)) {
