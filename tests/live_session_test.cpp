@@ -311,7 +311,12 @@ TEST_F(LiveSessionTest, BuildsBesideTheShownSceneAndSwapsThemInWhenDone) {
     // Until the build is taken (it may be done before Building is asked), at most five seconds.
     for (int i = 0; i < 5000 && session.Update() == 0; i++) usleep(1000);
     EXPECT_EQ(sink.pixels.size(), shown);
+    EXPECT_TRUE(session.AwaitingScreen());
     EXPECT_EQ(Run(session, 0.1), 2);
+    // The time from the save to its first frame on screen is known once that frame is shown.
+    EXPECT_FALSE(session.AwaitingScreen());
+    EXPECT_GE(session.SaveToScreenSeconds(), 0.0);
+    EXPECT_LT(session.SaveToScreenSeconds(), 1.0);
     // Warnings of the build come with it, named by line.
     std::vector<std::string> warnings = session.TakeWarnings();
     ASSERT_EQ(warnings.size(), 1u);

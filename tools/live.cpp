@@ -198,10 +198,6 @@ int main(int argc, char **argv) {
             nextTitle = now + TITLE_SECONDS;
             gfx_SetWindowTitle(session.Hud().c_str());
         }
-        if (session.Reloads() != shownReloads) {
-            shownReloads = session.Reloads();
-            fprintf(stderr, "live: reloaded (%.0f ms)\n", session.LastBuildSeconds() * 1000);
-        }
         for (const std::string &warning : session.TakeWarnings()) fprintf(stderr, "%s\n", warning.c_str());
         // Every new error once on standard error, as the program would print it.
         if (session.LastError() != shownError) {
@@ -211,6 +207,16 @@ int main(int argc, char **argv) {
         // The frame is shown with the panels over it; while the picture holds still the panels
         // go on alone, and a screen without them waits.
         if (!session.Frame() && !gfx_Redraw()) gfx_Wait(1.0 / 60);
+        // A reload is told once its first frame is on screen: the build's time, and the time
+        // from the save to the picture.
+        if (session.Reloads() != shownReloads && !session.AwaitingScreen()) {
+            shownReloads = session.Reloads();
+            if (session.SaveToScreenSeconds() >= 0)
+                fprintf(stderr, "live: reloaded (build %.0f ms; on screen %.0f ms after the save)\n",
+                        session.LastBuildSeconds() * 1000, session.SaveToScreenSeconds() * 1000);
+            else
+                fprintf(stderr, "live: reloaded (%.0f ms)\n", session.LastBuildSeconds() * 1000);
+        }
     }
     // A build still under way is not waited for: the tool ends now.
     bool abandoned = session.AbandonBuild();

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "base/archive.h"
 #include "base/state.h"
 #include "graph/constant.h"
@@ -254,6 +256,9 @@ int LiveSession::Adopt(SceneBuild *build) {
     lastError.clear();
     lastErrorLine = 0;
     reloads++;
+    shownSavedAt = buildSavedAt;
+    buildSavedAt = -1;
+    saveToScreen = -1;
     char stamp[32];
     time_t now = time(nullptr);
     strftime(stamp, sizeof stamp, "ok %H:%M:%S", localtime(&now));
@@ -312,9 +317,30 @@ bool LiveSession::IsOwnWrite(const std::vector<std::string> &changed) {
     return sys_ReadRegular(scriptPath.c_str(), FILE_MAX_SCRIPT, &text, why, sizeof why) && text == expected;
 }
 
+// When the newest of the files was changed, on the demo clock: its status change time (a save
+// by rename or by writing sets it) as an age now. The time from the save to the picture then
+// counts the wait until the tool's loop saw the change too.
+double SavedAt(const std::vector<std::string> &paths) {
+    double newest = -1;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    for (const std::string &path : paths) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        double age = (double)(now.tv_sec - st.st_ctim.tv_sec) + (now.tv_nsec - st.st_ctim.tv_nsec) * 1e-9;
+        newest = std::max(newest, tim_Seconds() - std::min(std::max(age, 0.0), 1.0));
+    }
+    return newest;
+}
+
 int LiveSession::Update() {
     std::vector<std::string> changed = watch.Changed();
-    if ((!changed.empty() && !IsOwnWrite(changed)) || reloadAsked) {
+    bool fresh = !changed.empty() && !IsOwnWrite(changed);
+    if (fresh) {
+        double at = SavedAt(changed);  // a file gone has no time of its own: now
+        savedAt = at >= 0 ? at : tim_Seconds();
+    }
+    if (fresh || reloadAsked) {
         // Scenes whose statements read the same are kept, unless the archive changed under them
         // or a full reload was asked for.
         for (const std::string &path : changed)
@@ -343,6 +369,8 @@ int LiveSession::Update() {
     }
     if (buildAgain) {
         buildAgain = false;
+        buildSavedAt = savedAt;
+        savedAt = -1;
         StartBuild(!buildAll);
         buildAll = false;
     }
@@ -419,6 +447,10 @@ bool LiveSession::Frame() {
     if (drawn) {
         if (player.Phase() == DEMO_SCENES) FoldMeters();
         gfx_Present();
+        if (shownSavedAt >= 0) {
+            saveToScreen = tim_Seconds() - shownSavedAt;
+            shownSavedAt = -1;
+        }
     }
     player.Shown();
     if (!player.Paused()) {
@@ -479,6 +511,10 @@ const PlugInEntry *LiveSession::SceneList() const {
 PlugIn *LiveSession::SceneOutput() const {
     if (Phase() != LIVE_SCENES || player.Broken(player.Scene())) return nullptr;
     return player.SceneOutput(player.Scene());
+}
+
+bool LiveSession::AwaitingScreen() const {
+    return shownSavedAt >= 0 && tim_Seconds() - shownSavedAt < LIVE_SCREEN_WAIT_SECONDS;
 }
 
 double LiveSession::MusicSeconds() const { return mus_Position() / Bps(); }

@@ -28,6 +28,7 @@
 enum LivePhase { LIVE_BLACK, LIVE_INTRO, LIVE_SCENES };
 
 const double LIVE_MAX_BUILD_SECONDS = 1.0;  // the default limit (SetBuildLimit)
+const double LIVE_SCREEN_WAIT_SECONDS = 2.0;
 
 // Something the scene maker should see: the reload's error, or a warning. line is the script's
 // line of the statement concerned, 0 when none.
@@ -127,6 +128,12 @@ public:
     int Scene() const { return player.Scene(); }
     int Reloads() const { return reloads; }
     double LastBuildSeconds() const { return lastBuildSeconds; }
+    // From the save of the file to the first frame on screen of the scenes built from it, in
+    // seconds: -1 until that frame is shown, and for reloads asked without a save (F5).
+    double SaveToScreenSeconds() const { return saveToScreen; }
+    // Built from a save and not on screen yet (given up after LIVE_SCREEN_WAIT_SECONDS: a scene
+    // that cannot draw).
+    bool AwaitingScreen() const;
 
     // For the workbench. The shown scene's statements and output (nullptr outside the scenes or
     // when it has no working graph); the scene's work in a frame, in microseconds (averaged; the
@@ -178,5 +185,8 @@ private:
     double buildLimit = LIVE_MAX_BUILD_SECONDS;
     double frameMicros = 0;
     double lastBuildSeconds = 0;
+    // The save a build answers, on the demo clock (-1 none): seen, being built, adopted and
+    // waiting for its first frame on screen; and the last figure.
+    double savedAt = -1, buildSavedAt = -1, shownSavedAt = -1, saveToScreen = -1;
     bool introTried = false;  // the first build reads the intro
 };
