@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "graph/factory.h"
+#include "graph/param_table.h"
+#include "program/plugin_types.h"
 #include "program/sequencer.h"
 #include "program/timeline.h"
 #include "support/fixtures.h"
@@ -281,6 +284,65 @@ TEST(WorkbenchTimeline, BlocksFollowTheDemosTimeline) {
         }
         EXPECT_EQ(keys, "1234567890T");
     }
+}
+
+// The fields of the graph panel give only numbers the parameter's table allows.
+TEST(WorkbenchFields, NumbersFitTheirParameter) {
+    static const ParamChoice ops[] = {{0, "in"}, {2, "copy"}, {7, "clear"}, {14, "mosaic"}, {17, "subtract"}};
+    const ParamLimits choices = {true, 0, 17, PAR_CHOICES(ops)}, whole = {true, 0, 256}, any = {};
+    const ParamLimits fraction = {false, -1, 1};
+    struct Case {
+        const char *why;
+        const ParamLimits &limits;
+        float k, expect;
+    } cases[] = {
+        {"a dragged operation is the nearest one", choices, 6.84288f, 7},
+        {"between two, the nearer", choices, 15.4f, 14},
+        {"past the last", choices, 40, 17},
+        {"below the first", choices, -3, 0},
+        {"whole numbers snap", whole, 12.6f, 13},
+        {"and stay in range", whole, 300, 256},
+        {"below the range", whole, -3.2f, 0},
+        {"a fraction in range stays", fraction, 0.375f, 0.375f},
+        {"a fraction clamps", fraction, -2.5f, -1},
+        {"any number stays", any, -1234.5f, -1234.5f},
+        {"not a number: the range's start", whole, NAN, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(par_Fit(c.limits, c.k), c.expect) << c.why;
+    EXPECT_EQ(par_NearestChoice(any, 3), -1);
+}
+
+// Every named choice lies in its parameter's range, once, and is the name the row's meaning
+// gives it; the parameters that name their numbers offer them as choices.
+TEST(WorkbenchFields, TablesNameTheirChoices) {
+    typ_Register();
+    int count = 0;
+    const PlugInType *types = typ_Table(&count);
+    std::vector<std::string> withChoices;
+    for (int t = 0; t < count; t++) {
+        const ParamTable *table = types[t].params;
+        for (int r = 0; r < table->count; r++) {
+            const ParamRow &row = table->rows[r];
+            const ParamLimits &l = row.limits;
+            std::string where = std::string(types[t].name) + "." + row.name;
+            if (row.kind == PARAM_KEY) {
+                EXPECT_TRUE(l.whole && l.min == 0 && l.max == 255) << where;
+            }
+            if (!l.choices) continue;
+            withChoices.push_back(where);
+            EXPECT_TRUE(l.whole) << where;
+            for (int i = 0; i < l.choiceCount; i++) {
+                EXPECT_GE(l.choices[i].value, l.min) << where;
+                EXPECT_LE(l.choices[i].value, l.max) << where;
+                EXPECT_TRUE(i == 0 || l.choices[i].value > l.choices[i - 1].value) << where;
+                EXPECT_NE(strstr(row.meaning, l.choices[i].name), nullptr) << where << ": " << l.choices[i].name;
+                EXPECT_EQ(par_Fit(l, (float)l.choices[i].value), (float)l.choices[i].value) << where;
+            }
+        }
+    }
+    std::sort(withChoices.begin(), withChoices.end());
+    EXPECT_EQ(withChoices, (std::vector<std::string>{"fork.type", "loop.type", "mirror.level", "mixer.op",
+                                                      "oscilator.fce", "path.type", "selector.type", "shift.type"}));
 }
 
 }  // namespace
