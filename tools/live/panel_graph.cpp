@@ -279,7 +279,10 @@ void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *acti
     panel->draws++;
     const PlugInEntry *list = session.SceneList();
     if (list != panel->list || session.Reloads() != panel->reloads) {
-        if (session.Reloads() != panel->reloads) panel->tweaks.clear();  // the script's numbers are back
+        if (session.Reloads() != panel->reloads) {
+            panel->tweaks.clear();  // the script's numbers are back
+            panel->writeMessage.clear();  // it told of a file that has changed since
+        }
         panel->list = list;
         panel->reloads = session.Reloads();
         panel->thumbnailOf = nullptr;
@@ -288,14 +291,16 @@ void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *acti
         else
             panel->rows.clear();
     }
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, 8 * scale), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(display.x * 0.5f - 8 * scale, display.y * 0.45f), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Graph")) {
         ImGui::End();
         return;
     }
-    ImGui::Text("frame %.0f us", session.FrameMicros());
+    // The total of the rows below, each statement once: it starts again with the statements of
+    // every reload, as the rows do, where the session's own average would carry the old ones.
+    double total = 0;
+    for (const WbTreeRow &row : panel->rows)
+        if (row.firstRow < 0) total += std::max(0.0, OwnMicros(row.entry));
+    ImGui::Text("frame %.0f us", total);
     ImGui::SameLine();
     if (panel->tweaks.empty()) ImGui::BeginDisabled();
     char label[48];

@@ -71,14 +71,15 @@ void Buttons(const LiveSession &session, WbActions *actions, float scale) {
 }  // namespace
 
 void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions *actions, float scale) {
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(8 * scale, display.y - 150 * scale - 8 * scale), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(display.x - 16 * scale, 150 * scale), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Timeline")) {
         ImGui::End();
         return;
     }
     Buttons(session, actions, scale);
+    if (ImGui::SmallButton("Reset layout")) actions->resetLayout = true;
+    ImGui::SameLine();
+    ImGui::TextDisabled("F1 panels  F2 reset layout  F5 reload  F6 pause  F7 restart scene  F11 full screen  "
+                        "1-9 0 T scenes  Left/Right seek 5 s (shift 1 s)");
 
     int bps = mus_BytesPerSecond();
     if (bps != panel->blocksBps) {
