@@ -146,7 +146,11 @@ void Parameters(GraphPanel *panel, const PlugInEntry *e, float scale) {
         Constant *c = equals ? NumberOf(e, word, (size_t)(equals - word)) : nullptr;
         float written = 0;
         bool field = c || (equals && e->line > 0 && WrittenNumber(equals + 1, p, &written));
+        char lookup[Constant::PARAM_SIZE + 8];
+        snprintf(lookup, sizeof lookup, " %.*s", equals ? (int)(equals + 1 - word) : 0, word);
+        const ParamLimits &limits = LimitsOf(e, lookup);
         float need = ImGui::CalcTextSize(word, field ? equals + 1 : p).x + (field ? 56 * scale : 0);
+        if (field && limits.choices) need += ImGui::CalcTextSize(limits.choices[par_NearestChoice(limits, c ? c->k : written)].name).x;
         if (!first) {
             ImGui::SameLine(0, 6 * scale);
             if (ImGui::GetCursorPosX() + need > right) ImGui::NewLine();
@@ -159,9 +163,6 @@ void Parameters(GraphPanel *panel, const PlugInEntry *e, float scale) {
         }
         ImGui::TextUnformatted(word, equals + 1);
         ImGui::SameLine(0, 0);
-        char lookup[Constant::PARAM_SIZE + 8];
-        snprintf(lookup, sizeof lookup, " %.*s", (int)(equals + 1 - word), word);
-        const ParamLimits &limits = LimitsOf(e, lookup);
         ImGui::PushID(word);
         float k = c ? c->k : written;
         if (!c) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/music.h"
 #include "program/sequencer.h"
@@ -107,7 +108,9 @@ void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions
         draw->AddLine(ImVec2(a.x, a.y), ImVec2(a.x, z.y), IM_COL32(0, 0, 0, 255));
         char name[64];
         if (b.phase == DEMO_SCENES)
-            snprintf(name, sizeof name, "%c %s", b.key, b.section);
+            // The key and the section without its ".plg": "7 scene10" fits where the full name is cut.
+            snprintf(name, sizeof name, "%c %.*s", b.key, (int)(strlen(b.section) - (strstr(b.section, ".plg") ? 4 : 0)),
+                     b.section);
         else
             snprintf(name, sizeof name, "%s", BlockName(b));
         ImVec4 clip(a.x + 2, a.y, z.x - 2, z.y);
