@@ -1,7 +1,13 @@
 #include "graph/param_table.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+
+const ParamChoice par_SwitchChoices[4] = {
+    {0, "step keys"}, {1, "a key each"}, {2, "one cycling key"}, {3, "a table of times"},
+};
 
 const char *par_KindName(ParamKind kind) {
     switch (kind) {
@@ -36,4 +42,20 @@ const ParamRow *par_Find(const ParamTable *table, const char *lookupName) {
     for (int i = 0; i < table->count; i++)
         if (par_Matches(table->rows[i], name)) return &table->rows[i];
     return nullptr;
+}
+
+int par_NearestChoice(const ParamLimits &limits, float k) {
+    int best = -1;
+    for (int i = 0; i < limits.choiceCount; i++)
+        if (best < 0 || std::fabs(limits.choices[i].value - k) < std::fabs(limits.choices[best].value - k)) best = i;
+    return best;
+}
+
+float par_Fit(const ParamLimits &limits, float k) {
+    if (!std::isfinite(k)) return limits.min < limits.max ? limits.min : 0.0f;
+    int choice = par_NearestChoice(limits, k);
+    if (choice >= 0) return (float)limits.choices[choice].value;
+    if (limits.whole) k = std::round(k);
+    if (limits.min < limits.max) k = std::min(std::max(k, limits.min), limits.max);
+    return k;
 }

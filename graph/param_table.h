@@ -13,12 +13,36 @@ enum ParamKind {
     PARAM_TEXT,    // text of its own (a list of numbers)
 };
 
+// A named number a parameter may take: one of a list such as the mixer's operations.
+struct ParamChoice {
+    int value;
+    const char *name;  // a few words, as a list entry shows it
+};
+
+// What a number of the parameter may be, for tools that let a scene maker change it: a field
+// snaps to whole numbers, stays within min..max, or offers the named choices alone.
+struct ParamLimits {
+    bool whole = false;               // only whole numbers mean something
+    float min = 0, max = 0;           // min < max: the numbers that mean something; else any
+    const ParamChoice *choices = nullptr;  // when set, the number is one of these values
+    int choiceCount = 0;
+};
+
+// A choices array as ParamLimits' last two fields.
+#define PAR_CHOICES(array) array, (int)(sizeof array / sizeof array[0])
+
+// A key parameter's code: 'c stands for the character's code.
+const ParamLimits PAR_KEY_LIMITS = {true, 0, 255};
+// How a selector or a fork switches between its inputs.
+extern const ParamChoice par_SwitchChoices[4];
+
 struct ParamRow {
     const char *name;      // as scripts write it ("freq"); "k<n>" for the family k1, k2, ...
     ParamKind kind;
     const char *fallback;  // what an absent parameter stands for
     const char *range;     // the values that mean something
     const char *meaning;   // one line
+    ParamLimits limits = {};  // none: any number
 };
 
 struct ParamTable {
@@ -36,3 +60,8 @@ bool par_Matches(const ParamRow &row, const char *name);
 
 // The row of table that the lookup name (" freq=", " k12=", any case) stands for, or nullptr.
 const ParamRow *par_Find(const ParamTable *table, const char *lookupName);
+
+// The number a field may give for k: the nearest choice, or k made whole and kept in range.
+float par_Fit(const ParamLimits &limits, float k);
+// The index of the choice nearest k; -1 without choices.
+int par_NearestChoice(const ParamLimits &limits, float k);

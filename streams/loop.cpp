@@ -3,9 +3,10 @@
 #include "base/number.h"
 #include "graph/inputs.h"
 
+static const ParamChoice loopTypes[] = {{0, "centred"}, {1, "scaled"}};
 static const ParamRow loopRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the chain that reads and redraws the kept picture"},
-    {"type", PARAM_VALUE, "0", "0..1", "how a picture of another size comes in: 0 centred, 1 scaled"},
+    {"type", PARAM_VALUE, "0", "0..1", "how a picture of another size comes in: 0 centred, 1 scaled", {true, 0, 1, PAR_CHOICES(loopTypes)}},
 };
 const ParamTable Loop::params = {
     "Feedback: a picture kept from frame to frame that its own input chain draws into.",

@@ -4,10 +4,14 @@
 #include "graph/inputs.h"
 #include "streams/mirror_ops.h"
 
+static const ParamChoice mirrorLevels[] = {
+    {0, "top half mirrored below"}, {1, "left half mirrored right"}, {2, "a quarter into all four"},
+    {3, "turned upside down"},
+};
 static const ParamRow mirrorRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written over"},
     {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the part to mirror, asked at the size the level needs"},
-    {"level", PARAM_VALUE, "2", "0..3", "0 top half mirrored below, 1 left half mirrored right, 2 a quarter into all four, 3 turned upside down"},
+    {"level", PARAM_VALUE, "2", "0..3", "0 top half mirrored below, 1 left half mirrored right, 2 a quarter into all four, 3 turned upside down", {true, 0, 3, PAR_CHOICES(mirrorLevels)}},
 };
 const ParamTable Mirror::params = {
     "Symmetry: part of tex's picture written over in's with its mirror images.",

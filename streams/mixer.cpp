@@ -6,12 +6,17 @@
 #include "streams/mixer_ops.h"
 
 static_assert(MIX_MAX_PASSES == 64, "the int row names the ceiling");
+static const ParamChoice mixerOps[] = {
+    {0, "in"}, {1, "tex"}, {2, "copy"}, {3, "add"}, {4, "blend"}, {5, "over"}, {6, "multiply"}, {7, "clear"},
+    {8, "masked add"}, {9, "masked blend"}, {10, "vertical smoothing"}, {11, "horizontal smoothing"}, {12, "invert"},
+    {13, "bump mapping"}, {14, "mosaic"}, {17, "subtract"}, {21, "four-neighbour smoothing"},
+};
 static const ParamRow mixerRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture worked on; the result is this picture, changed"},
     {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the second picture of the operations that combine two"},
     {"bump", PARAM_STREAM, "a blank canvas", "any stream", "operation 13: the height map whose slopes displace tex"},
-    {"op", PARAM_VALUE, "2", "0-14, 17, 21", "the operation: 0 in, 1 tex, 2 copy, 3 add, 4 blend, 5 over, 6 multiply, 7 clear, 8 masked add, 9 masked blend, 10 vertical smoothing, 11 horizontal smoothing, 12 invert, 13 bump mapping, 14 mosaic, 17 subtract, 21 four-neighbour smoothing"},
-    {"int", PARAM_VALUE, "0", "0..256; passes 0..64", "the strength: 0..256 for the mixing operations, passes for smoothing (more than 64 count as 64), the block size for mosaic"},
+    {"op", PARAM_VALUE, "2", "0-14, 17, 21", "the operation: 0 in, 1 tex, 2 copy, 3 add, 4 blend, 5 over, 6 multiply, 7 clear, 8 masked add, 9 masked blend, 10 vertical smoothing, 11 horizontal smoothing, 12 invert, 13 bump mapping, 14 mosaic, 17 subtract, 21 four-neighbour smoothing", {true, 0, 21, PAR_CHOICES(mixerOps)}},
+    {"int", PARAM_VALUE, "0", "0..256; passes 0..64", "the strength: 0..256 for the mixing operations, passes for smoothing (more than 64 count as 64), the block size for mosaic", {true, 0, 256}},
 };
 const ParamTable Mixer::params = {
     "The pixel operator: combines in with tex (and bump), or filters in, by a numbered operation.",

@@ -13,12 +13,12 @@
 
 static const ParamRow screenRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture to show"},
-    {"xres", PARAM_NUMBER, "320", "1..4096", "the width the input is drawn at"},
-    {"yres", PARAM_NUMBER, "240", "1..4096", "the height the input is drawn at"},
-    {"x", PARAM_NUMBER, "0", "pixels", "where the picture's left edge goes on the 640 x 480 screen"},
-    {"y", PARAM_NUMBER, "0", "pixels", "where the picture's top edge goes"},
-    {"w", PARAM_NUMBER, "xres", "0..xres", "how much of the picture's width is shown; 0 draws without showing"},
-    {"h", PARAM_NUMBER, "yres", "0..yres", "how much of its height is shown"},
+    {"xres", PARAM_NUMBER, "320", "1..4096", "the width the input is drawn at", {true, 1, 4096}},
+    {"yres", PARAM_NUMBER, "240", "1..4096", "the height the input is drawn at", {true, 1, 4096}},
+    {"x", PARAM_NUMBER, "0", "pixels", "where the picture's left edge goes on the 640 x 480 screen", {true}},
+    {"y", PARAM_NUMBER, "0", "pixels", "where the picture's top edge goes", {true}},
+    {"w", PARAM_NUMBER, "xres", "0..xres", "how much of the picture's width is shown; 0 draws without showing", {true, 0, 4096}},
+    {"h", PARAM_NUMBER, "yres", "0..yres", "how much of its height is shown", {true, 0, 4096}},
     {"pal", PARAM_FILE, "none (required)", "a palette entry", "the palette the picture is shown with"},
 };
 const ParamTable Screen::params = {

@@ -4,10 +4,11 @@
 #include "graph/inputs.h"
 #include "streams/shift_ops.h"
 
+static const ParamChoice shiftTypes[] = {{0, "rows"}, {1, "columns"}};
 static const ParamRow shiftRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written into"},
     {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the picture scrolled"},
-    {"type", PARAM_VALUE, "0", "0 or other", "0 rows: the upper half moved by x1, the lower by x2; other: columns, the left half by y1, the right by y2"},
+    {"type", PARAM_VALUE, "0", "0 or other", "0 rows: the upper half moved by x1, the lower by x2; other: columns, the left half by y1, the right by y2", {true, 0, 1, PAR_CHOICES(shiftTypes)}},
     {"x1", PARAM_VALUE, "0", "pixels, wrapping", "type 0: how far the upper rows move left"},
     {"y1", PARAM_VALUE, "0", "pixels, wrapping", "other types: how far the left columns move up"},
     {"x2", PARAM_VALUE, "0", "pixels, wrapping", "type 0: how far the lower rows move left"},

@@ -6,10 +6,10 @@
 static const ParamRow windowRows[] = {
     {"win", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted; asking for this window again gives the rectangle as it was"},
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted into"},
-    {"x", PARAM_VALUE, "0", "pixels", "the rectangle's left edge in in's picture"},
-    {"y", PARAM_VALUE, "0", "pixels", "its top edge"},
-    {"w", PARAM_VALUE, "320", "pixels", "its width"},
-    {"h", PARAM_VALUE, "240", "pixels", "its height"},
+    {"x", PARAM_VALUE, "0", "pixels", "the rectangle's left edge in in's picture", {true}},
+    {"y", PARAM_VALUE, "0", "pixels", "its top edge", {true}},
+    {"w", PARAM_VALUE, "320", "pixels", "its width", {true}},
+    {"h", PARAM_VALUE, "240", "pixels", "its height", {true}},
 };
 const ParamTable Window::params = {
     "Picture in picture: win's picture pasted into a rectangle of in's; win may show the window itself.",

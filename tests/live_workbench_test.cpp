@@ -14,12 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "graph/factory.h"
+#include "graph/param_table.h"
+#include "program/plugin_types.h"
 #include "program/sequencer.h"
 #include "program/timeline.h"
 #include "support/fixtures.h"
 #include "support/script_fixture.h"
 #include "tools/live/envelope.h"
 #include "tools/live/panel_blocks.h"
+#include "tools/live/panel_layout.h"
+#include "tools/live/panel_problems.h"
+#include "tools/live/panel_values.h"
 #include "tools/live/panel_tree.h"
 #include "tools/live/write_back.h"
 
@@ -281,6 +287,149 @@ TEST(WorkbenchTimeline, BlocksFollowTheDemosTimeline) {
         }
         EXPECT_EQ(keys, "1234567890T");
     }
+}
+
+// The fields of the graph panel give only numbers the parameter's table allows.
+TEST(WorkbenchFields, NumbersFitTheirParameter) {
+    static const ParamChoice ops[] = {{0, "in"}, {2, "copy"}, {7, "clear"}, {14, "mosaic"}, {17, "subtract"}};
+    const ParamLimits choices = {true, 0, 17, PAR_CHOICES(ops)}, whole = {true, 0, 256}, any = {};
+    const ParamLimits fraction = {false, -1, 1};
+    struct Case {
+        const char *why;
+        const ParamLimits &limits;
+        float k, expect;
+    } cases[] = {
+        {"a dragged operation is the nearest one", choices, 6.84288f, 7},
+        {"between two, the nearer", choices, 15.4f, 14},
+        {"past the last", choices, 40, 17},
+        {"below the first", choices, -3, 0},
+        {"whole numbers snap", whole, 12.6f, 13},
+        {"and stay in range", whole, 300, 256},
+        {"below the range", whole, -3.2f, 0},
+        {"a fraction in range stays", fraction, 0.375f, 0.375f},
+        {"a fraction clamps", fraction, -2.5f, -1},
+        {"any number stays", any, -1234.5f, -1234.5f},
+        {"not a number: the range's start", whole, NAN, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(par_Fit(c.limits, c.k), c.expect) << c.why;
+    EXPECT_EQ(par_NearestChoice(any, 3), -1);
+}
+
+// Every named choice lies in its parameter's range, once, and is the name the row's meaning
+// gives it; the parameters that name their numbers offer them as choices.
+TEST(WorkbenchFields, TablesNameTheirChoices) {
+    typ_Register();
+    int count = 0;
+    const PlugInType *types = typ_Table(&count);
+    std::vector<std::string> withChoices;
+    for (int t = 0; t < count; t++) {
+        const ParamTable *table = types[t].params;
+        for (int r = 0; r < table->count; r++) {
+            const ParamRow &row = table->rows[r];
+            const ParamLimits &l = row.limits;
+            std::string where = std::string(types[t].name) + "." + row.name;
+            if (row.kind == PARAM_KEY) {
+                EXPECT_TRUE(l.whole && l.min == 0 && l.max == 255) << where;
+            }
+            if (!l.choices) continue;
+            withChoices.push_back(where);
+            EXPECT_TRUE(l.whole) << where;
+            for (int i = 0; i < l.choiceCount; i++) {
+                EXPECT_GE(l.choices[i].value, l.min) << where;
+                EXPECT_LE(l.choices[i].value, l.max) << where;
+                EXPECT_TRUE(i == 0 || l.choices[i].value > l.choices[i - 1].value) << where;
+                EXPECT_NE(strstr(row.meaning, l.choices[i].name), nullptr) << where << ": " << l.choices[i].name;
+                EXPECT_EQ(par_Fit(l, (float)l.choices[i].value), (float)l.choices[i].value) << where;
+            }
+        }
+    }
+    std::sort(withChoices.begin(), withChoices.end());
+    EXPECT_EQ(withChoices, (std::vector<std::string>{"fork.type", "loop.type", "mirror.level", "mixer.op",
+                                                      "oscilator.fce", "path.type", "selector.type", "shift.type"}));
+}
+
+bool Inside(const WbBox &b, int width, int height) {
+    return b.x >= 0 && b.y >= 0 && b.w > 0 && b.h > 0 && b.x + b.w <= width + 0.01f && b.y + b.h <= height + 0.01f;
+}
+
+// The panels follow the window: every panel inside it at any size, the same boxes relative to
+// the window after a full-screen switch, and a tiny window's pile never taken as the layout.
+TEST(WorkbenchLayout, PanelsFollowTheWindow) {
+    WbLayout layout;
+    wb_LayoutReset(&layout);
+    const int sizes[][2] = {{1280, 960}, {1920, 1080}, {640, 480}, {200, 150}, {3840, 2160}, {1280, 960}};
+    for (const auto &size : sizes) {
+        wb_LayoutResize(&layout, size[0], size[1]);
+        EXPECT_TRUE(layout.place) << size[0];
+        for (int i = 0; i < WB_PANEL_COUNT; i++) {
+            WbBox b = wb_LayoutPlace(layout, i, 160, 60);
+            EXPECT_TRUE(Inside(b, size[0], size[1])) << wb_PanelName(i) << " at " << size[0] << "x" << size[1];
+            wb_LayoutNote(&layout, i, b);  // placed this drawing: not taken
+        }
+        layout.place = false;
+    }
+    // The scene maker moves the graph in a large window: kept as fractions, followed at full screen.
+    wb_LayoutResize(&layout, 1280, 960);
+    wb_LayoutNote(&layout, WB_PANEL_GRAPH, {128, 96, 640, 480});
+    wb_LayoutResize(&layout, 1920, 1080);
+    WbBox big = wb_LayoutPlace(layout, WB_PANEL_GRAPH, 160, 60);
+    EXPECT_FLOAT_EQ(big.x, 192);
+    EXPECT_FLOAT_EQ(big.w, 960);
+    EXPECT_FLOAT_EQ(big.h, 540);
+    // Shrunk to a tiny window the panels pile up; what they show there is not kept.
+    layout.place = false;
+    wb_LayoutResize(&layout, 200, 150);
+    layout.place = false;
+    wb_LayoutNote(&layout, WB_PANEL_GRAPH, {0, 0, 160, 60});
+    wb_LayoutResize(&layout, 1920, 1080);
+    WbBox back = wb_LayoutPlace(layout, WB_PANEL_GRAPH, 160, 60);
+    EXPECT_FLOAT_EQ(back.x, big.x);
+    EXPECT_FLOAT_EQ(back.w, big.w);
+
+    // Saved and read back; reset brings the defaults.
+    char line[96];
+    wb_LayoutWrite(layout, WB_PANEL_GRAPH, line, sizeof line);
+    WbLayout read;
+    wb_LayoutReset(&read);
+    EXPECT_TRUE(wb_LayoutRead(&read, line)) << line;
+    EXPECT_NEAR(read.boxes[WB_PANEL_GRAPH].x, 0.1f, 1e-4);
+    EXPECT_FALSE(wb_LayoutRead(&read, "Graph 0 0 0.001 0.001")) << "a box too small to find";
+    EXPECT_FALSE(wb_LayoutRead(&read, "Nothing 0 0 0.5 0.5"));
+    WbLayout fresh;
+    wb_LayoutReset(&fresh);
+    wb_LayoutReset(&layout);
+    EXPECT_TRUE(layout.place);
+    EXPECT_EQ(memcmp(layout.boxes, fresh.boxes, sizeof fresh.boxes), 0);
+}
+
+TEST(WorkbenchProblems, TitleCountsErrorsAndWarnings) {
+    struct Case {
+        std::vector<LiveProblem> problems;
+        const char *expect;
+    } cases[] = {
+        {{}, "Problems (0)###Problems"},
+        {{{false, 3, "intt=256"}}, "Problems: 1 warning###Problems"},
+        {{{false, 3, "a"}, {false, 4, "b"}}, "Problems: 2 warnings###Problems"},
+        {{{true, 1, "e"}, {false, 4, "b"}}, "Error (2)###Problems"},
+    };
+    for (const Case &c : cases) {
+        char title[64];
+        wb_ProblemsTitle(c.problems, title, sizeof title);
+        EXPECT_STREQ(title, c.expect);
+    }
+}
+
+// The Values panel keeps each scene's choice: back in a scene, its value is chosen again.
+TEST(WorkbenchValues, ChoiceIsKeptPerScene) {
+    static ValuesPanel panel;
+    snprintf(panel.label, sizeof panel.label, "wave");
+    wb_ValuesSceneChange(&panel, '1', '2');
+    EXPECT_STREQ(panel.label, "wave") << "a scene not chosen in keeps the label";
+    snprintf(panel.label, sizeof panel.label, "speed");
+    wb_ValuesSceneChange(&panel, '2', '1');
+    EXPECT_STREQ(panel.label, "wave");
+    wb_ValuesSceneChange(&panel, '1', '2');
+    EXPECT_STREQ(panel.label, "speed");
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 //   live --reference [TYPE]
 //
 // Keys: 1-9, 0, T jump to a scene; Left/Right seek 5 s (with shift 1 s); F1 shows or hides the
-// workbench's panels; F5 reloads; F6 (or Space with the panels shown) pauses; F7 restarts the
-// scene's time; F11 or Alt+Enter full screen; Escape quits.
+// workbench's panels; F2 puts them back in their first places; F5 reloads; F6 (or Space with
+// the panels shown) pauses; F7 restarts the scene's time; F11 or Alt+Enter full screen; Escape
+// quits.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,7 @@ void Usage(FILE *to) {
             "  1-9, 0, T      jump to a scene\n"
             "  Left, Right    5 s back or on (with Shift: 1 s)\n"
             "  F1             show or hide the panels\n"
+            "  F2             put the panels back in their first places\n"
             "  F5             build every scene again\n"
             "  F6             pause or play (Space too, while the panels show)\n"
             "  F7             the scene's time from 0 again\n"

@@ -5,8 +5,8 @@
 #include "values/keycode.h"
 
 static const ParamRow keyRows[] = {
-    {"inc", PARAM_KEY, "0 (never)", "'c or 0..255", "the key that adds step"},
-    {"dec", PARAM_KEY, "0 (never)", "'c or 0..255", "the key that takes step away"},
+    {"inc", PARAM_KEY, "0 (never)", "'c or 0..255", "the key that adds step", PAR_KEY_LIMITS},
+    {"dec", PARAM_KEY, "0 (never)", "'c or 0..255", "the key that takes step away", PAR_KEY_LIMITS},
     {"min", PARAM_VALUE, "0", "any", "the lowest it goes"},
     {"start", PARAM_VALUE, "0", "any", "where it starts, and where space puts it back"},
     {"max", PARAM_VALUE, "1", "any", "the highest it goes"},

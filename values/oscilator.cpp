@@ -6,8 +6,11 @@
 #include "base/state.h"
 #include "graph/inputs.h"
 
+static const ParamChoice oscilatorShapes[] = {
+    {0, "sawtooth"}, {1, "sine"}, {2, "square"}, {3, "step"}, {4, "line"},
+};
 static const ParamRow oscilatorRows[] = {
-    {"fce", PARAM_VALUE, "1", "0..4", "the function: 0 sawtooth, 1 sine, 2 square, 3 step, 4 line"},
+    {"fce", PARAM_VALUE, "1", "0..4", "the function: 0 sawtooth, 1 sine, 2 square, 3 step, 4 line", {true, 0, 4, PAR_CHOICES(oscilatorShapes)}},
     {"amp", PARAM_VALUE, "1", "any", "the amplitude; for the step, the time it steps from 0 to 1"},
     {"add", PARAM_VALUE, "0", "any", "added to the sine and the square"},
     {"freq", PARAM_VALUE, "1", "any", "periods a second; the line's slope"},

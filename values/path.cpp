@@ -4,9 +4,12 @@
 #include "graph/inputs.h"
 #include "graph/params.h"
 
+static const ParamChoice pathTypes[] = {
+    {0, "smooth curve"}, {1, "closed smooth curve"}, {2, "straight lines"}, {3, "closed straight lines"},
+};
 static const ParamRow pathRows[] = {
-    {"num", PARAM_NUMBER, "0", "2..65536 (3 for the curves)", "how many control values y= lists"},
-    {"type", PARAM_VALUE, "0", "0..3", "0 a smooth curve, 1 a closed smooth curve, 2 straight lines, 3 closed straight lines"},
+    {"num", PARAM_NUMBER, "0", "2..65536 (3 for the curves)", "how many control values y= lists", {true, 2, 65536}},
+    {"type", PARAM_VALUE, "0", "0..3", "0 a smooth curve, 1 a closed smooth curve, 2 straight lines, 3 closed straight lines", {true, 0, 3, PAR_CHOICES(pathTypes)}},
     {"y", PARAM_TEXT, "none (required)", "num numbers separated by commas", "the control values; the rest of the statement after y="},
     {"time", PARAM_VALUE, "0", "any", "the position, in control values"},
     {"org", PARAM_VALUE, "0", "any", "added to the curve's value"},

@@ -23,5 +23,6 @@ struct WbActions {
     bool setLoop = false;
     double loopFrom = 0, loopTo = 0;  // music seconds; to <= from clears the loop
     bool writeBack = false;
+    bool resetLayout = false;  // every panel back to its default place
     std::vector<WbNumber> numbers;
 };

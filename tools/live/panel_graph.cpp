@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "graph/constant.h"
 #include "graph/expr/calculator.h"
+#include "graph/factory.h"
+#include "graph/param_table.h"
 #include "graph/plugin.h"
 #include "video/screen.h"
 
@@ -49,21 +53,88 @@ Constant *NumberOf(const PlugInEntry *e, const char *name, size_t nameLength) {
     return nullptr;
 }
 
-void Tweak(GraphPanel *panel, const PlugInEntry *e, const Constant *changed, float k) {
-    // The running numbers change between frames (wb_ApplyNumbers); the write-back's list now.
-    panel->changed.push_back({e, changed->param, k});
-    if (e->line <= 0) return;
-    std::string name = changed->param + 1;
+// The write-back's list: one entry per statement line and name, the newest value.
+void AddTweak(GraphPanel *panel, int line, const char *name, float k) {
+    if (line <= 0) return;
     for (WbTweak &t : panel->tweaks)
-        if (t.line == e->line && t.name == name) {
+        if (t.line == line && t.name == name) {
             t.value = k;
             return;
         }
-    panel->tweaks.push_back({e->line, name, k});
+    panel->tweaks.push_back({line, name, k});
 }
 
-// The parameters in a row: numbers as drag widgets, the rest as text.
+// The pending write-back value of the statement's name= (with its '='), or nullptr.
+const WbTweak *PendingTweak(const GraphPanel *panel, int line, const char *name, size_t length) {
+    for (const WbTweak &t : panel->tweaks)
+        if (t.line == line && t.name.size() == length && t.name.compare(0, length, name, length) == 0) return &t;
+    return nullptr;
+}
+
+// The limits the statement's table gives its parameter " name=" (any number when none).
+const ParamLimits &LimitsOf(const PlugInEntry *e, const char *param) {
+    static const ParamLimits any;
+    const PlugInType *type = fac_Find(e->type);
+    const ParamRow *row = type && type->params ? par_Find(type->params, param) : nullptr;
+    return row ? row->limits : any;
+}
+
+// One number as a field following its limits: a list of named choices, a whole number or a
+// fraction, kept in range. True when the scene maker changed it; *k is then the fitted value.
+bool NumberField(const ParamLimits &limits, float *k, float scale) {
+    if (limits.choices) {
+        int at = par_NearestChoice(limits, *k);
+        char shown[64];
+        snprintf(shown, sizeof shown, "%d %s", limits.choices[at].value, limits.choices[at].name);
+        ImGui::SetNextItemWidth(ImGui::CalcTextSize(shown).x + ImGui::GetFrameHeight() + 8 * scale);
+        bool changed = false;
+        if (ImGui::BeginCombo("##k", shown)) {
+            for (int i = 0; i < limits.choiceCount; i++) {
+                snprintf(shown, sizeof shown, "%d %s", limits.choices[i].value, limits.choices[i].name);
+                if (ImGui::Selectable(shown, i == at) && i != at) {
+                    *k = (float)limits.choices[i].value;
+                    changed = true;
+                }
+            }
+            ImGui::EndCombo();
+        }
+        return changed;
+    }
+    ImGui::SetNextItemWidth(56 * scale);
+    bool bounded = limits.min < limits.max;
+    if (limits.whole) {
+        int n = (int)std::lround(*k);
+        if (!ImGui::DragInt("##k", &n, 0.2f, bounded ? (int)limits.min : 0, bounded ? (int)limits.max : 0, "%d",
+                            ImGuiSliderFlags_AlwaysClamp))
+            return false;
+        *k = par_Fit(limits, (float)n);
+        return true;
+    }
+    float speed = std::max(0.01f, std::fabs(*k) * 0.01f);
+    if (!ImGui::DragFloat("##k", k, speed, bounded ? limits.min : 0.0f, bounded ? limits.max : 0.0f, "%g",
+                          ImGuiSliderFlags_AlwaysClamp))
+        return false;
+    *k = par_Fit(limits, *k);
+    return true;
+}
+
+// A number written in the statement's text (name=12.5): its value, false when the text after
+// '=' is no plain number (a label, an [expression], a key 'c, a list).
+bool WrittenNumber(const char *value, const char *end, float *k) {
+    if (value == end || end - value > 31) return false;
+    char text[32];
+    memcpy(text, value, (size_t)(end - value));
+    text[end - value] = 0;
+    char *stop;
+    *k = strtof(text, &stop);
+    return stop != text && *stop == 0 && std::isfinite(*k);
+}
+
+// The parameters in a row: numbers as fields, the rest as text, wrapped at the cell's edge.
+// A number the statement reads on every frame changes from the next frame on; one read when
+// the statement is built (counts, times of a table, screen sizes) waits for the write-back.
 void Parameters(GraphPanel *panel, const PlugInEntry *e, float scale) {
+    const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
     const char *p = e->params;
     bool first = true;
     while (*p) {
@@ -71,23 +142,41 @@ void Parameters(GraphPanel *panel, const PlugInEntry *e, float scale) {
         const char *word = p;
         while (*p && *p != ' ') p++;
         if (word == p) break;
-        if (!first) ImGui::SameLine(0, 6 * scale);
-        first = false;
         const char *equals = (const char *)memchr(word, '=', (size_t)(p - word));
         Constant *c = equals ? NumberOf(e, word, (size_t)(equals - word)) : nullptr;
-        if (!c) {
+        float written = 0;
+        bool field = c || (equals && e->line > 0 && WrittenNumber(equals + 1, p, &written));
+        char lookup[Constant::PARAM_SIZE + 8];
+        snprintf(lookup, sizeof lookup, " %.*s", equals ? (int)(equals + 1 - word) : 0, word);
+        const ParamLimits &limits = LimitsOf(e, lookup);
+        float need = ImGui::CalcTextSize(word, field ? equals + 1 : p).x + (field ? 56 * scale : 0);
+        if (field && limits.choices) need += ImGui::CalcTextSize(limits.choices[par_NearestChoice(limits, c ? c->k : written)].name).x;
+        if (!first) {
+            ImGui::SameLine(0, 6 * scale);
+            if (ImGui::GetCursorPosX() + need > right) ImGui::NewLine();
+        }
+        first = false;
+        ImGui::AlignTextToFramePadding();
+        if (!field) {
             ImGui::TextUnformatted(word, p);
             continue;
         }
         ImGui::TextUnformatted(word, equals + 1);
         ImGui::SameLine(0, 0);
-        ImGui::PushID(c);
-        ImGui::SetNextItemWidth(56 * scale);
-        float k = c->k;
-        float speed = std::max(0.01f, std::fabs(k) * 0.01f);
-        if (ImGui::DragFloat("##k", &k, speed, 0.0f, 0.0f, "%g")) Tweak(panel, e, c, k);
+        ImGui::PushID(word);
+        float k = c ? c->k : written;
+        if (!c) {
+            const WbTweak *pending = PendingTweak(panel, e->line, word, (size_t)(equals + 1 - word));
+            if (pending) k = pending->value;
+        }
+        if (NumberField(limits, &k, scale)) {
+            // The running numbers change between frames (wb_ApplyNumbers); the write-back's list now.
+            if (c) panel->changed.push_back({e, c->param, k});
+            AddTweak(panel, e->line, c ? c->param + 1 : lookup + 1, k);
+        }
         if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
-            ImGui::SetTooltip("drag, or ctrl+click to type; used from the next frame on");
+            ImGui::SetTooltip(c ? "drag, or ctrl+click to type; used from the next frame on"
+                                : "drag, or ctrl+click to type; read when the scene is built: used after Write back");
         ImGui::PopID();
     }
 }
@@ -125,8 +214,7 @@ bool Thumbnail(GraphPanel *panel, const IndexedImage *image, int *w, int *h) {
 void Row(GraphPanel *panel, const WbTreeRow &row, float scale) {
     const PlugInEntry *e = row.entry;
     const ImVec4 dim(0.55f, 0.55f, 0.60f, 1.0f);
-    // Every cell's text on the height of a drag widget: rows of one height, which the clipper
-    // needs to skip the rows out of sight without laying them out.
+    // Every cell's text on the height of a field, level with the parameters' first line.
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
@@ -192,7 +280,10 @@ void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *acti
     panel->draws++;
     const PlugInEntry *list = session.SceneList();
     if (list != panel->list || session.Reloads() != panel->reloads) {
-        if (session.Reloads() != panel->reloads) panel->tweaks.clear();  // the script's numbers are back
+        if (session.Reloads() != panel->reloads) {
+            panel->tweaks.clear();  // the script's numbers are back
+            panel->writeMessage.clear();  // it told of a file that has changed since
+        }
         panel->list = list;
         panel->reloads = session.Reloads();
         panel->thumbnailOf = nullptr;
@@ -201,14 +292,16 @@ void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *acti
         else
             panel->rows.clear();
     }
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, 8 * scale), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(display.x * 0.5f - 8 * scale, display.y * 0.45f), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Graph")) {
         ImGui::End();
         return;
     }
-    ImGui::Text("frame %.0f us", session.FrameMicros());
+    // The total of the rows below, each statement once: it starts again with the statements of
+    // every reload, as the rows do, where the session's own average would carry the old ones.
+    double total = 0;
+    for (const WbTreeRow &row : panel->rows)
+        if (row.firstRow < 0) total += std::max(0.0, OwnMicros(row.entry));
+    ImGui::Text("frame %.0f us", total);
     ImGui::SameLine();
     if (panel->tweaks.empty()) ImGui::BeginDisabled();
     char label[48];
@@ -227,21 +320,20 @@ void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *acti
         return;
     }
     if (panel->rows.empty()) ImGui::TextDisabled("No statement labelled 'output'.");
+    // No horizontal scrolling: the parameters take what is left of the panel's width and wrap
+    // there, so rows differ in height and each is laid out (scenes have tens of statements).
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_Resizable |
-                                  ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX | ImGuiTableFlags_SizingFixedFit;
+                                  ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit;
     if (!panel->rows.empty() && ImGui::BeginTable("statements", 6, flags)) {
-        ImGui::TableSetupScrollFreeze(1, 1);
+        ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableSetupColumn("statement");
         ImGui::TableSetupColumn("type");
         ImGui::TableSetupColumn("line");
         ImGui::TableSetupColumn("own us");
         ImGui::TableSetupColumn("value");
-        ImGui::TableSetupColumn("parameters");
+        ImGui::TableSetupColumn("parameters", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableHeadersRow();
-        ImGuiListClipper clipper;
-        clipper.Begin((int)panel->rows.size());
-        while (clipper.Step())
-            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; i++) Row(panel, panel->rows[i], scale);
+        for (const WbTreeRow &row : panel->rows) Row(panel, row, scale);
         ImGui::EndTable();
     }
     ImGui::End();

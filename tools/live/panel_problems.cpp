@@ -13,7 +13,18 @@ static void Refresh(const LiveSession &session, ProblemsPanel *panel) {
     panel->refreshIn = WB_PROBLEMS_REFRESH_DRAWS;
 }
 
-void wb_DrawProblems(const LiveSession &session, ProblemsPanel *panel, float scale) {
+void wb_ProblemsTitle(const std::vector<LiveProblem> &problems, char *title, int size) {
+    int errors = 0, warnings = 0;
+    for (const LiveProblem &p : problems) (p.error ? errors : warnings)++;
+    if (errors)
+        snprintf(title, (size_t)size, "Error (%d)###Problems", (int)problems.size());
+    else if (warnings)
+        snprintf(title, (size_t)size, "Problems: %d warning%s###Problems", warnings, warnings == 1 ? "" : "s");
+    else
+        snprintf(title, (size_t)size, "Problems (0)###Problems");
+}
+
+void wb_DrawProblems(const LiveSession &session, ProblemsPanel *panel) {
     if (session.LastError() != panel->error || session.Reloads() != panel->reloads) {
         panel->raise = !session.LastError().empty() && session.LastError() != panel->error;
         panel->error = session.LastError();
@@ -21,11 +32,13 @@ void wb_DrawProblems(const LiveSession &session, ProblemsPanel *panel, float sca
         panel->refreshIn = 0;
     }
     if (--panel->refreshIn <= 0) Refresh(session, panel);
+    // The first warnings of the run open the panel once; later ones show in its title.
+    if (!panel->warningsShown && !panel->problems.empty()) {
+        panel->warningsShown = true;
+        panel->raise = true;
+    }
 
     bool error = !panel->error.empty();
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(8 * scale, 8 * scale), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(display.x * 0.45f, display.y * 0.22f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowCollapsed(true, ImGuiCond_FirstUseEver);  // its title counts; an error opens it
     if (panel->raise) {
         ImGui::SetNextWindowCollapsed(false);
@@ -41,7 +54,7 @@ void wb_DrawProblems(const LiveSession &session, ProblemsPanel *panel, float sca
         colours = 3;
     }
     char title[64];
-    snprintf(title, sizeof title, "%s (%d)###Problems", error ? "Error" : "Problems", (int)panel->problems.size());
+    wb_ProblemsTitle(panel->problems, title, sizeof title);
     bool open = ImGui::Begin(title);
     ImGui::PopStyleColor(colours);
     if (open) {

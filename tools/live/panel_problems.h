@@ -1,5 +1,6 @@
 // The problems panel: the reload's error, then its warnings, each with the script's line it
-// names beneath it. It opens and comes to the front, red, when a new error appears.
+// names beneath it. It opens and comes to the front, red, when a new error appears, and opens
+// once for the first warnings of the run.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ struct ProblemsPanel {
     int reloads = -1;
     int refreshIn = 0;  // draws until the next read
     bool raise = false;
+    bool warningsShown = false;  // the panel was opened for the first problems of the run
 };
 
-void wb_DrawProblems(const LiveSession &session, ProblemsPanel *panel, float scale);
+// The panel's title: "Error (n)" with an error, "Problems: 2 warnings" with warnings alone,
+// "Problems (0)"; its window is "###Problems" whatever it says.
+void wb_ProblemsTitle(const std::vector<LiveProblem> &problems, char *title, int size);
+void wb_DrawProblems(const LiveSession &session, ProblemsPanel *panel);

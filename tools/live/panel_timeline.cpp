@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/music.h"
 #include "program/sequencer.h"
@@ -71,14 +72,15 @@ void Buttons(const LiveSession &session, WbActions *actions, float scale) {
 }  // namespace
 
 void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions *actions, float scale) {
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(8 * scale, display.y - 150 * scale - 8 * scale), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(display.x - 16 * scale, 150 * scale), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Timeline")) {
         ImGui::End();
         return;
     }
     Buttons(session, actions, scale);
+    if (ImGui::SmallButton("Reset layout")) actions->resetLayout = true;
+    ImGui::SameLine();
+    ImGui::TextDisabled("F1 panels  F2 reset layout  F5 reload  F6 pause  F7 restart scene  F11 full screen  "
+                        "1-9 0 T scenes  Left/Right seek 5 s (shift 1 s)");
 
     int bps = mus_BytesPerSecond();
     if (bps != panel->blocksBps) {
@@ -106,7 +108,9 @@ void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions
         draw->AddLine(ImVec2(a.x, a.y), ImVec2(a.x, z.y), IM_COL32(0, 0, 0, 255));
         char name[64];
         if (b.phase == DEMO_SCENES)
-            snprintf(name, sizeof name, "%c %s", b.key, b.section);
+            // The key and the section without its ".plg": "7 scene10" fits where the full name is cut.
+            snprintf(name, sizeof name, "%c %.*s", b.key, (int)(strlen(b.section) - (strstr(b.section, ".plg") ? 4 : 0)),
+                     b.section);
         else
             snprintf(name, sizeof name, "%s", BlockName(b));
         ImVec4 clip(a.x + 2, a.y, z.x - 2, z.y);

@@ -27,7 +27,14 @@ void AskFuture(LiveSession &session, ValuesPanel *panel, PlugIn *value, double n
 
 }  // namespace
 
+void wb_ValuesSceneChange(ValuesPanel *panel, int fromScene, int toScene) {
+    if (fromScene > 0 && fromScene < 128) memcpy(panel->sceneLabels[fromScene], panel->label, WB_LABEL_SIZE);
+    if (toScene > 0 && toScene < 128 && panel->sceneLabels[toScene][0])
+        memcpy(panel->label, panel->sceneLabels[toScene], WB_LABEL_SIZE);
+}
+
 void wb_SampleValue(const LiveSession &session, ValuesPanel *panel) {
+    if (session.Scene() != panel->scene) wb_ValuesSceneChange(panel, panel->scene, session.Scene());
     const PlugInEntry *entry = Chosen(session, panel);
     double t = session.SceneSeconds();
     bool newest = panel->count > 0;
@@ -50,9 +57,6 @@ void wb_SampleValue(const LiveSession &session, ValuesPanel *panel) {
 }
 
 void wb_DrawValues(LiveSession &session, ValuesPanel *panel, float scale) {
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.45f + 16 * scale), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(display.x * 0.5f - 8 * scale, display.y * 0.25f), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Values")) {
         ImGui::End();
         return;

@@ -18,6 +18,7 @@ const double WB_VALUE_SPAN_SECONDS = 5.0;  // the plot runs this far before and 
 
 struct ValuesPanel {
     char label[WB_LABEL_SIZE] = {};  // the chosen statement: kept by name over reloads
+    char sceneLabels[128][WB_LABEL_SIZE] = {};  // each scene key's last choice
     // What the history belongs to: it starts again when any of these changes or time goes back.
     const PlugInEntry *list = nullptr;
     int reloads = -1, scene = 0;
@@ -31,6 +32,9 @@ struct ValuesPanel {
     std::vector<ImVec2> points;  // the plot's vertices, reused
 };
 
+// The scene on screen went from one key to another: the choice made in the new scene before
+// comes back; in a scene chosen in for the first time the current label stays.
+void wb_ValuesSceneChange(ValuesPanel *panel, int fromScene, int toScene);
 // Once every drawn frame, shown or not: the history of the chosen statement.
 void wb_SampleValue(const LiveSession &session, ValuesPanel *panel);
 void wb_DrawValues(LiveSession &session, ValuesPanel *panel, float scale);

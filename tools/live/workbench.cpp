@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <backends/imgui_impl_sdlrenderer.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "tools/live/panel_actions.h"
 #include "tools/live/panel_graph.h"
+#include "tools/live/panel_layout.h"
 #include "tools/live/panel_problems.h"
 #include "tools/live/panel_timeline.h"
 #include "tools/live/panel_values.h"
@@ -37,6 +39,49 @@ void MakeParents(const std::string &path) {
         mkdir(path.substr(0, slash).c_str(), 0755);  // one that exists already fails harmlessly
 }
 
+// The panels' boxes in the layout file, as a section of the interface library's own:
+// "[BrumtolinLayout][boxes]" then a line a panel.
+void *LayoutOpen(ImGuiContext *, ImGuiSettingsHandler *handler, const char *) { return handler->UserData; }
+
+void LayoutLine(ImGuiContext *, ImGuiSettingsHandler *, void *layout, const char *line) {
+    wb_LayoutRead((WbLayout *)layout, line);
+}
+
+void LayoutWrite(ImGuiContext *, ImGuiSettingsHandler *handler, ImGuiTextBuffer *out) {
+    out->append("[BrumtolinLayout][boxes]\n");
+    char line[96];
+    for (int i = 0; i < WB_PANEL_COUNT; i++) {
+        wb_LayoutWrite(*(const WbLayout *)handler->UserData, i, line, sizeof line);
+        out->appendf("%s\n", line);
+    }
+    out->append("\n");
+}
+
+// The panel's window as the interface library names it (the problems panel's title changes).
+ImGuiWindow *PanelWindow(int panel) {
+    char name[32];
+    snprintf(name, sizeof name, panel == WB_PANEL_PROBLEMS ? "###%s" : "%s", wb_PanelName(panel));
+    return ImGui::FindWindowByName(name);
+}
+
+// Before the panel's Begin: its box when the panels are to be placed.
+void Place(const WbLayout &layout, int panel, float scale) {
+    if (!layout.place) return;
+    WbBox b = wb_LayoutPlace(layout, panel, 160 * scale, 60 * scale);
+    ImGui::SetNextWindowPos(ImVec2(b.x, b.y));
+    ImGui::SetNextWindowSize(ImVec2(b.w, b.h));
+}
+
+// After the panels: placed, or the boxes the scene maker left them in taken as the layout.
+void NoteBoxes(WbLayout *layout) {
+    if (layout->place) {
+        layout->place = false;
+        return;
+    }
+    for (int i = 0; i < WB_PANEL_COUNT; i++)
+        if (const ImGuiWindow *w = PanelWindow(i)) wb_LayoutNote(layout, i, {w->Pos.x, w->Pos.y, w->SizeFull.x, w->SizeFull.y});
+}
+
 }  // namespace
 
 std::string wb_LayoutPath(const char *xdgConfigHome, const char *home) {
@@ -59,6 +104,7 @@ struct WorkbenchParts {
     bool pointerIn = false;
     float pointerX = 0, pointerY = 0;
     WbActions actions;
+    WbLayout layout;
     ProblemsPanel problems;
     TimelinePanel timeline;
     GraphPanel graph;
@@ -82,6 +128,16 @@ void Workbench::Attach(void *window, void *renderer) {
     p.layoutPath = wb_LayoutPath(getenv("XDG_CONFIG_HOME"), getenv("HOME"));
     if (!p.layoutPath.empty()) MakeParents(p.layoutPath);
     io.IniFilename = p.layoutPath.empty() ? nullptr : p.layoutPath.c_str();
+    wb_LayoutReset(&p.layout);
+    p.layout.width = p.layout.height = 0;
+    ImGuiSettingsHandler handler;
+    handler.TypeName = "BrumtolinLayout";
+    handler.TypeHash = ImHashStr("BrumtolinLayout");
+    handler.ReadOpenFn = LayoutOpen;
+    handler.ReadLineFn = LayoutLine;
+    handler.WriteAllFn = LayoutWrite;
+    handler.UserData = &p.layout;
+    p.context->SettingsHandlers.push_back(handler);
     for (int i = 0; i < WB_SCALE_COUNT; i++) {
         ImFontConfig font;
         font.SizePixels = WB_FONT_PIXELS * WB_SCALES[i];
@@ -119,6 +175,10 @@ bool Workbench::Event(const void *event) {
     if (!p.context) return false;
     if ((e->type == SDL_KEYDOWN || e->type == SDL_KEYUP) && e->key.keysym.sym == SDLK_F1) {
         if (e->type == SDL_KEYDOWN && !e->key.repeat) shown = !shown;
+        return true;
+    }
+    if ((e->type == SDL_KEYDOWN || e->type == SDL_KEYUP) && e->key.keysym.sym == SDLK_F2) {
+        if (e->type == SDL_KEYDOWN && !e->key.repeat) wb_LayoutReset(&p.layout);
         return true;
     }
     ImGui::SetCurrentContext(p.context);
@@ -171,13 +231,19 @@ void Workbench::Draw() {
     ImGui_ImplSDL2_NewFrame();
     ImGui::GetIO().MousePos = p.pointerIn ? ImVec2(p.pointerX, p.pointerY) : ImVec2(-FLT_MAX, -FLT_MAX);
     ImGui::NewFrame();
+    wb_LayoutResize(&p.layout, (int)ImGui::GetIO().DisplaySize.x, (int)ImGui::GetIO().DisplaySize.y);
     wb_SampleValue(*session, &p.values);
+    Place(p.layout, WB_PANEL_TIMELINE, scale);
     wb_DrawTimeline(*session, &p.timeline, &p.actions, scale);
+    Place(p.layout, WB_PANEL_GRAPH, scale);
     wb_DrawGraph(*session, &p.graph, &p.actions, scale);
     for (WbNumber &n : p.graph.changed) p.actions.numbers.push_back(std::move(n));
     p.graph.changed.clear();
+    Place(p.layout, WB_PANEL_VALUES, scale);
     wb_DrawValues(*session, &p.values, scale);
-    wb_DrawProblems(*session, &p.problems, scale);
+    Place(p.layout, WB_PANEL_PROBLEMS, scale);
+    wb_DrawProblems(*session, &p.problems);
+    NoteBoxes(&p.layout);
     ImGui::Render();
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
 }
@@ -192,6 +258,7 @@ void Workbench::Apply() {
     if (a.setLoop) session->SetLoop(a.loopFrom, a.loopTo);
     wb_ApplyNumbers(a.numbers);
     if (!a.numbers.empty()) session->AskRedraw();
+    if (a.resetLayout) wb_LayoutReset(&p.layout);
     if (a.writeBack && !p.graph.tweaks.empty()) {
         std::string why, written;
         if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, &written, &why)) {
