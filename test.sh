@@ -37,6 +37,17 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_SANITIZE=ON -D
 cmake --build build-asan -j "$jobs"
 run_ctest build-asan
 
+# The live editor's threads (the builder, the audio callback, the file watch) under the burst of
+# damaged saves, seeks and keys, built with ThreadSanitizer: only live, with the content files of
+# the optimised build. The first report ends the run; tests/tsan.supp holds the outside
+# libraries' own reports, each with its reason.
+echo "== thread sanitizer build of live, burst run" >&2
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_TSAN=ON -DBRUM_ALLEGRO=OFF -DBRUM_TESTS=OFF \
+  -DBRUM_BENCH=OFF -DBRUM_CONTENT=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target live
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" BRUM_E2E_CONTENT=build BRUM_E2E_SLOW=1 \
+  xvfb-run -a -s "-screen 0 1024x768x24" tests/e2e/run.sh build-tsan burst
+
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
   echo "== fuzz targets" >&2
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUM_FUZZ=ON -DBRUM_ALLEGRO=OFF >/dev/null

@@ -90,8 +90,36 @@ struct OpenSection {
     }
 };
 
+// A section's header inside the section being read: the section lacks its '}', or a statement
+// still open lacks its ';'. Named where it breaks: the open statement's first line, or the
+// header's line (the '}' belongs just before it).
+[[noreturn]] static void FailHeaderInside(const ScanJoin &statement, const char *section, const char *header,
+                                          int32_t headerLine) {
+    char name[LST_STATEMENT_SIZE];
+    size_t n = strcspn(header, " \t{");
+    snprintf(name, sizeof name, "%.*s", (int)n, header);
+    PlugInEntry where = {};
+    if (statement.length > 0) {
+        ScanStatement parts;
+        scn_Statement(statement.text, (size_t)statement.length, &parts);
+        char label[LST_STATEMENT_SIZE];
+        snprintf(label, sizeof label, "%.*s", (int)parts.label.length, statement.text + parts.label.start);
+        where.label = label;
+        where.line = statement.line;
+        char open = scn_Unclosed(statement.text, (size_t)statement.length);
+        if (open) {
+            lst_Fatal(&where, "lst_Load(): '%c' in statement '%s' is never closed before section '%s'", open, label,
+                      name);
+        }
+        lst_Fatal(&where, "lst_Load(): statement '%s' has no ';' before section '%s'", label, name);
+    }
+    where.line = headerLine;
+    lst_Fatal(&where, "lst_Load(): section '%s' has no '}' before section '%s'", section, name);
+}
+
 // Reads the section body after its header.
-static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list, LineCount &lines) {
+static void ReadSection(FILE *file, const char *sectionName, const char *headerName, PlugInEntry *&list,
+                        LineCount &lines) {
     ScanJoin statement;
     char line[LST_STATEMENT_SIZE];
     scn_StartJoin(&statement);
@@ -103,6 +131,7 @@ static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list,
         // there with its line break; a comment is dropped before it is ever joined.
         size_t length = strlen(line);
         if (scn_IsComment(line, length)) continue;
+        if (scn_IsSectionHeader(line, length)) FailHeaderInside(statement, headerName, line, lineNumber);
         if (!scn_JoinLine(&statement, line, length, lineNumber, 0)) {
             lst_Fatal(nullptr, "lst_Load(): statement longer than %d characters in section '%s'",
                       LST_STATEMENT_SIZE - 1, sectionName);
@@ -122,6 +151,8 @@ static void ReadSection(FILE *file, const char *sectionName, PlugInEntry *&list,
         if (scn_Complete(&statement)) {
             list = lst_Split(new PlugInEntry, statement.text, list);
             list->line = statement.line;
+            char open = scn_Unclosed(statement.text, (size_t)statement.length);
+            if (open) lst_Fatal(list, "lst_Load(): '%c' in statement '%s' is never closed", open, list->label);
             scn_StartJoin(&statement);
         }
     }
@@ -175,8 +206,11 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
         lst_Fatal(nullptr, "lst_Load(): sections included more than %d deep at '%s'",
                   LST_MAX_NESTING, sectionName);
     }
+    // The section as its header names it, for messages: an inclusion's name may be cut short.
+    char headerName[LST_STATEMENT_SIZE];
+    snprintf(headerName, sizeof headerName, "%.*s", (int)strcspn(line, " \t{\r\n"), line);
     OpenSection open(file, header, list);
-    ReadSection(file, sectionName, open.list, lines);
+    ReadSection(file, sectionName, headerName, open.list, lines);
     return open.list;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "graph/failure.h"
+#include "graph/near_name.h"
 #include "graph/plugin.h"
 
 namespace {
@@ -112,12 +113,30 @@ const PlugInType *fac_Find(const char *name) {
     return nullptr;
 }
 
+const char *fac_Nearest(const char *name) {
+    NearName near;
+    near_Start(&near, name);
+    for (int i = 0; i < typeCount; i++) near_Offer(&near, types[i].name, types[i].name);
+    return near_Best(&near);
+}
+
 PlugIn *plg_Get(PlugInEntry *list, const char *label) {
     PlugInEntry *entry = list;
     while (entry && strcmp(entry->label, label) != 0) entry = entry->next;
-    if (!entry) lst_Fatal(nullptr, "plg_Get(): label '%s' doesn't exists", label);
+    if (!entry) {
+        NearName near;
+        near_Start(&near, label);
+        for (const PlugInEntry *e = list; e; e = e->next) near_Offer(&near, e->label, e->label);
+        const char *hint = near_Best(&near);
+        if (hint) lst_Fatal(nullptr, "plg_Get(): label '%s' doesn't exists; did you mean '%s'?", label, hint);
+        lst_Fatal(nullptr, "plg_Get(): label '%s' doesn't exists", label);
+    }
     const PlugInType *type = fac_Find(entry->type);
-    if (!type) lst_Fatal(entry, "plg_Get(): plugin '%s' doesn't exists", entry->type);
+    if (!type) {
+        const char *hint = fac_Nearest(entry->type);
+        if (hint) lst_Fatal(entry, "plg_Get(): plugin '%s' doesn't exists; did you mean '%s'?", entry->type, hint);
+        lst_Fatal(entry, "plg_Get(): plugin '%s' doesn't exists", entry->type);
+    }
     if (entry->binding == 2 && entry->instance) return entry->instance;
     if (entry->building > sharedDepth) {
         lst_Fatal(entry, "plg_Get(): statement '%s' refers to itself", entry->label);

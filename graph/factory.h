@@ -26,5 +26,9 @@ void fac_SetTypes(const PlugInType *types, int count);
 // The type whose name equals name exactly, or nullptr.
 const PlugInType *fac_Find(const char *name);
 
+// The type name nearest to name, for a hint when name is no type (graph/near_name.h; the case
+// counts, so "Screen" finds "screen"), or nullptr when none is near enough.
+const char *fac_Nearest(const char *name);
+
 // Finds the statement labelled label in the list and builds (or shares) its plug-in.
 PlugIn *plg_Get(PlugInEntry *list, const char *label);

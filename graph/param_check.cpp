@@ -6,6 +6,7 @@
 
 #include "graph/factory.h"
 #include "graph/failure.h"
+#include "graph/near_name.h"
 #include "graph/param_table.h"
 #include "graph/scanner.h"
 
@@ -13,48 +14,25 @@ namespace {
 
 enum { NAME_SIZE = 64 };
 
-// Edit distance of two short names (insertions, deletions, substitutions), at most NAME_SIZE.
-int Distance(const char *a, const char *b) {
-    size_t n = strlen(a), m = strlen(b);
-    if (n >= NAME_SIZE || m >= NAME_SIZE) return NAME_SIZE;
-    int row[NAME_SIZE + 1];
-    for (size_t j = 0; j <= m; j++) row[j] = (int)j;
-    for (size_t i = 1; i <= n; i++) {
-        int diagonal = row[0];
-        row[0] = (int)i;
-        for (size_t j = 1; j <= m; j++) {
-            int above = row[j];
-            int best = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-            if (above + 1 < best) best = above + 1;
-            if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
-            row[j] = best;
-            diagonal = above;
-        }
-    }
-    return row[m];
-}
-
 // The declared name nearest to name (a family by its stem and a number), or nullptr when none
-// is near enough to be a slip: at most a third of the name's letters changed, and at least one.
+// is near enough to be a slip (graph/near_name.h); the case of name is not counted.
 const char *Nearest(const ParamTable *table, const char *name, char *spelt, size_t size) {
-    int bestDistance = NAME_SIZE;
-    const char *best = nullptr;
     char lowered[NAME_SIZE];
     size_t n = 0;
     for (; name[n] && n < sizeof lowered - 1; n++) lowered[n] = (char)tolower((unsigned char)name[n]);
     lowered[n] = 0;
+    NearName near;
+    near_Start(&near, lowered);
     for (int i = 0; i < table->count; i++) {
         const char *declared = table->rows[i].name;
         const char *family = strstr(declared, "<n>");
         char candidate[NAME_SIZE];
         snprintf(candidate, sizeof candidate, "%.*s%s", family ? (int)(family - declared) : (int)strlen(declared),
                  declared, family ? "1" : "");
-        int d = Distance(lowered, candidate);
-        if (strcmp(lowered, candidate) == 0) d = 0;  // only the case differs
-        if (d < bestDistance) bestDistance = d, best = declared;
+        near_Offer(&near, candidate, declared);
     }
-    int allowed = (int)strlen(name) / 3 > 1 ? (int)strlen(name) / 3 : 1;
-    if (!best || bestDistance > allowed) return nullptr;
+    const char *best = near_Best(&near);
+    if (!best) return nullptr;
     snprintf(spelt, size, "%s", best);
     return spelt;
 }

@@ -129,3 +129,36 @@ bool scn_IsName(const char *text, ScanSpan name) {
         if (!IsIdentifierPart(text[i])) return false;
     return true;
 }
+
+bool scn_IsSectionHeader(const char *piece, size_t length) {
+    size_t i = 0;
+    while (i < length && !strchr(" \t\r\n=:(),;[]<>{}#", piece[i])) i++;
+    if (i == 0) return false;
+    while (i < length && (piece[i] == ' ' || piece[i] == '\t')) i++;
+    if (i >= length || piece[i] != '{') return false;
+    for (i++; i < length; i++) {
+        if (!strchr(" \t\r\n", piece[i])) return false;
+    }
+    return true;
+}
+
+char scn_Unclosed(const char *text, size_t length) {
+    int32_t brackets = 0, parentheses = 0;
+    bool swallows = false;  // a ',' inside the expression open now
+    for (size_t i = 0; i < length; i++) {
+        char c = text[i];
+        if (c == '[') {
+            if (brackets++ == 0) swallows = false;
+        } else if (c == ']' && brackets > 0) {
+            brackets--;
+        } else if (brackets > 0) {
+            if (c == ',') swallows = true;
+        } else if (c == '(') {
+            parentheses++;
+        } else if (c == ')' && parentheses > 0) {
+            parentheses--;
+        }
+    }
+    if (brackets > 0) return swallows ? '[' : 0;
+    return parentheses > 0 ? '(' : 0;
+}

@@ -49,6 +49,19 @@ bool scn_JoinLine(ScanJoin *join, const char *piece, size_t length, int32_t line
 // Whether the joined text holds a ';', which ends the statement at the end of its line.
 bool scn_Complete(const ScanJoin *join);
 
+// Whether the line is a section's header: a name (no blank and none of "=:(),;[]<>{}#") at its
+// start, then blanks, '{' and nothing more but blanks and its line break. Inside a section such
+// a line is the sign that the section before has lost its '}'.
+bool scn_IsSectionHeader(const char *piece, size_t length);
+
+// The bracket a joined statement leaves open, where that changes what it means: '[' when an
+// expression's '[' has no ']' and a ',' follows it (the words after it, further parameters or
+// list items, became part of the expression), else '(' when a '(' outside expressions has no
+// ')'; 0 when none. An expression open up to the statement's end without a ',' is no error: it
+// ends there, as the expression reader takes it. A ']' or ')' with nothing open is passed over
+// (the last ')' of a statement is dropped whatever comes before it).
+char scn_Unclosed(const char *text, size_t length);
+
 // The parts of one statement's text.
 struct ScanStatement {
     int32_t binding;  // 0 none, 1 ':' (private), 2 '=' (shared)

@@ -196,8 +196,10 @@ public:
             heard.Restart(handedBytes);
             pausedAt = handedBytes;
         }
+        // Read while the device is still locked: the callback adds to the count once it runs.
+        int64_t at = frame >= 0 ? handedBytes : -1;
         SDL_UnlockAudioDevice(device);
-        return frame >= 0 ? handedBytes : -1;
+        return at;
     }
 
     int64_t BytesPerSecond() override { return device ? bytesPerSecond : 0; }

@@ -93,6 +93,18 @@ TEST(WorkbenchWriteBack, NumbersAreShortAndReadBackExactly) {
     }
 }
 
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> Names(const std::string &path) {
+    std::vector<std::string> names;
+    DIR *folder = opendir(path.c_str());
+    if (!folder) return names;
+    while (dirent *d = readdir(folder))
+        if (strcmp(d->d_name, ".") != 0 && strcmp(d->d_name, "..") != 0) names.push_back(d->d_name);
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(WorkbenchWriteBack, ScriptIsReplacedWholeWithItsPermissions) {
     TempDir dir;
     std::string path = dir / "brumtolin.plg";
@@ -101,7 +113,7 @@ TEST(WorkbenchWriteBack, ScriptIsReplacedWholeWithItsPermissions) {
     chmod(path.c_str(), 0640);
 
     std::string written, why;
-    ASSERT_TRUE(wb_WriteScript(path, {{2, "freq=", 0.5f}, {4, "k=", -7}}, &written, &why)) << why;
+    ASSERT_TRUE(wb_WriteScript(path, {{2, "freq=", 0.5f}, {4, "k=", -7}}, &before, &written, &why)) << why;
     const std::string after = "s {\na = oscilator(amp=1,\nfreq=0.5);\nb = constant(k=-7);\n}\n";
     EXPECT_EQ(written, after);
     Bytes onDisk = fx_ReadFile(path);
@@ -111,18 +123,70 @@ TEST(WorkbenchWriteBack, ScriptIsReplacedWholeWithItsPermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 
     // One tweak that finds no number: nothing is written, no temporary file stays behind.
-    EXPECT_FALSE(wb_WriteScript(path, {{2, "amp=", 4}, {4, "q=", 1}}, &written, &why));
+    EXPECT_FALSE(wb_WriteScript(path, {{2, "amp=", 4}, {4, "q=", 1}}, nullptr, &written, &why));
     EXPECT_TRUE(written.empty());
     EXPECT_NE(why.find("q="), std::string::npos) << why;
     onDisk = fx_ReadFile(path);
     EXPECT_EQ(std::string(onDisk.begin(), onDisk.end()), after);
-    std::vector<std::string> names;
-    DIR *folder = opendir(dir.path().c_str());
-    ASSERT_NE(folder, nullptr);
-    while (dirent *d = readdir(folder))
-        if (strcmp(d->d_name, ".") != 0 && strcmp(d->d_name, "..") != 0) names.push_back(d->d_name);
-    closedir(folder);
-    EXPECT_EQ(names, std::vector<std::string>{"brumtolin.plg"});
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"brumtolin.plg"});
+}
+
+// Write-back through symbolic links (the link stays, its target gets the text and keeps its
+// mode) and never over a script saved since the numbers were read.
+TEST(WorkbenchWriteBack, FollowsLinksKeepsTheModeAndNeverOverwritesAnEdit) {
+    const std::string read = "s {\na = constant(k=3);\n}\n";
+    const std::string edited = "s {\na = constant(k=3);\nb = constant(k=4);\n}\n";
+    struct Case {
+        const char *why;
+        int links;            // brumtolin.plg is a plain file (0), a link to it (1), a link to a link (2)
+        mode_t mode;          // of the file itself
+        const std::string &onDisk;
+        bool check;           // the text read is passed
+        bool writes;
+    } cases[] = {
+        {"plain file as read", 0, 0600, read, true, true},
+        {"link to a file in another folder", 1, 0640, read, true, true},
+        {"link to a link", 2, 0604, read, true, true},
+        {"saved since it was read", 0, 0644, edited, true, false},
+        {"saved since it was read, through a link", 1, 0644, edited, true, false},
+        {"no check asked: the edit is written over", 0, 0644, edited, false, true},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+        const std::string file = c.links ? dir / "real/script.plg" : dir / "brumtolin.plg";
+        fx_WriteFile(file, fx_Text(c.onDisk));
+        chmod(file.c_str(), c.mode);
+        if (c.links == 2) {
+            ASSERT_EQ(symlink("real/script.plg", (dir / "middle.plg").c_str()), 0);
+        }
+        if (c.links) {
+            ASSERT_EQ(symlink(c.links == 2 ? "middle.plg" : "real/script.plg", (dir / "brumtolin.plg").c_str()), 0);
+        }
+
+        std::string written, why;
+        bool ok = wb_WriteScript(dir / "brumtolin.plg", {{2, "k=", 5}}, c.check ? &read : nullptr, &written, &why);
+        EXPECT_EQ(ok, c.writes) << c.why << ": " << why;
+        std::string expect = c.onDisk;
+        if (c.writes) {
+            expect.replace(expect.find("k=3"), 3, "k=5");
+        } else {
+            EXPECT_NE(why.find("changed on disk"), std::string::npos) << c.why << ": " << why;
+        }
+        EXPECT_EQ(written, c.writes ? expect : "") << c.why;
+        Bytes onDisk = fx_ReadFile(file);
+        EXPECT_EQ(std::string(onDisk.begin(), onDisk.end()), expect) << c.why;
+        struct stat info;
+        ASSERT_EQ(lstat(file.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << c.why;
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.why;
+        ASSERT_EQ(lstat((dir / "brumtolin.plg").c_str(), &info), 0);
+        EXPECT_EQ(S_ISLNK(info.st_mode), c.links > 0) << c.why;
+        // No temporary file stays behind in either folder.
+        EXPECT_EQ(Names(dir / "real"), c.links ? std::vector<std::string>{"script.plg"} : std::vector<std::string>{})
+            << c.why;
+        EXPECT_EQ(Names(dir.path()).size(), c.links == 2 ? 3u : 2u) << c.why;
+    }
 }
 
 // "depth label" per row, with " =" for a row that refers to an earlier one and " ..." for one

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graph/entry.h"
+#include "graph/failure.h"
 #include "platform/process.h"
 #include "support/script_fixture.h"
 
@@ -135,6 +136,48 @@ TEST(ScriptLoader, ScriptErrorsEndWithCodeOneAndName) {
 
 // Each statement knows the line it begins on, in its own section or an included one, past
 // comments and statements of several lines.
+// Syntax errors name the line where the statement or the section breaks: the statement's first
+// line for a bracket never closed, the next section's header for a section without its '}'.
+TEST(ScriptLoader, SyntaxErrorsNameTheLineWhereTheScriptBreaks) {
+    struct Case {
+        const char *why;
+        std::string script;
+        const char *section;
+        int line;
+        const char *message;
+    } cases[] = {
+        {"a section without '}' runs into the next one",
+         "one.plg {\na = c(k=1);\n\ntwo.plg {\nb = c(k=2);\n}\n", "one.plg", 4,
+         "lst_Load(): section 'one.plg' has no '}' before section 'two.plg'"},
+        {"an included section without '}', named as its header names it",
+         "common.plg {\nclock = c();\n# scenes\nscene.plg {\n<common.plg>\nout = c();\n}\n", "scene.plg", 4,
+         "lst_Load(): section 'common.plg' has no '}' before section 'scene.plg'"},
+        {"')' missing before ';'", "s {\na = c(k=1);\nb = mixer(in=a,op=2;\n}\n", "s", 3,
+         "lst_Load(): '(' in statement 'b' is never closed"},
+        {"')' and ';' missing: the next statement is swallowed", "s {\nb = mixer(in=a\n\nc = c(k=1);\n}\n", "s", 2,
+         "lst_Load(): '(' in statement 'b' is never closed"},
+        {"an expression's ']' missing swallows the words after it, across lines",
+         "s {\na = c();\nb = path(num=2,\ny=[a*2,\n3);\n}\n", "s", 3,
+         "lst_Load(): '[' in statement 'b' is never closed"},
+        {"an open statement runs into the next section",
+         "one {\na = c(k=1\n}\ntwo {\nb = c();\n}\n", "one", 2,
+         "lst_Load(): '(' in statement 'a' is never closed before section 'two'"},
+        {"a statement without ';' runs into the next section", "one {\n# x\na = c(k=1)\n}\ntwo {\n}\n", "one", 3,
+         "lst_Load(): statement 'a' has no ';' before section 'two'"},
+    };
+    for (const Case &c : cases) {
+        ScriptFile script(c.script);
+        ScriptTrap trap;
+        try {
+            lst_Free(lst_Load(c.section, nullptr));
+            ADD_FAILURE() << c.why << ": no error";
+        } catch (const ScriptError &e) {
+            EXPECT_EQ(e.line, c.line) << c.why;
+            EXPECT_STREQ(e.message, c.message) << c.why;
+        }
+    }
+}
+
 TEST(ScriptLoader, StatementsKnowTheirFirstLine) {
     ScriptFile script(
         "other\n"

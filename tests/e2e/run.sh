@@ -16,15 +16,23 @@ export SDL_AUDIODRIVER=dummy BRUMTOLIN_FULLSCREEN=0 BRUMTOLIN_DIALOGS=0
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -n "${DISPLAY:-}" ]] || fail "no X display"
-for f in brumtolin brumtolin.dat brumtolin.plg brumtolin.mp3; do
-  [[ -e "$build/$f" ]] || fail "$build/$f is missing (build the content first)"
+# The content files come from BRUM_E2E_CONTENT when set (a build of the tools alone, say with a
+# sanitizer, runs on the optimised build's content), else from the build itself; the burst run
+# needs only the live editor.
+content=${BRUM_E2E_CONTENT:-$build}
+[[ $what == burst ]] && programs=live || programs="brumtolin live"
+for f in $programs; do
+  [[ -x "$build/$f" ]] || fail "$build/$f is missing"
+done
+for f in brumtolin.dat brumtolin.plg brumtolin.mp3; do
+  [[ -e "$content/$f" ]] || fail "$content/$f is missing (build the content first)"
 done
 work=$(mktemp -d /tmp/brume2e.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"  # live keeps its panels' layout there, not in the user's
 stage() {
   rm -rf "$work/run"; mkdir -p "$work/run"
-  for f in brumtolin.dat brumtolin.plg brumtolin.mp3; do cp "$build/$f" "$work/run/"; done
+  for f in brumtolin.dat brumtolin.plg brumtolin.mp3; do cp "$content/$f" "$work/run/"; done
 }
 
 # Waits until the demo's window exists; prints its id.
@@ -267,8 +275,12 @@ PY
   # Mended, the scenes come back; Escape still ends the tool at once.
   chmod -R u+rwx "$work/run"; rm -rf "$work/run/brumtolin.plg" "$work/run/brumtolin.dat" "$work/run/"*.new
   cp "$work/good.plg" "$work/run/brumtolin.plg"; cp "$work/good.dat" "$work/run/brumtolin.dat"
-  sleep 1.5
-  tail -1 "$work/err" | grep -q "live: reloaded" || fail "no reload after the files were mended: $(tail -3 "$work/err")"
+  # A sanitizer's build of live (BRUM_E2E_SLOW=1) takes seconds where the optimised one takes
+  # a moment, and its scenes may miss live's build limit: the build judged is the answer then.
+  mended="live: reloaded"
+  [[ -n "${BRUM_E2E_SLOW:-}" ]] && mended="live: reloaded|not swapped in"
+  for _ in $(seq 1 60); do tail -1 "$work/err" | grep -qE "$mended" && break; sleep 0.25; done
+  tail -1 "$work/err" | grep -qE "$mended" || fail "no reload after the files were mended: $(tail -3 "$work/err")"
   xdotool key --window "$win" Escape
   for _ in $(seq 1 20); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
   kill -0 $pid 2>/dev/null && { kill $pid; fail "Escape did not end live within a second"; }

@@ -261,7 +261,8 @@ void Workbench::Apply() {
     if (a.resetLayout) wb_LayoutReset(&p.layout);
     if (a.writeBack && !p.graph.tweaks.empty()) {
         std::string why, written;
-        if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, &written, &why)) {
+        // No check against the text the scenes were built from yet: the session does not keep it.
+        if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, nullptr, &written, &why)) {
             p.graph.writeMessage = "written: " + std::to_string(p.graph.tweaks.size()) + " number(s)";
             p.graph.tweaks.clear();
             p.written = written;

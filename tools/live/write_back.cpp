@@ -120,11 +120,27 @@ static bool ReadWhole(const std::string &path, std::string *text, std::string *w
     return false;
 }
 
-bool wb_WriteScript(const std::string &path, const std::vector<WbTweak> &tweaks, std::string *written,
-                    std::string *why) {
+// Where a write of path must go: the file a symbolic link (or a chain of them) leads to, so
+// that the link stays a link; path itself when it is no link.
+static bool Target(const std::string &path, std::string *target, std::string *why) {
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return *why = "cannot find " + path + ": " + strerror(errno), false;
+    *target = resolved;
+    free(resolved);
+    return true;
+}
+
+static const char CHANGED_ON_DISK[] =
+    " changed on disk since the scenes were built from it (saved in an editor?): nothing written; "
+    "the numbers stay to be written after the reload";
+
+bool wb_WriteScript(const std::string &path, const std::vector<WbTweak> &tweaks, const std::string *expected,
+                    std::string *written, std::string *why) {
     written->clear();
-    std::string text;
-    if (!ReadWhole(path, &text, why)) return false;
+    std::string target, text;
+    if (!Target(path, &target, why) || !ReadWhole(target, &text, why)) return false;
+    if (expected && text != *expected) return *why = path + CHANGED_ON_DISK, false;
+    const std::string before = text;
     for (const WbTweak &t : tweaks) {
         if (!wb_ReplaceNumber(&text, t.line, t.name.c_str(), t.value)) {
             *why = "no number after '" + t.name + "' in the statement of line " + std::to_string(t.line);
@@ -132,10 +148,10 @@ bool wb_WriteScript(const std::string &path, const std::vector<WbTweak> &tweaks,
         }
     }
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return *why = "cannot look at " + path, false;
-    std::string temporary = path + ".XXXXXX";
+    if (stat(target.c_str(), &info) != 0) return *why = "cannot look at " + target, false;
+    std::string temporary = target + ".XXXXXX";
     int fd = mkstemp(&temporary[0]);
-    if (fd < 0) return *why = "cannot write beside " + path + ": " + strerror(errno), false;
+    if (fd < 0) return *why = "cannot write beside " + target + ": " + strerror(errno), false;
     bool ok = fchmod(fd, info.st_mode & 07777) == 0;
     for (size_t done = 0; ok && done < text.size();) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -144,9 +160,20 @@ bool wb_WriteScript(const std::string &path, const std::vector<WbTweak> &tweaks,
         if (ok) done += (size_t)n;
     }
     ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
-        *why = "cannot write " + path + ": " + strerror(errno);
+        *why = "cannot write " + target + ": " + strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    // Looked at again just before the rename: an editor's save while the copy was written is
+    // kept too. (A save between this look and the rename is the one the rename can still lose.)
+    std::string now, unread;
+    if (expected && (!ReadWhole(target, &now, &unread) || now != before)) {
+        unlink(temporary.c_str());
+        return *why = path + CHANGED_ON_DISK, false;
+    }
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        *why = "cannot write " + target + ": " + strerror(errno);
         unlink(temporary.c_str());
         return false;
     }

@@ -28,9 +28,17 @@ std::string wb_FormatNumber(float value);
 // not finite.
 bool wb_ReplaceNumber(std::string *text, int line, const char *name, float newValue);
 
-// Applies every tweak to the script at path and puts the result in its place: written to a
-// temporary file in the same folder with the script's permissions, then renamed over it.
+// Applies every tweak to the script at path and puts the result in its place. A symbolic link
+// is followed: its target is rewritten and the link stays. The result is written to a temporary
+// file in the target's folder with the target's permissions, then renamed over it.
+//
+// expected is the script's text the numbers were read from: the text the running scenes were
+// built from. When the file on disk differs from it (an editor saved the script since that
+// build), nothing is written: the scene maker's edit is never overwritten, and the tweaks stay
+// with the caller for after the reload. nullptr writes without that check.
+//
 // *written receives the exact bytes written. False with the reason in *why (the file is then
-// unchanged) when the script cannot be read or written or a tweak finds no number to replace.
-bool wb_WriteScript(const std::string &path, const std::vector<WbTweak> &tweaks, std::string *written,
-                    std::string *why);
+// unchanged) when the script cannot be read or written, changed on disk, or a tweak finds no
+// number to replace.
+bool wb_WriteScript(const std::string &path, const std::vector<WbTweak> &tweaks, const std::string *expected,
+                    std::string *written, std::string *why);
