@@ -402,6 +402,7 @@ TEST_F(LiveSessionTest, AKeptSceneTakesTheScriptsNumbersAgain) {
 TEST_F(LiveSessionTest, TheToolsOwnWriteIsNotReloaded) {
     LiveSession session(dir.path());
     ASSERT_TRUE(session.Reload());
+    EXPECT_EQ(session.BuiltScript(), Script(""));  // what a write-back may replace
     session.JumpToScene('3');
     Run(session, 0.2);
     int reloads = session.Reloads();
@@ -410,11 +411,14 @@ TEST_F(LiveSessionTest, TheToolsOwnWriteIsNotReloaded) {
     WriteScript(own);
     EXPECT_EQ(session.Update(), 0);
     EXPECT_FALSE(session.Building());
+    EXPECT_EQ(session.BuiltScript(), own);  // the scenes show it: the next write-back may replace it
     // Anything else is built as ever.
     session.ExpectOwnWrite(own);
-    WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png);\n"));
+    const std::string edited = Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png);\n");
+    WriteScript(edited);
     EXPECT_EQ(UpdateUntilDone(session, clock), 1);
     EXPECT_EQ(session.Reloads(), reloads + 1);
+    EXPECT_EQ(session.BuiltScript(), edited);
 }
 
 // A statement's own time and what it gave, measured while the tool draws.

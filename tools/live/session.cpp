@@ -101,6 +101,7 @@ struct SceneBuild {
     PlugInEntry *lists[SEQ_SCENES] = {};
     PlugIn *outputs[SEQ_SCENES] = {};
     bool ok = false;
+    std::string script;  // the script's bytes as the build read them
     std::string error;
     int errorLine = 0;
     std::vector<LiveWarning> warnings;
@@ -143,6 +144,9 @@ void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFram
     ScriptTrap trap;
     buildWarnings = &build->warnings;
     build->error = live_OpenFiles(dir);
+    char why[200];
+    if (build->error.empty() && !sys_ReadRegular((dir + "/brumtolin.plg").c_str(), FILE_MAX_SCRIPT, &build->script, why, sizeof why))
+        build->error = "Can't load brumtolin.plg! " + dir + "/brumtolin.plg " + why + ".";
     if (build->error.empty()) {
         // The intro is not part of what reloads: it is read once, by the first build, and a
         // part that is missing leaves it black.
@@ -256,6 +260,7 @@ int LiveSession::Adopt(SceneBuild *build) {
     lastError.clear();
     lastErrorLine = 0;
     reloads++;
+    builtScript.swap(build->script);
     shownSavedAt = buildSavedAt;
     buildSavedAt = -1;
     saveToScreen = -1;

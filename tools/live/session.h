@@ -80,7 +80,11 @@ public:
     void AskReload() { reloadAsked = true; }
     // The tool is about to write the script with exactly this text, which the running scenes
     // already show (numbers tweaked in place): the change it makes is not reloaded.
-    void ExpectOwnWrite(const std::string &text) { ownWrite = text; }
+    void ExpectOwnWrite(const std::string &text) { ownWrite = builtScript = text; }
+    // The bytes of brumtolin.plg the scenes on screen were built from (what a write-back may
+    // replace: a file that differs was saved since, and must not be overwritten); "" before the
+    // first build.
+    const std::string &BuiltScript() const { return builtScript; }
     // The longest a scene of a build in Update may take to build and draw its first frame.
     void SetBuildLimit(double seconds) { buildLimit = seconds; }
     bool Building() const { return builder.joinable() && !buildDone.load(); }
@@ -180,6 +184,7 @@ private:
     bool buildAll = false;     // the archive changed, or F5: no scene is kept
     bool reloadAsked = false;  // F5
     std::string ownWrite;      // ExpectOwnWrite
+    std::string builtScript;   // BuiltScript
     bool reportedSlow = false;  // the running build was said to be slow
     double buildStarted = 0;
     double buildLimit = LIVE_MAX_BUILD_SECONDS;

@@ -261,8 +261,11 @@ void Workbench::Apply() {
     if (a.resetLayout) wb_LayoutReset(&p.layout);
     if (a.writeBack && !p.graph.tweaks.empty()) {
         std::string why, written;
-        // No check against the text the scenes were built from yet: the session does not keep it.
-        if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, nullptr, &written, &why)) {
+        // The numbers are the scenes' on screen: a script saved since they were built is the scene
+        // maker's newer edit, which the write-back must not overwrite.
+        const std::string &built = session->BuiltScript();
+        if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, built.empty() ? nullptr : &built,
+                           &written, &why)) {
             p.graph.writeMessage = "written: " + std::to_string(p.graph.tweaks.size()) + " number(s)";
             p.graph.tweaks.clear();
             p.written = written;
