@@ -312,6 +312,7 @@ void DemoPlayer::SeekPosition(int64_t bytes) {
         if (!paused) mus_Pause(0);
     }
     double now = tim_Seconds();
+    if (paused) pausedAt = now;  // the paused moment is the one sought
     double bps = (double)mus_BytesPerSecond();
     musicEnded = false;
     followsMusic = true;
@@ -336,7 +337,8 @@ void DemoPlayer::SeekPosition(int64_t bytes) {
     if (stage != STAGE_SCENES || key != current || fadingOut) EnterScene(key);
     stage = STAGE_SCENES;
     sceneSpeed = speeds[key] > 0 ? speeds[key] : seq_Row(key)->speed;
-    sceneStart = now - (double)(bytes - tml_SceneStart(key, (int)bps)) / bps;
+    // A device that seeks by its own blocks may land a little before the scene's start.
+    sceneStart = now - std::max(0.0, (double)(bytes - tml_SceneStart(key, (int)bps)) / bps);
 }
 
 void DemoPlayer::SeekTime(double seconds) {
@@ -375,6 +377,7 @@ void DemoPlayer::SetPaused(bool pause) {
 void DemoPlayer::RestartScene() {
     Thaw();
     sceneStart = tim_Seconds();
+    if (paused) pausedAt = sceneStart;
     redraw = true;
 }
 

@@ -243,6 +243,7 @@ TEST_F(LiveSessionTest, PausedTheClockStandsButChangesAreDrawn) {
     EXPECT_EQ(sink.pixels.size(), shown + 7);  // -64 up to 0 by 10 a frame: seven frames
     EXPECT_EQ(fadeLevel, 0);
     EXPECT_EQ(gfx_DisplayPalette()[0], 7);  // the scene's palette at full brightness
+    EXPECT_GE(session.SceneSeconds(), 0.0);
     EXPECT_NEAR(session.SceneSeconds(), 0.0, 0.01);
     Run(session, 1.0);
     EXPECT_EQ(sink.pixels.size(), shown + 7);  // then it holds
