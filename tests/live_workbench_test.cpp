@@ -26,6 +26,7 @@
 #include "tools/live/panel_layout.h"
 #include "tools/live/panel_problems.h"
 #include "tools/live/panel_values.h"
+#include "tools/live/key_taps.h"
 #include "tools/live/panel_tree.h"
 #include "tools/live/write_back.h"
 
@@ -494,6 +495,34 @@ TEST(WorkbenchValues, ChoiceIsKeptPerScene) {
     EXPECT_STREQ(panel.label, "wave");
     wb_ValuesSceneChange(&panel, '1', '2');
     EXPECT_STREQ(panel.label, "speed");
+}
+
+// A quick tap (press and release before the next frame) reaches the interface as a press in
+// one frame and a release after it; held keys, repeats and other keys pass as they come.
+TEST(WorkbenchKeys, AQuickTapIsSeenDownForOneFrame) {
+    auto key = [](Uint32 type, SDL_Keycode sym, int repeat = 0) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.key.keysym.sym = sym;
+        e.key.repeat = (Uint8)repeat;
+        return e;
+    };
+    WbKeyTaps taps;
+    std::vector<SDL_Keycode> released;
+    auto flush = [&] { taps.Flush([&](const SDL_Event &e) { released.push_back(e.key.keysym.sym); }); };
+    EXPECT_TRUE(taps.Pass(key(SDL_KEYDOWN, SDLK_RETURN)));
+    EXPECT_FALSE(taps.Pass(key(SDL_KEYUP, SDLK_RETURN)));  // the same frame: held back
+    EXPECT_TRUE(taps.Pass(key(SDL_KEYUP, SDLK_a)));         // pressed in an earlier frame
+    EXPECT_TRUE(released.empty());
+    flush();
+    EXPECT_EQ(released, std::vector<SDL_Keycode>{SDLK_RETURN});
+    EXPECT_TRUE(taps.Pass(key(SDL_KEYUP, SDLK_RETURN)));  // a new frame: nothing held
+    EXPECT_TRUE(taps.Pass(key(SDL_KEYDOWN, SDLK_b, 1)));  // a repeat is no new press
+    EXPECT_TRUE(taps.Pass(key(SDL_KEYUP, SDLK_b)));
+    released.clear();
+    flush();
+    EXPECT_TRUE(released.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cstdlib>
 
+#include "tools/live/key_taps.h"
 #include "tools/live/panel_actions.h"
 #include "tools/live/panel_graph.h"
 #include "tools/live/panel_layout.h"
@@ -103,6 +104,7 @@ struct WorkbenchParts {
     // which some X servers answer with a stale place.
     bool pointerIn = false;
     float pointerX = 0, pointerY = 0;
+    WbKeyTaps taps;
     WbActions actions;
     WbLayout layout;
     ProblemsPanel problems;
@@ -187,7 +189,7 @@ bool Workbench::Event(const void *event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         // Key states always, so that none stays held while the panels are hidden.
-        ImGui_ImplSDL2_ProcessEvent(e);
+        if (p.taps.Pass(*e)) ImGui_ImplSDL2_ProcessEvent(e);
         return shown && io.WantCaptureKeyboard;
     case SDL_TEXTINPUT:
     case SDL_TEXTEDITING:
@@ -215,8 +217,13 @@ bool Workbench::Event(const void *event) {
 
 void Workbench::Draw() {
     WorkbenchParts &p = *parts;
-    if (!p.context || !shown) return;
+    if (!p.context) return;
     ImGui::SetCurrentContext(p.context);
+    auto pass = [](const SDL_Event &e) { ImGui_ImplSDL2_ProcessEvent(&e); };
+    if (!shown) {
+        p.taps.Flush(pass);  // no frame to see them: the held releases go now
+        return;
+    }
     int w = 0, h = 0;
     SDL_GetWindowSize(p.window, &w, &h);
     int scaleIndex = ScaleFor(w, h);
@@ -246,6 +253,7 @@ void Workbench::Draw() {
     NoteBoxes(&p.layout);
     ImGui::Render();
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    p.taps.Flush(pass);
 }
 
 void Workbench::Apply() {
