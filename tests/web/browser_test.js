@@ -61,7 +61,7 @@ async function open(browser, url) {
 
     const failures = [
       [withoutMusic, (m) => /^Can't play brumtolin\.mp3!\s+brumtolin\.mp3 does not exist\.$/.test(m), 'a missing music file gives its message and why'],
-      [brokenScript, (m) => /^-> Error: plg_Get\(\): plugin 'scren' doesn't exists !$/.test(m), 'a script error gives its message'],
+      [brokenScript, (m) => /^-> Error: plg_Get\(\): plugin 'scren' doesn't exists; did you mean 'screen'\? !$/.test(m), 'a script error gives its message'],
     ];
     for (const [url, expected, what] of failures) {
       const broken = await open(browser, url);
