@@ -1,5 +1,7 @@
 #include "program/plugin_types.h"
 
+#include <mutex>
+
 #include "graph/constant.h"
 #include "graph/factory.h"
 #include "streams/blender.h"
@@ -51,4 +53,9 @@ const PlugInType *typ_Table(int *count) {
     return plugInTypes;
 }
 
-void typ_Register(void) { fac_SetTypes(plugInTypes, (int)(sizeof plugInTypes / sizeof plugInTypes[0])); }
+void typ_Register(void) {
+    // Set once: a tool builds scenes on a thread of its own while its window's thread reads the
+    // table, and a later call must not write it again under that reader.
+    static std::once_flag registered;
+    std::call_once(registered, [] { fac_SetTypes(plugInTypes, (int)(sizeof plugInTypes / sizeof plugInTypes[0])); });
+}

@@ -2,8 +2,8 @@
 // factory.
 #pragma once
 
-// Gives the factory the table; anything that builds scene graphs calls it first (again is
-// harmless).
+// Gives the factory the table, once; anything that builds scene graphs calls it first (again
+// does nothing). A tool with threads calls it before starting them.
 void typ_Register(void);
 
 struct PlugInType;

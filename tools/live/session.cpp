@@ -20,6 +20,7 @@
 #include "platform/music.h"
 #include "platform/regular_file.h"
 #include "program/demo.h"
+#include "program/plugin_types.h"
 #include "program/timeline.h"
 #include "video/screen.h"
 
@@ -71,8 +72,10 @@ std::vector<std::string> LiveSession::TakeWarnings() {
 }
 
 LiveSession::LiveSession(const std::string &folder) : dir(folder), scriptPath(folder + "/brumtolin.plg") {
-    // Set once here: the builder thread reads it, and messages name it.
+    // Set once here, before any builder thread: the builders read them, and messages name the
+    // script.
     lst_SetScript(scriptPath.c_str());
+    typ_Register();
     warningSession = this;
     err_SetWarningHook(CollectWarning);
     watch.Add(dir + "/brumtolin.plg");
