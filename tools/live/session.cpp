@@ -437,7 +437,10 @@ bool LiveSession::Frame() {
     bool drawn = false;
     {
         ScriptTrap trap;
-        const SceneRow *row = seq_Row(player.Phase() == DEMO_SCENES ? scene : seq_SceneTable[0].key);
+        // The section warnings and errors are named by: the shown scene's, or before any scene
+        // is on screen (the black, the intro, the first scene's first frame) the first one's.
+        const SceneRow *row = seq_Row(scene);
+        if (!row || player.Phase() != DEMO_SCENES) row = &seq_SceneTable[0];
         try {
             warningSection = row->section;
             plg_SetMeasuring(true);
