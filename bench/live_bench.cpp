@@ -2,6 +2,7 @@
 // the display, for the default content, beside the reload it replaced (every scene built on the
 // window's own thread, the window waiting meanwhile). Run from anywhere: it reads the content
 // built beside the program.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/music.h"
 #include "platform/regular_file.h"
 #include "tools/live/session.h"
+#include "tools/live/workbench.h"
 #include "video/screen.h"
 
 namespace {
@@ -128,6 +130,40 @@ void BM_SaveToPicture_OnTheWindowsThread(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_SaveToPicture_OnTheWindowsThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame of the scene on key 4 in a 1280 x 960 window, unpaced, drawn by the renderer the
+// display picks (SDL's software renderer on a virtual X server, as it says on standard error): with range 1 the workbench's panels are drawn over it, with 0 they are hidden (the
+// frame alone, the peer the panels' cost is read against). Needs a display (Xvfb will do).
+void BM_WindowFrame_Panels(benchmark::State &state) {
+    setenv("BRUMTOLIN_STATS", "1", 1);
+    setenv("BRUMTOLIN_VSYNC", "0", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    gfx_SetSink(nullptr);
+    if (!gfx_Start()) return state.SkipWithError("no display");
+    mus_SetPlayer(&player);
+    mus_Open("brumtolin.mp3");
+    tim_Start();
+    Folder folder;
+    LiveSession session(folder.path);
+    Workbench bench(&session);
+    gfx_SetOverlay(&bench);
+    gfx_Init(0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    SDL_Window *window = SDL_GetKeyboardFocus();
+    for (Uint32 id = 1; !window && id < 16; id++) window = SDL_GetWindowFromID(id);
+    if (window) SDL_SetWindowSize(window, 1280, 960);
+    session.Reload();
+    session.JumpToScene('4');
+    bench.SetShown(state.range(0) != 0);
+    for (int i = 0; i < 30; i++) session.Frame();  // the window settles at its size
+    for (auto _ : state) {
+        bench.Apply();
+        session.Frame();
+    }
+    gfx_Exit();
+    gfx_SetOverlay(nullptr);
+    gfx_SetSink(&sink);
+}
+BENCHMARK(BM_WindowFrame_Panels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

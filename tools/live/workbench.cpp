@@ -16,6 +16,7 @@
 #include "tools/live/panel_graph.h"
 #include "tools/live/panel_layout.h"
 #include "tools/live/panel_problems.h"
+#include "tools/live/panel_render.h"
 #include "tools/live/panel_timeline.h"
 #include "tools/live/panel_values.h"
 #include "tools/live/write_back.h"
@@ -147,8 +148,13 @@ void Workbench::Attach(void *window, void *renderer) {
     }
     ImGui::StyleColorsDark();
     ImGuiStyle &style = ImGui::GetStyle();
-    style.WindowRounding = 3;
-    style.Colors[ImGuiCol_WindowBg].w = 0.88f;  // the picture shows a little through
+    // Square corners: a rounded box is a fan of triangles that a software renderer fills pixel
+    // by pixel, a square one a rectangle it fills in a stroke (panel_render.h).
+    style.WindowRounding = style.ChildRounding = style.PopupRounding = 0;
+    style.ScrollbarRounding = style.TabRounding = style.GrabRounding = style.FrameRounding = 0;
+    // Opaque panels: a software renderer fills an opaque box as a straight copy, a see-through
+    // one pixel by pixel.
+    style.Colors[ImGuiCol_WindowBg].w = 1.0f;
     p.baseStyle = style;
     p.scaleIndex = -1;
     ImGui_ImplSDL2_InitForSDLRenderer(p.window);
@@ -252,7 +258,7 @@ void Workbench::Draw() {
     wb_DrawProblems(*session, &p.problems);
     NoteBoxes(&p.layout);
     ImGui::Render();
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    wb_RenderPanels(p.renderer, ImGui::GetDrawData());
     p.taps.Flush(pass);
 }
 

@@ -46,6 +46,7 @@ public:
     // scene maker's.
     std::string TakeWrittenScript();
     bool Shown() const { return shown; }
+    void SetShown(bool on) { shown = on; }
 
 private:
     LiveSession *session;
