@@ -38,12 +38,18 @@ TEST(FileWatch, SeesEveryWayAFileChangesAndNothingElse) {
         {"deleted", [](const TempDir &d) { remove((d / "a.plg").c_str()); }, {"a.plg"}},
         {"both", [](const TempDir &d) { Write(d / "b.dat", "x"), Write(d / "a.plg", "y"); }, {"a.plg", "b.dat"}},
         {"another file of the folder", [](const TempDir &d) { Write(d / "notes.txt", "x"); }, {}},
+        // b.dat is a link to elsewhere/b.dat: its folder makes no event when the target changes.
+        {"the target of a link written in its own folder", [](const TempDir &d) { Write(d / "elsewhere/b.dat", "new"); },
+         {"b.dat"}},
+        {"another file beside the link's target", [](const TempDir &d) { Write(d / "elsewhere/c.dat", "new"); }, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         TempDir dir;
         Write(dir / "a.plg", "old");
-        Write(dir / "b.dat", "old");
+        mkdir((dir / "elsewhere").c_str(), 0755);
+        Write(dir / "elsewhere/b.dat", "old");
+        ASSERT_EQ(symlink((dir / "elsewhere/b.dat").c_str(), (dir / "b.dat").c_str()), 0);
         FileWatch watch;
         watch.Add(dir / "a.plg");
         watch.Add(dir / "b.dat");
@@ -54,7 +60,7 @@ TEST(FileWatch, SeesEveryWayAFileChangesAndNothingElse) {
         for (const std::string &name : c.changed) expected.push_back(dir / name);
         EXPECT_EQ(watch.Changed(), expected);
         EXPECT_TRUE(watch.Changed().empty());  // each change once
-        chmod((dir / "b.dat").c_str(), 0644);
+        chmod((dir / "elsewhere/b.dat").c_str(), 0644);
     }
 }
 

@@ -181,10 +181,36 @@ screen-inner)
   ;;
 live)
   stage
-  start_live 4
+  # The script is a link to a file in another folder, as a scene maker's checkout may keep it:
+  # its edits are seen and the write-back writes through the link. The relief's strength is a
+  # number here, a field of the graph panel.
+  mkdir -p "$work/src"
+  sed 's/op=13,int=depth/op=13,int=3/' "$work/run/brumtolin.plg" >"$work/src/brumtolin.plg"
+  rm "$work/run/brumtolin.plg"; ln -s "$work/src/brumtolin.plg" "$work/run/brumtolin.plg"
+  script="$work/src/brumtolin.plg"
+  BRUMTOLIN_STATS=1 start_live 4
   shot() { xwd -silent -id "$win" > "$work/$1.xwd" && convert "$work/$1.xwd" "$work/$1.png" || fail "no screenshot"; }
   differs() { [[ $(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1) != 0 ]]; }
   sleep 2
+  # The panels follow the window: full screen and back, then a larger window; each time every
+  # panel is laid out inside it (the report BRUMTOLIN_STATS=1 asks for).
+  xdotool key --window "$win" F11; sleep 1
+  xdotool key --window "$win" F11; sleep 1
+  xdotool windowmove "$win" 0 0; xdotool windowsize "$win" 1000 750; sleep 1.5
+  grep "^live: panels in " "$work/err" >"$work/panels"
+  python3 - "$work/panels" <<'PY' || fail "a panel outside its window: $(cat "$work/panels")"
+import re, sys
+sizes = set()
+for line in open(sys.argv[1]):
+    w, h = map(int, re.match(r"live: panels in (\d+)x(\d+):", line).groups())
+    sizes.add((w, h))
+    boxes = re.findall(r" (\w+) (-?\d+) (-?\d+) (\d+) (\d+);", line)
+    assert len(boxes) == 4, line
+    for name, x, y, bw, bh in boxes:
+        x, y, bw, bh = map(int, (x, y, bw, bh))
+        assert x >= 0 and y >= 0 and x + bw <= w and y + bh <= h, (name, line)
+assert (1000, 750) in sizes and len(sizes) >= 3, sizes
+PY
   xdotool key --window "$win" F6  # paused: the picture holds still
   sleep 0.5
   shot before
@@ -200,11 +226,28 @@ live)
   sleep 0.3
   shot again
   differs before again && fail "F1 did not bring the panels back as they were"
+  # Paused, the relief's strength typed into its field flattens the picture at once; the
+  # write-back puts it into the script through the link.
+  line=$(grep -n "^bumped = mixer" "$script" | cut -d: -f1)
+  spot=$(grep "^live: control .* $line int=$" "$work/err" | tail -1)
+  [[ -n "$spot" ]] || fail "no field for line $line int=: $(grep 'live: control' "$work/err" | tail -20)"
+  read -r _ _ x y _ <<<"$spot"
+  xdotool mousemove --window "$win" "$x" "$y"; sleep 0.2
+  xdotool keydown ctrl click 1 keyup ctrl; sleep 0.3
+  xdotool type 0; xdotool key Return; sleep 0.5
+  shot tweaked
+  differs again tweaked || fail "a number changed while paused did not change the picture"
+  read -r _ _ x y _ <<<"$(grep "^live: control .* Write back$" "$work/err" | tail -1)"
+  xdotool mousemove --window "$win" "$x" "$y"; sleep 0.2; xdotool click 1; sleep 0.5
+  [[ -L "$work/run/brumtolin.plg" ]] || fail "the write-back replaced the link by a file"
+  grep -q "^bumped = mixer(.*op=13,int=0);" "$script" || fail "the write-back did not reach the link's target: $(grep '^bumped' "$script")"
+  xdotool key --window "$win" F6  # playing again
+  sleep 0.5
   # The scene's output shows the plain stone instead of the lit relief: a reload redraws it.
   # The time from the save to the changed window is taken from screenshots in a row.
   xwd -silent -id "$win" | md5sum >"$work/still.md5"
   t0=$(date +%s%N)
-  sed -i '/^scene07.plg/,/^}/ s/pal=pal.pal,in=bumped/pal=pal.pal,in=stone/' "$work/run/brumtolin.plg"
+  sed -i '/^scene07.plg/,/^}/ s/pal=pal.pal,in=bumped/pal=pal.pal,in=stone/' "$script"
   shown=""
   for _ in $(seq 1 100); do
     if [[ "$(xwd -silent -id "$win" | md5sum)" != "$(cat "$work/still.md5")" ]]; then
@@ -215,8 +258,19 @@ live)
   (( shown < 2000 )) || fail "the edit took $shown ms to show"
   echo "e2e live: the edit showed after $shown ms (screenshots in a row)"
   grep -q "live: reloaded" "$work/err" || fail "no reload reported: $(cat "$work/err")"
+  # Save to picture as live times it (the save's time to the first frame presented after the
+  # build), over a few saves of one statement: the median within 100 ms.
+  for i in 1 2 3 4 5; do
+    sed -i "/^scene07.plg/,/^}/ s/^spare = .*//; /^scene07.plg/a spare = constant(k=$i);" "$script"
+    sleep 0.6
+  done
+  times=$(grep -o "on screen [0-9]* ms after the save" "$work/err" | tail -5 | awk '{print $3}' | sort -n | tr '\n' ' ')
+  median=$(echo "$times" | awk '{print $3}')
+  [[ -n "$median" ]] || fail "no save timed: $(tail -5 "$work/err")"
+  echo "e2e live: save to picture $times ms (median $median)"
+  (( median <= 100 )) || [[ -n "${BRUM_E2E_SLOW:-}" ]] || fail "save to picture took $median ms (median of $times)"
   # A script error is reported with the script's file and the statement's line; the tool goes on.
-  sed -i '/^scene07.plg/,/^}/ s/in=stone/in=nothing/' "$work/run/brumtolin.plg"
+  sed -i '/^scene07.plg/,/^}/ s/in=stone/in=nothing/' "$script"
   sleep 1.5
   grep -qE "/brumtolin.plg:[0-9]+: scene07.plg: -> Error: plg_Get\(\): label 'nothing' doesn't exists ! \(statement 'output'\)" "$work/err" ||
     fail "no error message with its line: $(cat "$work/err")"

@@ -25,6 +25,11 @@ std::string NameOf(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool IsLink(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 FileWatch::~FileWatch() {
@@ -85,11 +90,14 @@ std::vector<std::string> FileWatch::Changed() {
         notify = -1;
     }
     for (size_t i = 0; i < files.size(); i++) {
-        if (!touched[i]) continue;
+        // A link's target may lie in another folder, whose changes make no event here: its
+        // status is compared at every look (one stat a frame).
+        bool evented = touched[i] && notify >= 0;
+        if (!touched[i] && !IsLink(files[i].first)) continue;
         Stamp now = Read(files[i].first);
         // An event is a change even when the status looks the same (a rewrite within the
         // clock's resolution); without events only a different status is.
-        if (notify >= 0 || now != files[i].second) changed.push_back(files[i].first);
+        if (evented || now != files[i].second) changed.push_back(files[i].first);
         files[i].second = now;
     }
     return changed;

@@ -2,7 +2,8 @@
 // change is seen as soon as the writer closes the file (in place, a new file renamed over the
 // old one, a deletion, a change of permissions) at no cost between changes; where inotify
 // cannot be had, the files' status (modification time, size, inode, mode) is compared at each
-// look instead.
+// look instead. A file that is a symbolic link has its status compared at each look as well:
+// its target may be in another folder, which sends no events here.
 #pragma once
 #include <string>
 #include <vector>

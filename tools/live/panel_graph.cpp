@@ -30,6 +30,9 @@ void wb_GraphDetach(GraphPanel *panel) {
 
 namespace {
 
+// The table's least width: the five narrow columns and room for a few parameters beside them.
+const float WB_GRAPH_MIN_TABLE_WIDTH = 560;
+
 // The statement's own microseconds a frame: its plug-in's and those of the expressions written
 // in it (each timed apart), nothing of the statements it asks.
 double OwnMicros(const PlugInEntry *e) {
@@ -118,6 +121,18 @@ bool NumberField(const ParamLimits &limits, float *k, float scale) {
     return true;
 }
 
+// The last item's centre as the control named what, when it can be clicked: inside the
+// (scrolling) window it is drawn in.
+void Spot(GraphPanel *panel, std::string what) {
+    ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    ImVec2 centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2);
+    ImVec2 from = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    if (!ImGui::IsItemVisible() || centre.x < from.x || centre.y < from.y || centre.x > from.x + size.x ||
+        centre.y > from.y + size.y)
+        return;
+    panel->spots.push_back({std::move(what), centre.x, centre.y});
+}
+
 // A number written in the statement's text (name=12.5): its value, false when the text after
 // '=' is no plain number (a label, an [expression], a key 'c, a list).
 bool WrittenNumber(const char *value, const char *end, float *k) {
@@ -174,6 +189,7 @@ void Parameters(GraphPanel *panel, const PlugInEntry *e, float scale) {
             if (c) panel->changed.push_back({e, c->param, k});
             AddTweak(panel, e->line, c ? c->param + 1 : lookup + 1, k);
         }
+        if (panel->noteSpots) Spot(panel, std::to_string(e->line) + " " + std::string(word, equals + 1));
         if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
             ImGui::SetTooltip(c ? "drag, or ctrl+click to type; used from the next frame on"
                                 : "drag, or ctrl+click to type; read when the scene is built: used after Write back");
@@ -307,6 +323,7 @@ void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *acti
     char label[48];
     snprintf(label, sizeof label, "Write back (%d)", (int)panel->tweaks.size());
     if (ImGui::Button(label)) actions->writeBack = true;
+    if (panel->noteSpots) Spot(panel, "Write back");
     if (panel->tweaks.empty()) ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("put the changed numbers into brumtolin.plg at their places");
@@ -320,11 +337,13 @@ void wb_DrawGraph(const LiveSession &session, GraphPanel *panel, WbActions *acti
         return;
     }
     if (panel->rows.empty()) ImGui::TextDisabled("No statement labelled 'output'.");
-    // No horizontal scrolling: the parameters take what is left of the panel's width and wrap
-    // there, so rows differ in height and each is laid out (scenes have tens of statements).
+    // The parameters take what is left of the panel's width and wrap there, so rows differ in
+    // height and each is laid out (scenes have tens of statements). A narrow panel scrolls
+    // sideways instead of squeezing them out of sight behind the other columns.
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_Resizable |
-                                  ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit;
-    if (!panel->rows.empty() && ImGui::BeginTable("statements", 6, flags)) {
+                                  ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit;
+    const float innerWidth = std::max(ImGui::GetContentRegionAvail().x, WB_GRAPH_MIN_TABLE_WIDTH * scale);
+    if (!panel->rows.empty() && ImGui::BeginTable("statements", 6, flags, ImVec2(0, 0), innerWidth)) {
         ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableSetupColumn("statement");
         ImGui::TableSetupColumn("type");

@@ -16,6 +16,12 @@ struct SDL_Texture;
 
 enum { WB_THUMB_WIDTH = 160, WB_THUMB_HEIGHT = 120 };  // the largest thumbnail, in pixels
 
+// Where a control was drawn, in window pixels (its centre), for the layout report.
+struct WbSpot {
+    std::string what;  // "Write back", or a number field as "LINE name="
+    float x, y;
+};
+
 struct GraphPanel {
     // The tree of the list it was made for, made again after every reload.
     const PlugInEntry *list = nullptr;
@@ -30,6 +36,9 @@ struct GraphPanel {
     // Numbers changed in this drawing, for the tool's loop to apply (WbActions::numbers).
     std::vector<WbNumber> changed;
     std::string writeMessage;  // the last write-back's outcome
+    // Set for one drawing: the controls' places are noted in spots (the layout report).
+    bool noteSpots = false;
+    std::vector<WbSpot> spots;
 };
 
 // The thumbnail texture (after the renderer exists) and its end (before the renderer goes).

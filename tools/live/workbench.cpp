@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
+#include <cstring>
 
 #include "tools/live/key_taps.h"
 #include "tools/live/panel_actions.h"
@@ -113,7 +114,30 @@ struct WorkbenchParts {
     GraphPanel graph;
     ValuesPanel values;
     std::string written;
+    // BRUMTOLIN_STATS=1: a few drawings after the panels are placed, where they and their
+    // controls are, on standard error (for scripts that drive the window).
+    bool report = false;
+    int reportIn = 0;
+    const PlugInEntry *reportedList = nullptr;  // the scene the last report was of
 };
+
+namespace {
+
+void Report(WorkbenchParts &p) {
+    const ImGuiIO &io = ImGui::GetIO();
+    std::string line = "live: panels in " + std::to_string((int)io.DisplaySize.x) + "x" + std::to_string((int)io.DisplaySize.y) + ":";
+    for (int i = 0; i < WB_PANEL_COUNT; i++)
+        if (const ImGuiWindow *w = PanelWindow(i)) {
+            char box[96];
+            snprintf(box, sizeof box, " %s %.0f %.0f %.0f %.0f;", wb_PanelName(i), w->Pos.x, w->Pos.y, w->Size.x, w->Size.y);
+            line += box;
+        }
+    fprintf(stderr, "%s\n", line.c_str());
+    for (const WbSpot &spot : p.graph.spots) fprintf(stderr, "live: control %.0f %.0f %s\n", spot.x, spot.y, spot.what.c_str());
+    p.graph.spots.clear();
+}
+
+}  // namespace
 
 Workbench::Workbench(LiveSession *session) : session(session), parts(new WorkbenchParts) {}
 
@@ -161,6 +185,8 @@ void Workbench::Attach(void *window, void *renderer) {
     ImGui_ImplSDLRenderer_Init(p.renderer);
     wb_GraphAttach(&p.graph, p.renderer);
     p.timeline.envelope.Start(session->Folder() + "/brumtolin.mp3");
+    const char *stats = getenv("BRUMTOLIN_STATS");
+    p.report = stats && strcmp(stats, "1") == 0;
 }
 
 void Workbench::Detach() {
@@ -245,6 +271,11 @@ void Workbench::Draw() {
     ImGui::GetIO().MousePos = p.pointerIn ? ImVec2(p.pointerX, p.pointerY) : ImVec2(-FLT_MAX, -FLT_MAX);
     ImGui::NewFrame();
     wb_LayoutResize(&p.layout, (int)ImGui::GetIO().DisplaySize.x, (int)ImGui::GetIO().DisplaySize.y);
+    // Again when the panels are placed or another scene's graph shows; the tables' columns
+    // settle within a few drawings.
+    if (p.layout.place || session->SceneList() != p.reportedList) p.reportIn = 5;
+    p.reportedList = session->SceneList();
+    p.graph.noteSpots = p.report && p.reportIn == 1;
     wb_SampleValue(*session, &p.values);
     Place(p.layout, WB_PANEL_TIMELINE, scale);
     wb_DrawTimeline(*session, &p.timeline, &p.actions, scale);
@@ -257,6 +288,8 @@ void Workbench::Draw() {
     Place(p.layout, WB_PANEL_PROBLEMS, scale);
     wb_DrawProblems(*session, &p.problems);
     NoteBoxes(&p.layout);
+    if (p.reportIn > 0 && --p.reportIn == 0 && p.report) Report(p);
+    p.graph.noteSpots = false;
     ImGui::Render();
     wb_RenderPanels(p.renderer, ImGui::GetDrawData());
     p.taps.Flush(pass);
