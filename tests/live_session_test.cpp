@@ -144,9 +144,11 @@ TEST_F(LiveSessionTest, ABrokenScriptKeepsTheOldGraphsUntilItIsMended) {
     EXPECT_EQ(session.ScriptLine(line), "t= wobble;");
     EXPECT_NE(session.Hud().find("plugin 'wobble' doesn't exists"), std::string::npos);
     EXPECT_EQ(Run(session, 0.5), 1);  // still the old graphs
+    EXPECT_EQ(session.FailedScene(), '3');  // the timeline marks it
     WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png);\n"));
     EXPECT_EQ(session.ReloadIfChanged(), 1);
     EXPECT_EQ(session.LastError(), "");
+    EXPECT_EQ(session.FailedScene(), 0);
     EXPECT_EQ(Run(session, 0.1), 2);
 }
 

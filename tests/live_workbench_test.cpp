@@ -39,6 +39,7 @@ TEST(WorkbenchWriteBack, ReplacesOnlyTheNamedParametersNumber) {
         const char *name;
         float value;
         const char *expect;  // nullptr: refused, text unchanged
+        int item = 0;
     } cases[] = {
         {"whole number", "a = shift(x=12,y=3);\n", 1, "x=", 7, "a = shift(x=7,y=3);\n"},
         {"negative with a point", "o = oscilator(amp=-3.5,freq=1);", 1, "amp=", 2, "o = oscilator(amp=2,freq=1);"},
@@ -66,10 +67,17 @@ TEST(WorkbenchWriteBack, ReplacesOnlyTheNamedParametersNumber) {
         {"a comment line is no statement's start", "# x=1;\na = k(x=2);\n", 1, "x=", 5, nullptr},
         {"a blank line is no statement's start", "\na = k(x=2);\n", 1, "x=", 5, nullptr},
         {"not finite", "a = k(x=1);", 1, "x=", INFINITY, nullptr},
+        // The later numbers of a list, as a path's y=.
+        {"a list's third number", "p = path(num=4,y=0,20,-40,60);", 1, "y=", 5, "p = path(num=4,y=0,20,5,60);", 2},
+        {"a list across lines", "p = path(y=0,20,\n-40,60);", 1, "y=", 7, "p = path(y=0,20,\n7,60);", 2},
+        {"a list's first number is item 0", "p = path(y=0,20);", 1, "y=", 3, "p = path(y=3,20);", 0},
+        {"past the list's end", "p = path(y=0,20);", 1, "y=", 3, nullptr, 2},
+        {"past the list into a named parameter", "p = path(y=0,num=2);", 1, "y=", 3, nullptr, 1},
+        {"a negative item", "p = path(y=0,20);", 1, "y=", 3, nullptr, -1},
     };
     for (const Case &c : cases) {
         std::string text = c.text;
-        bool ok = wb_ReplaceNumber(&text, c.line, c.name, c.value);
+        bool ok = wb_ReplaceNumber(&text, c.line, c.name, c.value, c.item);
         EXPECT_EQ(ok, c.expect != nullptr) << c.why;
         EXPECT_EQ(text, c.expect ? c.expect : c.text) << c.why;
     }

@@ -56,21 +56,22 @@ Constant *NumberOf(const PlugInEntry *e, const char *name, size_t nameLength) {
     return nullptr;
 }
 
-// The write-back's list: one entry per statement line and name, the newest value.
-void AddTweak(GraphPanel *panel, int line, const char *name, float k) {
+// The write-back's list: one entry per statement line, name and list item, the newest value.
+void AddTweak(GraphPanel *panel, int line, const char *name, int item, float k) {
     if (line <= 0) return;
     for (WbTweak &t : panel->tweaks)
-        if (t.line == line && t.name == name) {
+        if (t.line == line && t.name == name && t.item == item) {
             t.value = k;
             return;
         }
-    panel->tweaks.push_back({line, name, k});
+    panel->tweaks.push_back({line, name, k, item});
 }
 
-// The pending write-back value of the statement's name= (with its '='), or nullptr.
-const WbTweak *PendingTweak(const GraphPanel *panel, int line, const char *name, size_t length) {
+// The pending write-back value of the statement's name= (with its '=') and list item, or nullptr.
+const WbTweak *PendingTweak(const GraphPanel *panel, int line, const char *name, size_t length, int item) {
     for (const WbTweak &t : panel->tweaks)
-        if (t.line == line && t.name.size() == length && t.name.compare(0, length, name, length) == 0) return &t;
+        if (t.line == line && t.item == item && t.name.size() == length && t.name.compare(0, length, name, length) == 0)
+            return &t;
     return nullptr;
 }
 
@@ -147,24 +148,34 @@ bool WrittenNumber(const char *value, const char *end, float *k) {
 
 // The parameters in a row: numbers as fields, the rest as text, wrapped at the cell's edge.
 // A number the statement reads on every frame changes from the next frame on; one read when
-// the statement is built (counts, times of a table, screen sizes) waits for the write-back.
+// the statement is built (counts, times of a table, screen sizes, the later numbers of a list
+// such as a path's y=0 20 40) waits for the write-back.
 void Parameters(GraphPanel *panel, const PlugInEntry *e, float scale) {
     const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
     const char *p = e->params;
     bool first = true;
+    std::string head;  // the last named parameter ("y="): the words after it without a name are its list
+    int item = 0;
     while (*p) {
         while (*p == ' ') p++;
         const char *word = p;
         while (*p && *p != ' ') p++;
         if (word == p) break;
         const char *equals = (const char *)memchr(word, '=', (size_t)(p - word));
+        if (equals) {
+            head.assign(word, equals + 1);
+            item = 0;
+        } else if (!head.empty()) {
+            item++;
+        }
+        const char *value = equals ? equals + 1 : word;  // the number's text
         Constant *c = equals ? NumberOf(e, word, (size_t)(equals - word)) : nullptr;
         float written = 0;
-        bool field = c || (equals && e->line > 0 && WrittenNumber(equals + 1, p, &written));
+        bool field = c || ((equals || !head.empty()) && e->line > 0 && WrittenNumber(value, p, &written));
         char lookup[Constant::PARAM_SIZE + 8];
-        snprintf(lookup, sizeof lookup, " %.*s", equals ? (int)(equals + 1 - word) : 0, word);
+        snprintf(lookup, sizeof lookup, " %s", head.c_str());
         const ParamLimits &limits = LimitsOf(e, lookup);
-        float need = ImGui::CalcTextSize(word, field ? equals + 1 : p).x + (field ? 56 * scale : 0);
+        float need = ImGui::CalcTextSize(word, field ? value : p).x + (field ? 56 * scale : 0);
         if (field && limits.choices) need += ImGui::CalcTextSize(limits.choices[par_NearestChoice(limits, c ? c->k : written)].name).x;
         if (!first) {
             ImGui::SameLine(0, 6 * scale);
@@ -176,20 +187,23 @@ void Parameters(GraphPanel *panel, const PlugInEntry *e, float scale) {
             ImGui::TextUnformatted(word, p);
             continue;
         }
-        ImGui::TextUnformatted(word, equals + 1);
-        ImGui::SameLine(0, 0);
-        ImGui::PushID(word);
+        if (equals) {
+            ImGui::TextUnformatted(word, value);
+            ImGui::SameLine(0, 0);
+        }
+        ImGui::PushID((const void *)word);
         float k = c ? c->k : written;
         if (!c) {
-            const WbTweak *pending = PendingTweak(panel, e->line, word, (size_t)(equals + 1 - word));
+            const WbTweak *pending = PendingTweak(panel, e->line, head.data(), head.size(), item);
             if (pending) k = pending->value;
         }
         if (NumberField(limits, &k, scale)) {
             // The running numbers change between frames (wb_ApplyNumbers); the write-back's list now.
             if (c) panel->changed.push_back({e, c->param, k});
-            AddTweak(panel, e->line, c ? c->param + 1 : lookup + 1, k);
+            AddTweak(panel, e->line, head.c_str(), item, k);
         }
-        if (panel->noteSpots) Spot(panel, std::to_string(e->line) + " " + std::string(word, equals + 1));
+        if (panel->noteSpots)
+            Spot(panel, std::to_string(e->line) + " " + head + (item ? "#" + std::to_string(item) : ""));
         if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
             ImGui::SetTooltip(c ? "drag, or ctrl+click to type; used from the next frame on"
                                 : "drag, or ctrl+click to type; read when the scene is built: used after Write back");

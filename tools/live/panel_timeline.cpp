@@ -104,13 +104,18 @@ void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions
     for (size_t i = 0; i < panel->blocks.size(); i++) {
         const WbBlock &b = panel->blocks[i];
         ImVec2 a(xOf(b.from), origin.y), z(xOf(b.to), origin.y + blockHeight);
-        draw->AddRectFilled(a, z, BlockColour(b, (int)i));
+        // A scene in trouble is red: stopped on an error (black until the next build), or its
+        // new statements failed to build (its last good graph is shown).
+        bool stopped = b.phase == DEMO_SCENES && session.SceneStopped(b.key);
+        bool failed = b.phase == DEMO_SCENES && session.FailedScene() == b.key;
+        draw->AddRectFilled(a, z, stopped ? IM_COL32(150, 40, 40, 255) : BlockColour(b, (int)i));
+        if (failed) draw->AddRect(a, z, IM_COL32(230, 60, 60, 255), 0.0f, 0, 2.0f * scale);
         draw->AddLine(ImVec2(a.x, a.y), ImVec2(a.x, z.y), IM_COL32(0, 0, 0, 255));
         char name[64];
         if (b.phase == DEMO_SCENES)
             // The key and the section without its ".plg": "7 scene10" fits where the full name is cut.
-            snprintf(name, sizeof name, "%c %.*s", b.key, (int)(strlen(b.section) - (strstr(b.section, ".plg") ? 4 : 0)),
-                     b.section);
+            snprintf(name, sizeof name, "%s%c %.*s", stopped || failed ? "! " : "", b.key,
+                     (int)(strlen(b.section) - (strstr(b.section, ".plg") ? 4 : 0)), b.section);
         else
             snprintf(name, sizeof name, "%s", BlockName(b));
         ImVec4 clip(a.x + 2, a.y, z.x - 2, z.y);
@@ -191,8 +196,11 @@ void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions
         char clock[32];
         Clock(t, clock, sizeof clock);
         if (at && at->phase == DEMO_SCENES)
-            ImGui::SetTooltip("%s  scene %c  %s\nclick: seek, drag: scrub\nshift+drag or right drag: loop", clock,
-                              at->key, at->section);
+            ImGui::SetTooltip("%s  scene %c  %s%s\nclick: seek, drag: scrub\nshift+drag or right drag: loop", clock,
+                              at->key, at->section,
+                              session.SceneStopped(at->key) ? "\nstopped on an error: black until the script is saved again"
+                              : session.FailedScene() == at->key ? "\nits new statements fail (see Problems): the last good ones play"
+                                                                 : "");
         else
             ImGui::SetTooltip("%s  %s\nclick: seek, drag: scrub\nshift+drag or right drag: loop", clock,
                               at ? BlockName(*at) : "");

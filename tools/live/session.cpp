@@ -107,6 +107,7 @@ struct SceneBuild {
     std::string script;  // the script's bytes as the build read them
     std::string error;
     int errorLine = 0;
+    int errorKey = 0;  // the key of the scene that failed, 0 when none did
     std::vector<LiveWarning> warnings;
     double seconds = 0;  // the whole build, first frames included
     // The intro, read with the first build only: its palette, textures and 3D scene.
@@ -179,11 +180,13 @@ void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFram
                              "took %.2f s to build and draw its first frame (more than %g s): not swapped in",
                              took, limit);
                     build->error = live_Where(row.section, 0) + why;
+                    build->errorKey = row.key;
                     break;
                 }
             } catch (const ScriptError &error) {
                 build->error = live_Describe(row.section, error);
                 build->errorLine = error.line;
+                build->errorKey = row.key;
                 break;
             }
         }
@@ -239,6 +242,7 @@ int LiveSession::Adopt(SceneBuild *build) {
     if (!build->ok) {
         lastError = build->error;
         lastErrorLine = build->errorLine;
+        failedKey = build->errorKey;
         lastReload = "failed";
         return -1;
     }
@@ -262,6 +266,7 @@ int LiveSession::Adopt(SceneBuild *build) {
     }
     lastError.clear();
     lastErrorLine = 0;
+    failedKey = 0;
     reloads++;
     builtScript.swap(build->script);
     shownSavedAt = buildSavedAt;

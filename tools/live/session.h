@@ -130,6 +130,11 @@ public:
     void AddWarning(const PlugInEntry *where, const char *section, const char *message);
     LivePhase Phase() const;
     int Scene() const { return player.Scene(); }
+    // The scene of key that stopped on an error while shown: left out (black) until the next build.
+    bool SceneStopped(int key) const { return player.Broken(key); }
+    // The key of the scene whose new statements failed the last build (the old graphs are
+    // shown), 0 when the last build was taken.
+    int FailedScene() const { return failedKey; }
     int Reloads() const { return reloads; }
     double LastBuildSeconds() const { return lastBuildSeconds; }
     // From the save of the file to the first frame on screen of the scenes built from it, in
@@ -172,6 +177,7 @@ private:
     int reloads = 0;
     std::string lastError, lastReload = "none";
     int lastErrorLine = 0;
+    int failedKey = 0;
     std::vector<std::string> pendingWarnings;
     std::vector<LiveProblem> warnings;  // this reload's, in order
     std::vector<LiveWarning> heldWarnings;  // of the scenes on screen, as built

@@ -58,7 +58,7 @@ static size_t NumberLength(const std::string &text, size_t at) {
 }
 
 // Where the parameter's value starts in the statement beginning on line; npos when absent.
-static size_t FindParameter(const std::string &text, int line, const char *name) {
+static size_t FindParameter(const std::string &text, int line, const char *name, int item) {
     const size_t npos = std::string::npos;
     size_t nameLength = strlen(name);
     if (line < 1 || nameLength < 2 || name[nameLength - 1] != '=') return npos;
@@ -96,16 +96,19 @@ static size_t FindParameter(const std::string &text, int line, const char *name)
         if (param.inExpression || !param.named || (size_t)param.name.length != nameLength - 1 ||
             memcmp(params + param.name.start, name, nameLength - 1) != 0)
             continue;
+        // The list's later numbers are the words after it that have no name.
+        for (int i = 0; i < item; i++)
+            if (!scn_NextParam(&scan, &param) || param.named || param.inExpression) return npos;
         if (param.value.length == 0) return npos;
         return (size_t)join.source[parts.params.start + param.value.start];
     }
     return npos;
 }
 
-bool wb_ReplaceNumber(std::string *text, int line, const char *name, float newValue) {
+bool wb_ReplaceNumber(std::string *text, int line, const char *name, float newValue, int item) {
     std::string number = wb_FormatNumber(newValue);
-    if (number.empty()) return false;
-    size_t value = FindParameter(*text, line, name);
+    if (number.empty() || item < 0) return false;
+    size_t value = FindParameter(*text, line, name, item);
     if (value == std::string::npos) return false;
     size_t length = NumberLength(*text, value);
     if (length == 0) return false;
@@ -142,7 +145,7 @@ bool wb_WriteScript(const std::string &path, const std::vector<WbTweak> &tweaks,
     if (expected && text != *expected) return *why = path + CHANGED_ON_DISK, false;
     const std::string before = text;
     for (const WbTweak &t : tweaks) {
-        if (!wb_ReplaceNumber(&text, t.line, t.name.c_str(), t.value)) {
+        if (!wb_ReplaceNumber(&text, t.line, t.name.c_str(), t.value, t.item)) {
             *why = "no number after '" + t.name + "' in the statement of line " + std::to_string(t.line);
             return false;
         }

@@ -6,11 +6,13 @@
 #include <vector>
 
 // One number changed in the workbench: the first line of its statement (1 = the file's first),
-// the parameter's name with its '=' and without the leading space ("x="), the new value.
+// the parameter's name with its '=' and without the leading space ("x="), which number of the
+// list it heads (0 the one after '=', 1 the next word, as in y=0,20,40), the new value.
 struct WbTweak {
     int line;
     std::string name;
     float value;
+    int item = 0;
 };
 
 // The shortest "%g" text that reads back as exactly value at float precision ("0.25", "-3.5",
@@ -19,14 +21,15 @@ struct WbTweak {
 std::string wb_FormatNumber(float value);
 
 // In the statement that begins on line (1 = the first) of text, replaces the number written
-// after the parameter name (e.g. "x=") with newValue. The statement is read as the script loader
+// after the parameter name (e.g. "x=") with newValue; with item n > 0, the nth word after it
+// instead, each a number without a name (a list such as a path's y=0,20,40). The statement is read as the script loader
 // reads it (graph/scanner.h): its lines joined up to the one with its ';', comment lines left
 // out; the parameter is the first word of its parameter text with that name, outside
 // [expressions]. Only the number's own characters change. False, text unchanged, when line is
 // blank or a comment (no statement begins there: the script changed since it was read), when the
-// statement is too long to load, when the name or a number after it is missing, or newValue is
-// not finite.
-bool wb_ReplaceNumber(std::string *text, int line, const char *name, float newValue);
+// statement is too long to load, when the name or a number after it is missing (or the list
+// ends before item), or newValue is not finite.
+bool wb_ReplaceNumber(std::string *text, int line, const char *name, float newValue, int item = 0);
 
 // Applies every tweak to the script at path and puts the result in its place. A symbolic link
 // is followed: its target is rewritten and the link stays. The result is written to a temporary
