@@ -141,13 +141,23 @@ void dat_SetDir(const char *newPrefix) {
     prefix[sizeof prefix - 1] = 0;
 }
 
+static FILE *OpenEntry(const DatEntry *e);
+
 FILE *dat_Open(const char *name) {
     char full[256 + DAT_NAME_SIZE];
     size_t prefixLength = strlen(prefix);
     if (strlen(name) >= 256) return nullptr;
     memcpy(full, prefix, prefixLength);
     Lower(name, full + prefixLength, sizeof full - prefixLength);
-    const DatEntry *e = Find(full);
+    return OpenEntry(Find(full));
+}
+
+FILE *dat_OpenRoot(const char *name) {
+    if (strlen(name) >= 256) return nullptr;
+    return OpenEntry(FindLowered(name));
+}
+
+static FILE *OpenEntry(const DatEntry *e) {
     if (!e) return nullptr;
     int fd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;

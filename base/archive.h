@@ -13,6 +13,7 @@ int dat_Init(const char *path);
 const char *dat_Failure(void);
 void dat_SetDir(const char *prefix);  // directory prefix for dat_Open (at most 15 characters)
 FILE *dat_Open(const char *name);     // prefix + lowered name; nullptr when absent
+FILE *dat_OpenRoot(const char *name); // lowered name, no prefix (the archive's own files)
 int dat_Size(const char *name);       // exact lowered name, no prefix; 0 when absent
 int dat_Offset(const char *name);     // exact lowered name, no prefix; 0 when absent
 

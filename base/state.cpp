@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 __thread double timeNow = 0.0;
+__thread double frameMusic = 0.0;
 __thread double sceneStart = 0.0;
 __thread double sceneSpeed = 1.0;
 __thread int32_t fadeLevel = 0;

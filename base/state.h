@@ -12,6 +12,7 @@ extern __thread double sceneStart;   // clock value at which the current scene o
 extern __thread double sceneSpeed;   // time factor of the current scene
 extern __thread int32_t fadeLevel;   // palette level of the scene output: 0 as stored, -64 black
 extern __thread uint8_t keyHit[256]; // 1 for the key taken in the previous loop iteration
+extern __thread double frameMusic;   // seconds of music heard as the frame began (the player sets it)
 
 void tim_Start(void);
 double tim_Seconds(void);

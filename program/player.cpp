@@ -131,6 +131,9 @@ PlayerShow DemoPlayer::Draw() {
     }
     redraw = false;
     keysAfter = stage != STAGE_BLACK_IN && stage != STAGE_SCENES_DUE && stage != STAGE_FIRST_SCENE;
+    // The music position the frame's values follow: one reading for the whole frame.
+    int bytesPerSecond = mus_BytesPerSecond();
+    frameMusic = bytesPerSecond > 0 ? (double)mus_Position() / bytesPerSecond : 0.0;
     switch (stage) {
     case STAGE_TITLE:
         switch (pic_Step(&still)) {
@@ -397,13 +400,17 @@ double DemoPlayer::SceneSeconds() const { return paused ? (pausedAt - sceneStart
 bool DemoPlayer::AskAhead(PlugIn *value, double from, double to, int n, float *out) {
     // tim_SceneTime() = (tim_Seconds() - sceneStart) * sceneSpeed: each request sets sceneStart
     // so that the scene time is the one asked.
-    double savedStart = sceneStart, savedNow = timeNow;
+    // The music moves a second a second where the scene time moves sceneSpeed: the music
+    // position of scene time t is frameMusic + (t - now) / speed.
+    double savedStart = sceneStart, savedNow = timeNow, savedMusic = frameMusic;
     double speed = sceneSpeed != 0 ? sceneSpeed : 1.0;
+    double now = tim_SceneTime();
     bool ok = true;
     try {
         for (int i = 0; i < n; i++) {
             double t = n > 1 ? from + (to - from) * i / (n - 1) : from;
             sceneStart = tim_Seconds() - t / speed;
+            frameMusic = savedMusic + (t - now) / speed;
             out[i] = value->GetValue();
         }
     } catch (const ScriptError &) {
@@ -411,6 +418,7 @@ bool DemoPlayer::AskAhead(PlugIn *value, double from, double to, int n, float *o
     }
     sceneStart = savedStart;
     timeNow = savedNow;
+    frameMusic = savedMusic;
     return ok;
 }
 
@@ -418,6 +426,7 @@ bool DemoPlayer::AskAhead(PlugIn *value, double from, double to, int n, float *o
 
 void ply_TryFrame(PlugIn *output, double speed) {
     fadeLevel = 0;
+    frameMusic = 0;
     sceneSpeed = speed;
     sceneStart = tim_Seconds();
     output->GetStream(256, 256);

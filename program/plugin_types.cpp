@@ -14,6 +14,7 @@
 #include "streams/texture.h"
 #include "streams/window.h"
 #include "values/key.h"
+#include "values/music.h"
 #include "values/oscilator.h"
 #include "values/path.h"
 #include "values/selector.h"
@@ -27,8 +28,8 @@ PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
 
 // In the order the names are tested; every type has its row in its place. The last column says
 // whether a value may be asked ahead: a constant, an oscilator and a path depend on the scene
-// time alone; a key counts presses and a selector keeps its choice, so each has a state, and a
-// stream is no value of time.
+// time alone, music on the music position, which moves with it; a key counts presses and a
+// selector keeps its choice, so each has a state, and a stream is no value of time.
 const PlugInType plugInTypes[] = {
     {"loop", Build<Loop>, &Loop::params, false},
     {"texture", Build<Texture>, &Texture::params, false},
@@ -44,6 +45,7 @@ const PlugInType plugInTypes[] = {
     {"selector", Build<Selector>, &Selector::params, false},
     {"blender", Build<Blender>, &Blender::params, false},
     {"shift", Build<Shift>, &Shift::params, false},
+    {"music", Build<Music>, &Music::params, true},
 };
 
 }  // namespace

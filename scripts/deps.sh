@@ -8,7 +8,7 @@ profile=${1:-test}
 # The program, the tools and the content generator.
 packages=(
   build-essential cmake pkg-config
-  liballegro4-dev libimgui-dev libmpg123-dev libsdl2-dev libx11-dev zlib1g-dev
+  liballegro4-dev libimgui-dev libmpg123-dev libsdl2-dev libx11-dev zlib1g-dev libaubio-dev
   python3 python3-numpy python3-pil lame ffmpeg
   help2man dpkg-dev
 )

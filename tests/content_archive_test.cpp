@@ -3,13 +3,19 @@
 // scene section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/archive.h"
+#include "support/fixtures.h"
+#include "tools/music/analysis.h"
+#include "values/music_table.h"
 
 namespace {
 
@@ -95,6 +101,43 @@ TEST_F(ContentArchiveTest, ScriptHasEverySceneSectionAndMusicIsLongEnough) {
     std::ifstream mp3(binaryDir + "/brumtolin.mp3", std::ios::binary | std::ios::ate);
     ASSERT_TRUE(mp3.good());
     EXPECT_GT((long)mp3.tellg(), 106L * 20000);
+}
+
+// The archive's music table was made from the track beside it; its tempo is the composed one
+// and its beats lie on the composed beats wherever the drums play (build/content/beats.txt,
+// written by the music's generator: seconds and the section's drums a line).
+TEST_F(ContentArchiveTest, MusicTableKeepsTheComposedBeats) {
+    std::string why;
+    std::shared_ptr<const MusicTable> table = mt_Load(&why);
+    ASSERT_TRUE(table) << why;
+    Bytes mp3 = fx_ReadFile(binaryDir + "/brumtolin.mp3");
+    EXPECT_EQ(table->trackSize, mp3.size());
+    EXPECT_EQ(table->trackCrc, mt_TrackCrc(mp3.data(), mp3.size()));
+    std::ifstream composed(binaryDir + "/content/beats.txt");
+    ASSERT_TRUE(composed.good());
+    std::vector<uint32_t> all;
+    std::vector<double> drummed;
+    std::string line;
+    while (std::getline(composed, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        double seconds = 0;
+        char drums[32] = "";
+        ASSERT_EQ(sscanf(line.c_str(), "%lf %31s", &seconds, drums), 2) << line;
+        all.push_back((uint32_t)std::llround(seconds * 1e6));
+        // The opening builds up without a beat to follow until its last bar.
+        if (strcmp(drums, "build") != 0) drummed.push_back(seconds);
+    }
+    ASSERT_GT(drummed.size(), 150u);
+    EXPECT_NEAR(table->bpm, mus_Tempo(all), 0.5);
+    size_t near = 0;
+    double worst = 0;
+    for (double beat : drummed) {
+        double closest = 1e9;
+        for (uint32_t b : table->beats) closest = std::min(closest, std::fabs(b / 1e6 - beat));
+        worst = std::max(worst, closest);
+        near += closest <= 0.020;
+    }
+    EXPECT_EQ(near, drummed.size()) << "the farthest composed beat is " << worst * 1000 << " ms from the table's";
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void Record(const PlugInEntry *entry, const char *name) {
 TEST(ParamTables, EveryTypeDeclaresItsParametersWhole) {
     int count = 0;
     const PlugInType *types = typ_Table(&count);
-    ASSERT_EQ(count, 14);
+    ASSERT_EQ(count, 15);
     for (int t = 0; t < count; t++) {
         SCOPED_TRACE(types[t].name);
         const ParamTable *table = types[t].params;

@@ -8,6 +8,8 @@
 //                                     what the engine makes of a picture entry: a binary PGM
 //                                     of its palette indices, or a colour PPM through a
 //                                     palette entry of the same archive
+//   datpack music IN.mp3 OUT.tbl [...]  the music table of a track (tools/music/)
+//   datpack music-show IN.tbl|IN.dat    a music table's summary
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "base/image.h"
 #include "png/inflate.h"
 #include "png/png.h"
+#include "tools/music/command.h"
 #include "tools/tool_name.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +45,8 @@ static const Command commands[] = {
      "PGM of its palette indices, or with --pal a binary PPM through the palette\n"
      "entry PALNAME (768 bytes, components 0..63 scaled to 0..255). Exits non-zero\n"
      "naming the failure when the picture cannot be loaded.\n"},
+    {"music", MUS_MAKE_SYNOPSIS, MUS_MAKE_HELP},
+    {"music-show", MUS_SHOW_SYNOPSIS, MUS_SHOW_HELP},
 };
 static const char *toolName = "datpack";
 
@@ -299,6 +304,8 @@ int main(int argc, char **argv) {
         }
         return View(argv[2], argv[3], argv[4], paletteName);
     }
+    if (command == "music") return mus_MakeCommand(argc - 2, argv + 2, toolName);
+    if (command == "music-show") return mus_ShowCommand(argc - 2, argv + 2, toolName);
     if (command == "--help" || command == "-h") {
         Usage(stdout, true);
         return 0;

@@ -2,6 +2,7 @@
 
     build.py --stage DIR                             pictures, palettes, animations, 3D scene
     build.py --mp3 FILE [--lame PATH]                 the music
+    build.py --beats FILE                            the music's beats as composed (for tests)
 
 Every part draws from its own fixed seed, so two runs write identical bytes.
 """
@@ -28,12 +29,15 @@ def main():
     ap.add_argument('--stage', help='directory that becomes the archive')
     ap.add_argument('--mp3', help='music file to write')
     ap.add_argument('--lame', default='lame')
+    ap.add_argument('--beats', help="text file of the music's beats as composed")
     args = ap.parse_args()
     if args.stage:
         stage(args)
     if args.mp3:
         music.build(args.mp3, args.mp3 + '.wav', SEEDS['music'], args.lame)
         os.remove(args.mp3 + '.wav')
+    if args.beats:
+        music.write_beats(args.beats)
 
 
 def stage(args):

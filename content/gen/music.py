@@ -123,11 +123,35 @@ def riser(rng, seconds):
     return noise * (t / seconds) ** 2
 
 
+def section_beats(start, end):
+    """A section's beats: the whole number nearest to its length at BEAT, evenly spread
+    (so each section's tempo differs a little from 128 beats a minute). Returns the count and
+    the beat's length in seconds."""
+    beats = max(2, int(round((end - start) / BEAT)))
+    return beats, (end - start) / beats
+
+
+def beat_times():
+    """Every beat of the track as (seconds, the section's drum style)."""
+    times = boundaries()
+    out = []
+    for i, plan in enumerate(PLANS):
+        beats, beat = section_beats(times[i], times[i + 1])
+        out += [(times[i] + b * beat, plan[2]) for b in range(beats)]
+    return out
+
+
+def write_beats(path):
+    with open(path, 'w') as f:
+        f.write('# seconds drums: every beat of the track as it was composed\n')
+        for t, drums in beat_times():
+            f.write('%.6f %s\n' % (t, drums))
+
+
 def section(mix, rng, start, end, plan, index, last):
     root, prog, drums, lead_rate = plan
     length = end - start
-    beats = max(2, int(round(length / BEAT)))
-    beat = length / beats
+    beats, beat = section_beats(start, end)
     drum = {'k': kick(), 's': snare(rng)}
     if index > 0:
         mix.add(start, crash(rng), 0.18, 0.3)
