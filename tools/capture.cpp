@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/state.h"
 #include "platform/music.h"
 #include "platform/process.h"
 #include "program/demo.h"
@@ -52,6 +53,7 @@ struct Options {
 struct Capture {
     Options opt;
     double recordStart = -1;  // demo time of the first written frame
+    double musicStart = -1;   // music seconds of the first written frame (what the values followed)
     long long written = 0;
     bool stop = false;
     size_t nextKey = 0;
@@ -109,6 +111,7 @@ public:
     void Frame(double t, const uint8_t *screen, const uint8_t *palette) override {
         if (InRange(t) && !cap.stop) {
             if (cap.recordStart < 0) cap.recordStart = t;
+            if (cap.written == 0) cap.musicStart = frameMusic;
             if (!cap.writer->Write(screen, palette)) {
                 fprintf(stderr, "\ncapture: %s\n", cap.writer->Error().c_str());
                 exit(SYS_END_START_FAILED);
@@ -274,7 +277,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "capture: %s\n", cap.writer->Error().c_str());
         return SYS_END_START_FAILED;
     }
-    fprintf(stderr, "capture: %lld frames at %d fps written to %s\n", cap.written, cap.opt.fps,
-            video.empty() ? outDir.c_str() : video.c_str());
+    // Where the frames lie in the music, as the values that follow it saw it.
+    char music[48] = "";
+    if (cap.written > 0 && cap.musicStart >= 0) snprintf(music, sizeof music, " (music from %.4f s)", cap.musicStart);
+    fprintf(stderr, "capture: %lld frames at %d fps written to %s%s\n", cap.written, cap.opt.fps,
+            video.empty() ? outDir.c_str() : video.c_str(), music);
     return 0;
 }
