@@ -23,6 +23,7 @@
 #include "support/stream_scene.h"
 #include "tools/live/check.h"
 #include "tools/live/session.h"
+#include "values/music_table.h"
 #include "video/screen.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -62,8 +63,9 @@ protected:
     FirstPixels sink;
     ClockMusic music{&clock};
 
+    std::vector<std::pair<std::string, Bytes>> entries;  // the archive's
+
     void SetUp() override {
-        std::vector<std::pair<std::string, Bytes>> entries;
         for (const SceneRow &row : seq_SceneTable) {
             std::string d = row.directory;
             entries.push_back({d + "p.pal", Palette()});
@@ -450,6 +452,57 @@ TEST_F(LiveSessionTest, FramesMeasureEveryStatement) {
             EXPECT_EQ(p->meter.value, 3.0f);
         }
     EXPECT_TRUE(sawExpression);
+}
+
+// A music table made from another track is said by live --check and by live, which remakes
+// it from the folder's track in memory and builds the scenes again on it.
+TEST_F(LiveSessionTest, AMusicTableOfAnotherTrackIsSaidAndRemade) {
+    const std::string track = std::string(BRUM_BINARY_DIR) + "/brumtolin.mp3";
+    if (access(track.c_str(), R_OK) != 0) GTEST_SKIP() << "no default music in " << BRUM_BINARY_DIR;
+    Bytes mp3 = fx_ReadFile(track);
+    fx_WriteFile(dir / "brumtolin.mp3", mp3);
+    MusicTable other;
+    other.trackSize = 1000;
+    other.trackCrc = 42;
+    other.beats = {500000, 1000000};
+    entries.push_back({MT_ENTRY, mt_Bytes(other)});
+    fx_WriteFile(dir / "brumtolin.dat", fx_ArchiveBytes(entries));
+    FILE *f = tmpfile();
+    EXPECT_EQ(live_Check(dir.path(), f), 0);  // a warning, not a failure
+    rewind(f);
+    std::string out;
+    char line[512];
+    while (fgets(line, sizeof line, f)) out += line;
+    fclose(f);
+    EXPECT_NE(out.find("/brumtolin.dat: music.tbl was made from another track (1000 bytes, CRC-32 0000002a)"),
+              std::string::npos)
+        << out;
+    gfx_SetSink(&sink);
+
+    LiveSession session(dir.path());
+    session.AskReload();
+    ASSERT_EQ(UpdateUntilDone(session, clock), 1) << session.LastError();
+    auto said = [&](const char *what) {
+        for (const LiveProblem &p : session.Problems())
+            if (p.text.find(what) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(said("music.tbl was made from another track"));
+    EXPECT_TRUE(said("live is remaking it"));
+    std::vector<std::string> notices;
+    for (int i = 0; i < 3000 && notices.empty(); i++) {  // the analysis takes seconds
+        session.Update();
+        notices = session.TakeNotices();
+        usleep(10000);
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("music table remade from brumtolin.mp3"), std::string::npos) << notices[0];
+    std::string why;
+    std::shared_ptr<const MusicTable> used = mt_Load(&why);
+    ASSERT_TRUE(used);
+    EXPECT_EQ(used->trackCrc, mt_TrackCrc(mp3.data(), mp3.size()));  // the stand-in, for the rebuild
+    EXPECT_EQ(UpdateUntilDone(session, clock), 1);
+    EXPECT_TRUE(said("until then live uses the table it remade"));
 }
 
 TEST_F(LiveSessionTest, CheckBuildsEverySceneAndNamesTheBrokenOnes) {

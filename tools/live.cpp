@@ -201,6 +201,7 @@ int main(int argc, char **argv) {
             gfx_SetWindowTitle(session.Hud().c_str());
         }
         for (const std::string &warning : session.TakeWarnings()) fprintf(stderr, "%s\n", warning.c_str());
+        for (const std::string &notice : session.TakeNotices()) fprintf(stderr, "%s\n", notice.c_str());
         // Every new error once on standard error, as the program would print it.
         if (session.LastError() != shownError) {
             shownError = session.LastError();

@@ -104,6 +104,10 @@ std::shared_ptr<const MusicTable> mt_Load(std::string *why) {
         std::lock_guard<std::mutex> hold(standInLock);
         if (standIn) return standIn;
     }
+    return mt_LoadArchive(why);
+}
+
+std::shared_ptr<const MusicTable> mt_LoadArchive(std::string *why) {
     FILE *f = dat_OpenRoot(MT_ENTRY);
     if (!f) {
         *why = std::string("the archive has no ") + MT_ENTRY + " (make it with datpack music)";

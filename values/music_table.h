@@ -60,6 +60,8 @@ uint32_t mt_TrackCrc(const uint8_t *data, size_t size);
 // Each value holds its own reference, so a table replaced meanwhile (another archive, a remade
 // stand-in) stays alive for the scenes still built on it.
 std::shared_ptr<const MusicTable> mt_Load(std::string *why);
+// The open archive's own table, whatever stands in for it.
+std::shared_ptr<const MusicTable> mt_LoadArchive(std::string *why);
 // A table made in memory stands in for the archive's from now on (live's remade table, when
 // the archive's belongs to another track); nullptr goes back to the archive's. Safe from any
 // thread.

@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "program/demo.h"
 #include "program/player.h"
+#include "tools/live/music_check.h"
 #include "tools/live/session.h"
 #include "video/screen.h"
 
@@ -52,6 +53,8 @@ int live_Check(const std::string &dir, FILE *out) {
         failed = SYS_END_START_FAILED;
     } else {
         lst_SetScript(script.c_str());
+        std::string music = live_MusicTableMismatch(dir + "/brumtolin.mp3");
+        if (!music.empty()) fprintf(out, "%s/brumtolin.dat: %s\n", dir.c_str(), music.c_str());
         warnings = out;
         warned.clear();
         err_SetWarningHook(PrintWarning);

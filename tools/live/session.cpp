@@ -22,6 +22,8 @@
 #include "program/demo.h"
 #include "program/plugin_types.h"
 #include "program/timeline.h"
+#include "tools/live/music_check.h"
+#include "tools/music/analysis.h"
 #include "video/screen.h"
 
 namespace {
@@ -65,6 +67,86 @@ void LiveSession::AddWarningAt(int line, const char *section, const char *messag
     warnings.push_back({false, line, text});
 }
 
+std::vector<std::string> LiveSession::TakeNotices() {
+    std::vector<std::string> taken;
+    taken.swap(notices);
+    return taken;
+}
+
+namespace {
+
+// Size, time and inode of a file: what tells a changed file without reading it.
+std::string StatusOf(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return "-";
+    return std::to_string(st.st_size) + "." + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + "." + std::to_string(st.st_ino);
+}
+
+}  // namespace
+
+// After a build is taken, with the archive open and no builder running: whether the archive's
+// music table fits the track. The comparison reads the whole track, so it runs again only when
+// the archive or the track changed on disk.
+void LiveSession::CheckMusicTable() {
+    std::string mp3 = dir + "/brumtolin.mp3";
+    std::string stamp = StatusOf(dir + "/brumtolin.dat") + "|" + StatusOf(mp3);
+    if (stamp != musicStamp) {
+        musicStamp = stamp;
+        musicMismatch = live_MusicTableMismatch(mp3);
+        if (musicMismatch.empty() && remade) {
+            remade.reset();  // the archive has a fitting table again
+            mt_SetStandIn(nullptr);
+        }
+        if (!musicMismatch.empty() && !remaker.joinable()) StartRemake();
+    }
+    if (musicMismatch.empty()) return;
+    std::string text = dir + "/brumtolin.dat: " + musicMismatch +
+                       (remade ? "; until then live uses the table it remade from brumtolin.mp3"
+                        : remakeFailure.empty() ? "; live is remaking it from brumtolin.mp3 in memory"
+                                                : "; live could not remake it: " + remakeFailure);
+    if (warned.insert(text).second) {
+        pendingWarnings.push_back(text);
+        warnings.push_back({false, 0, text});
+    }
+}
+
+void LiveSession::StartRemake() {
+    remakeDone = false;
+    remakeStop = false;
+    remakeFailure.clear();
+    std::string mp3 = dir + "/brumtolin.mp3";
+    remakeResult.reset();
+    remakeWhy.clear();
+    remaker = std::thread([this, mp3] {
+        auto table = std::make_shared<MusicTable>();
+        std::string why;
+        if (mus_Analyse(mp3, MusicOptions(), table.get(), &why, [this](double) { return !remakeStop.load(); }))
+            remakeResult = table;
+        else
+            remakeWhy = why;
+        remakeDone.store(true, std::memory_order_release);
+    });
+}
+
+// A finished remake stands in for the archive's table, and every scene is built again on it.
+void LiveSession::TakeRemake() {
+    if (!remaker.joinable() || !remakeDone.load(std::memory_order_acquire)) return;
+    remaker.join();
+    remade = std::move(remakeResult);
+    remakeFailure = remakeWhy;
+    if (remade) {
+        mt_SetStandIn(remade);
+        reloadAsked = true;
+        char text[160];
+        snprintf(text, sizeof text, "live: music table remade from brumtolin.mp3 in memory (%zu beats at %.1f beats a minute)",
+                 remade->beats.size(), remade->bpm);
+        notices.push_back(text);
+    }
+    warned.clear();  // the warning changes its ending
+    musicStamp.clear();
+}
+
 std::vector<std::string> LiveSession::TakeWarnings() {
     std::vector<std::string> taken;
     taken.swap(pendingWarnings);
@@ -84,6 +166,11 @@ LiveSession::LiveSession(const std::string &folder) : dir(folder), scriptPath(fo
 
 LiveSession::~LiveSession() {
     if (builder.joinable()) builder.join();
+    if (remaker.joinable()) {
+        remakeStop = true;  // the analysis stops at its next step
+        remaker.join();
+    }
+    mt_SetStandIn(nullptr);
     if (warningSession == this) {
         warningSession = nullptr;
         err_SetWarningHook(nullptr);
@@ -247,6 +334,7 @@ int LiveSession::Adopt(SceneBuild *build) {
         return -1;
     }
     heldWarnings.swap(shown);
+    CheckMusicTable();
     for (int i = 0; i < SEQ_SCENES; i++) {
         int key = seq_SceneTable[i].key;
         if (build->kept[i]) {
@@ -347,6 +435,7 @@ double SavedAt(const std::vector<std::string> &paths) {
 }
 
 int LiveSession::Update() {
+    TakeRemake();
     std::vector<std::string> changed = watch.Changed();
     bool fresh = !changed.empty() && !IsOwnWrite(changed);
     if (fresh) {

@@ -24,6 +24,7 @@
 #include "graph/failure.h"
 #include "program/player.h"
 #include "tools/live/file_watch.h"
+#include "values/music_table.h"
 
 enum LivePhase { LIVE_BLACK, LIVE_INTRO, LIVE_SCENES };
 
@@ -125,6 +126,9 @@ public:
     // Warnings since the last call, each once per reload: "brumtolin.plg:114: scene10.plg:
     // oscilator has no parameter 'frq'; did you mean 'freq'?", and values past a ceiling.
     std::vector<std::string> TakeWarnings();
+    // What the session did on its own that the scene maker should hear of (a music table
+    // remade in memory), each once.
+    std::vector<std::string> TakeNotices();
     // A warning about a statement, kept once per reload (a section many scenes include is
     // warned about with the first).
     void AddWarning(const PlugInEntry *where, const char *section, const char *message);
@@ -183,6 +187,19 @@ private:
     std::vector<LiveWarning> heldWarnings;  // of the scenes on screen, as built
     std::set<std::string> warned;  // since the last reload
     // The builder thread and its build; done is set by the thread as its last act.
+    // The music table remade from the track when the archive's belongs to another one.
+    void CheckMusicTable();
+    void StartRemake();
+    void TakeRemake();
+    std::string musicStamp;     // the archive's and the track's status when last compared
+    std::string musicMismatch;  // why the archive's table does not fit the track; "" when it does
+    std::thread remaker;
+    std::atomic<bool> remakeDone{false}, remakeStop{false};
+    std::shared_ptr<const MusicTable> remakeResult;  // the remaker thread's, read once remakeDone
+    std::string remakeWhy;
+    std::shared_ptr<const MusicTable> remade;  // the window thread's: the table standing in
+    std::string remakeFailure;
+    std::vector<std::string> notices;
     std::thread builder;
     std::unique_ptr<SceneBuild> building;
     std::atomic<bool> buildDone{false};

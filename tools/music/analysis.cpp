@@ -72,8 +72,9 @@ bool Decode(const std::string &path, std::vector<float> *samples, long *rate, st
 uint32_t Micros(double seconds) { return (uint32_t)std::llround(std::min(std::max(seconds, 0.0), 4294.0) * 1e6); }
 
 // Onsets as aubio finds them, in microseconds, and the tempo its beat tracker settles on.
+// -1 when progress stopped it.
 double Track(const std::vector<float> &samples, long rate, std::vector<uint32_t> *onsets,
-             const std::function<void(double)> &progress) {
+             const std::function<bool(double)> &progress) {
     aubio_tempo_t *tempo = new_aubio_tempo("default", WINDOW, TRACK_HOP, (uint_t)rate);
     aubio_onset_t *onset = new_aubio_onset("default", WINDOW, TRACK_HOP, (uint_t)rate);
     fvec_t *in = new_fvec(TRACK_HOP), *beat = new_fvec(1), *hit = new_fvec(1);
@@ -88,13 +89,17 @@ double Track(const std::vector<float> &samples, long rate, std::vector<uint32_t>
             uint32_t t = Micros(aubio_onset_get_last_s(onset));
             if (onsets->empty() || t >= onsets->back()) onsets->push_back(t);
         }
-        if (progress && s % 512 == 0) progress(0.5 * (double)s / (double)std::max<size_t>(steps, 1));
+        if (progress && s % 512 == 0 && !progress(0.5 * (double)s / (double)std::max<size_t>(steps, 1))) {
+            beats.clear();
+            break;
+        }
     }
     del_fvec(in);
     del_fvec(beat);
     del_fvec(hit);
     del_aubio_onset(onset);
     del_aubio_tempo(tempo);
+    if (progress && !progress(0.5)) return -1;
     std::sort(beats.begin(), beats.end());
     return mus_Tempo(beats);
 }
@@ -219,7 +224,7 @@ double mus_Tempo(const std::vector<uint32_t> &beats) {
 }
 
 bool mus_Analyse(const std::string &path, const MusicOptions &options, MusicTable *out, std::string *why,
-                 const std::function<void(double)> &progress) {
+                 const std::function<bool(double)> &progress) {
     if (options.bpm < 0 || options.bpm >= 1000 || options.beatsPerBar < 1 || options.beatsPerBar > 64) {
         *why = "the tempo must be 0..1000 beats a minute and a bar 1..64 beats";
         return false;
@@ -237,10 +242,17 @@ bool mus_Analyse(const std::string &path, const MusicOptions &options, MusicTabl
     t.trackSize = (uint32_t)bytes.size();
     t.trackCrc = mt_TrackCrc((const uint8_t *)bytes.data(), bytes.size());
     double tracked = Track(samples, rate, &t.onsets, progress);
+    if (tracked < 0) {
+        *why = "stopped";
+        return false;
+    }
     double seconds = (double)samples.size() / rate;
     double bpm = options.bpm > 0 ? options.bpm : tracked;
     std::vector<uint32_t> followed = FollowBeats(Strength(samples, rate), rate, bpm > 0 ? bpm : 120);
-    if (progress) progress(0.8);
+    if (progress && !progress(0.8)) {
+        *why = "stopped";
+        return false;
+    }
     if (options.bpm > 0 || options.firstBeat >= 0) {
         double first = options.firstBeat >= 0 ? options.firstBeat : followed.empty() ? 0.0 : followed.front() / 1e6;
         t.beats = mus_Grid(bpm > 0 ? bpm : mus_Tempo(followed), first, seconds);

@@ -19,10 +19,10 @@ const int MUS_BAND_COUNT = 4;
 extern const double mus_BandEdges[MUS_BAND_COUNT + 1];
 
 // Makes the table of the MP3 at path. progress, when given, hears the part done (0..1) now
-// and then. False with the reason in *why when the file cannot be read or decoded, or the
-// options make no sense.
+// and then, and stops the work by answering false. False with the reason in *why when the
+// file cannot be read or decoded, the options make no sense, or progress stopped it.
 bool mus_Analyse(const std::string &path, const MusicOptions &options, MusicTable *out, std::string *why,
-                 const std::function<void(double)> &progress = nullptr);
+                 const std::function<bool(double)> &progress = nullptr);
 
 // A regular grid: beats every 60 / bpm seconds from first until end (seconds), in microseconds.
 std::vector<uint32_t> mus_Grid(double bpm, double first, double end);

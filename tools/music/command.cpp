@@ -56,7 +56,7 @@ int mus_MakeCommand(int argc, char **argv, const char *toolName) {
     // The options come after the two files, each with its value.
     MusicOptions options;
     for (int i = 2; i < argc; i++) {
-        double value;
+        double value = 0;
         bool hasValue = i + 1 < argc && Number(argv[i + 1], &value);
         if (strcmp(argv[i], "--bpm") == 0 && hasValue && value > 0 && value < 1000) {
             options.bpm = value;
