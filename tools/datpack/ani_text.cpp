@@ -173,8 +173,9 @@ bool ReadWhole(const Token &t, const char *what, unsigned long max, unsigned lon
         return false;
     }
     errno = 0;
-    unsigned long v = t.text[0] == '-' ? max + 1 : strtoul(t.text.c_str(), nullptr, 10);
-    if (errno == ERANGE || v > max) {
+    const bool negative = t.text[0] == '-';
+    unsigned long v = strtoul(t.text.c_str() + (negative ? 1 : 0), nullptr, 10);
+    if (errno == ERANGE || v > max || (negative && v != 0)) {
         *why = std::string(what) + " " + t.text + " is out of range" + range;
         return false;
     }
