@@ -25,8 +25,8 @@
 
 #include "base/archive.h"
 #include "base/image.h"
-#include "png/inflate.h"
 #include "platform/regular_file.h"
+#include "png/inflate.h"
 #include "png/png.h"
 #include "tools/capture/frame_writer.h"
 #include "tools/datpack/ani_file.h"
