@@ -66,8 +66,8 @@ AnimLayer *ReadLayer(FILE *f, int frames) {
     if (!sprite) return nullptr;
 
     AnimLayer *layer = new AnimLayer();
-    layer->startX = (int32_t)U16(head + ANI_NAME_SIZE);
-    layer->startY = (int32_t)U16(head + ANI_NAME_SIZE + 2);
+    layer->startX = (int32_t)U16(head + ANI_START_X_AT);
+    layer->startY = (int32_t)U16(head + ANI_START_Y_AT);
     layer->picture = sprite;
     layer->box = ani_SpriteBox(sprite);
     layer->hidden = new uint8_t[frames];
@@ -103,8 +103,8 @@ Animation *ani_Load(const char *name) {
         return nullptr;
     }
     Animation *animation = new Animation();
-    animation->frames = (int32_t)U16(head + ANI_NAME_SIZE);
-    animation->layers = (int32_t)U16(head + ANI_NAME_SIZE + 2);
+    animation->frames = (int32_t)U16(head + ANI_FRAMES_AT);
+    animation->layers = (int32_t)U16(head + ANI_LAYERS_AT);
     animation->layer = new AnimLayer *[animation->layers > 0 ? animation->layers : 1]();
     for (int l = 1; l < animation->layers; l++) {
         animation->layer[l] = ReadLayer(f, animation->frames);

@@ -1,21 +1,12 @@
-// Cut-out animations: sprite layers moved and rotated along per-frame key values.
-//
-// File (archive entry, little-endian): 9 bytes name, u16 frame count F, u16 layer count L
-// (counting a layer 0 that is not stored), then for layers 1 .. L - 1: 9 bytes picture name
-// (zero-terminated; the picture is "<name>.png"), u16 start x, u16 start y, F floats x,
-// F floats y, F floats angle (256 units a turn), F bytes hidden flags.
+// Cut-out animations: sprite layers moved and rotated along per-frame key values, read from
+// an archive entry laid out as streams/animation_layout.h describes.
 // Depends on the archive (dat_Open) and the PNG reader (png_LoadRows).
 #pragma once
 #include <cstdint>
 
 #include "base/image.h"
 #include "png/png.h"
-
-enum {
-    ANI_NAME_SIZE = 9,
-    ANI_HEADER_SIZE = 13,
-    ANI_LAYER_HEADER_SIZE = 13,
-};
+#include "streams/animation_layout.h"
 
 // The smallest rectangle of a sprite that holds all its non-zero pixels: columns x0 .. x1 - 1,
 // rows y0 .. y1 - 1 (x0 == x1 when there are none). Drawing walks only this part.

@@ -1,10 +1,11 @@
 // datpack view: what the PNG loader makes of an archive picture, as PGM indices or as a PPM
-// through a palette entry, and a non-zero exit naming the failure.
+// through a palette entry, the same as a PNG, and a non-zero exit naming the failure.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "png/png.h"
 #include "support/png_support.h"
 
 namespace {
@@ -53,6 +54,40 @@ TEST_F(PngView, WritesIndicesOrColours) {
         expect.push_back(0);
     }
     EXPECT_EQ(fx_ReadFile(dir / "c.ppm"), expect);
+}
+
+// The PNG, read by the engine's own reader, holds the picture's indices, and with --pal the
+// palette entry as its PLTE: each pixel's colour is the PPM's.
+TEST_F(PngView, PngHoldsTheIndicesAndThePalette) {
+    ASSERT_EQ(View("01/pic.png " + dir / "c.ppm --pal 01/pic.pal"), 0);
+    Bytes ppm = fx_ReadFile(dir / "c.ppm");
+    const Bytes indices = {0, 1, 2, 3, 4, 5};
+    struct Case {
+        std::string args;
+        bool palette;
+    } cases[] = {{"01/pic.png " + dir / "c.png --pal 01/pic.pal", true}, {"01/pic.png " + dir / "g.PNG", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_EQ(View(c.args), 0);
+        PngInfo info;
+        PngRun run = pt_Read(fx_ReadFile(dir / (c.palette ? "c.png" : "g.PNG")), &info);
+        ASSERT_EQ(run.result, 0);
+        EXPECT_EQ(info.width, 3u);
+        EXPECT_EQ(info.height, 2u);
+        EXPECT_EQ(info.channels, 1);
+        EXPECT_EQ(info.paletteFlag, c.palette ? 1 : 0);
+        EXPECT_EQ(run.pixels, indices);
+        if (c.palette) {
+            ASSERT_EQ(info.paletteCount, 256);
+            EXPECT_EQ(info.palette[63][0], 255);  // 0..63 scaled to 0..255
+            EXPECT_EQ(info.palette[200][1], 255);
+            for (size_t i = 0; i < indices.size(); i++)
+                EXPECT_EQ(Bytes(info.palette[indices[i]], info.palette[indices[i]] + 3),
+                          Bytes(ppm.end() - 18 + 3 * i, ppm.end() - 15 + 3 * i))
+                    << i;
+        }
+        png_FreeInfo(&info);
+    }
 }
 
 TEST_F(PngView, FailuresExitNonZeroNamingThem) {

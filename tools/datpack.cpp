@@ -4,15 +4,19 @@
 //                                     relative path, sorted by name
 //   datpack list IN.dat               one line per entry: name offset size
 //   datpack extract IN.dat DIR        write every entry below DIR
-//   datpack view IN.dat NAME OUT.pgm [--pal PALNAME]
-//                                     what the engine makes of a picture entry: a binary PGM
-//                                     of its palette indices, or a colour PPM through a
-//                                     palette entry of the same archive
+//   datpack view IN.dat NAME OUT.pgm|OUT.png [--pal PALNAME]
+//                                     what the engine makes of a picture entry: its palette
+//                                     indices as a PGM or grey PNG, or through a palette entry
+//                                     of the same archive as a PPM or palette PNG
+//   datpack anim-text {IN.dat NAME | FILE.ani} [OUT.txt]
+//                                     an animation file as text a scene maker can edit
+//   datpack anim-make IN.txt OUT.ani  the animation file of such a text, byte for byte
 //   datpack music IN.mp3 OUT.tbl [...]  the music table of a track (tools/music/)
 //   datpack music-show IN.tbl|IN.dat    a music table's summary
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,8 +27,12 @@
 
 #include "base/archive.h"
 #include "base/image.h"
+#include "platform/regular_file.h"
 #include "png/inflate.h"
 #include "png/png.h"
+#include "tools/capture/frame_writer.h"
+#include "tools/datpack/ani_file.h"
+#include "tools/datpack/ani_text.h"
 #include "tools/music/command.h"
 #include "tools/tool_name.h"
 
@@ -40,11 +48,26 @@ static const Command commands[] = {
      "name. Names are at most 15 characters.\n"},
     {"list", "%1$s list IN.dat", "Prints one line per entry: name offset size.\n"},
     {"extract", "%1$s extract IN.dat DIR", "Writes every entry below DIR; refuses names that would leave DIR.\n"},
-    {"view", "%1$s view IN.dat NAME OUT.pgm [--pal PALNAME]",
+    {"view", "%1$s view IN.dat NAME OUT.pgm|OUT.png [--pal PALNAME]",
      "Writes what the engine's PNG loader makes of the picture entry NAME: a binary\n"
      "PGM of its palette indices, or with --pal a binary PPM through the palette\n"
-     "entry PALNAME (768 bytes, components 0..63 scaled to 0..255). Exits non-zero\n"
-     "naming the failure when the picture cannot be loaded.\n"},
+     "entry PALNAME (768 bytes, components 0..63 scaled to 0..255). When OUT ends in\n"
+     ".png it is a PNG instead: grey levels of the indices, or with --pal a palette\n"
+     "PNG holding the indices and that palette. Exits non-zero naming the failure\n"
+     "when the picture cannot be loaded.\n"},
+    {"anim-text", "%1$s anim-text {IN.dat NAME | FILE.ani} [OUT.txt]",
+     "Prints the animation entry NAME of IN.dat, or the animation file FILE.ani, as\n"
+     "text to edit: a header 'animation NAME frames F sprites S', then for each\n"
+     "sprite a line 'sprite PICTURE start X Y' and one line 'FRAME X Y ANGLE HIDE'\n"
+     "per frame ('#' starts a comment). Writes OUT.txt, or standard output without\n"
+     "it. Exits non-zero naming the fault when the bytes are not exactly one\n"
+     "animation, or hold a value the text cannot (infinite, not a number).\n"},
+    {"anim-make", "%1$s anim-make IN.txt OUT.ani",
+     "Writes the animation file of the text IN.txt (as anim-text prints it):\n"
+     "anim-text's text gives back the file's exact bytes. A fault in the text is\n"
+     "named with its line, as 'IN.txt:12: x 'abc' is not a number', and nothing is\n"
+     "written; numbers out of their field's range (frames, sprites and start\n"
+     "positions 0..65535, hide 0..255, x, y and angle within a float's) are refused.\n"},
     {"music", MUS_MAKE_SYNOPSIS, MUS_MAKE_HELP},
     {"music-show", MUS_SHOW_SYNOPSIS, MUS_SHOW_HELP},
 };
@@ -78,6 +101,21 @@ static void Usage(FILE *to, bool full) {
 static int Fail(const std::string &message) {
     fprintf(stderr, "%s: %s\n", toolName, message.c_str());
     return 1;
+}
+
+// Writes size bytes to path through a file beside it that is then renamed, so that a failure
+// never leaves a partial file.
+static int WriteWhole(const std::string &path, const void *data, size_t size) {
+    std::string temporary = path + ".tmp";
+    FILE *f = fopen(temporary.c_str(), "wb");
+    if (!f) return Fail("cannot write '" + temporary + "': " + strerror(errno));
+    bool ok = fwrite(data, 1, size, f) == size;
+    ok = (fclose(f) == 0) && ok;
+    if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
+        remove(temporary.c_str());
+        return Fail("cannot write '" + path + "'");
+    }
+    return 0;
 }
 
 static bool ReadFile(const fs::path &path, std::vector<uint8_t> &out) {
@@ -130,17 +168,7 @@ static int Create(const std::string &outPath, const std::string &dir) {
         archive.insert(archive.end(), data.begin(), data.end());
         index++;
     }
-    // Written beside the target and renamed, so a failure never leaves a partial archive.
-    std::string temporary = outPath + ".tmp";
-    FILE *f = fopen(temporary.c_str(), "wb");
-    if (!f) return Fail("cannot write '" + temporary + "': " + strerror(errno));
-    bool ok = fwrite(archive.data(), 1, archive.size(), f) == archive.size();
-    ok = (fclose(f) == 0) && ok;
-    if (!ok || rename(temporary.c_str(), outPath.c_str()) != 0) {
-        remove(temporary.c_str());
-        return Fail("cannot write '" + outPath + "'");
-    }
-    return 0;
+    return WriteWhole(outPath, archive.data(), archive.size());
 }
 
 static int Open(const std::string &path) {
@@ -230,40 +258,100 @@ static std::string LoadFailure(const std::string &name) {
     return "'" + name + "': " + why + " (code " + std::to_string(code) + ")";
 }
 
+static bool EndsWith(const std::string &s, const char *tail) {
+    size_t n = strlen(tail);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (tolower((unsigned char)s[s.size() - n + i]) != tail[i]) return false;
+    return true;
+}
+
 static int View(const std::string &path, const std::string &name, const std::string &outPath,
                 const std::string &paletteName) {
     if (Open(path)) return 1;
-    uint8_t palette[768];
+    // The palette's components 0..63 as 0..255, as the display shows them.
+    uint8_t rgb[768];
     if (!paletteName.empty()) {
         FILE *f = dat_Open(paletteName.c_str());
         if (!f) return Fail("no palette entry '" + paletteName + "' in the archive");
-        bool whole = fread(palette, 1, sizeof palette, f) == sizeof palette;
+        bool whole = fread(rgb, 1, sizeof rgb, f) == sizeof rgb;
         fclose(f);
         if (!whole) return Fail("palette '" + paletteName + "' is shorter than 768 bytes");
+        for (uint8_t &v : rgb) v = (uint8_t)(v > 63 ? 255 : v * 255 / 63);
     }
     IndexedImage *image = png_LoadImage(name.c_str());
     if (!image) return Fail(LoadFailure(name));
-    std::string header = (paletteName.empty() ? "P5\n" : "P6\n") + std::to_string(image->width) + " " +
-                         std::to_string(image->height) + "\n255\n";
-    std::vector<uint8_t> out(header.begin(), header.end());
-    size_t count = (size_t)image->width * image->height;
-    for (size_t i = 0; i < count; i++) {
-        uint8_t index = image->pixels[i];
-        if (paletteName.empty()) {
-            out.push_back(index);
-            continue;
-        }
-        for (int c = 0; c < 3; c++) {
-            int v = palette[index * 3 + c];
-            out.push_back((uint8_t)(v > 63 ? 255 : v * 255 / 63));
+    const uint8_t *palette = paletteName.empty() ? nullptr : rgb;
+    std::string out;
+    if (EndsWith(outPath, ".png")) {
+        out = fw_EncodeIndexedPng(image->pixels, image->width, image->height, palette);
+    } else {
+        out = (palette ? "P6\n" : "P5\n") + std::to_string(image->width) + " " + std::to_string(image->height) +
+              "\n255\n";
+        size_t count = (size_t)image->width * image->height;
+        for (size_t i = 0; i < count; i++) {
+            uint8_t index = image->pixels[i];
+            if (palette)
+                out.append((const char *)palette + index * 3, 3);
+            else
+                out.push_back((char)index);
         }
     }
     img_Destroy(image);
-    FILE *f = fopen(outPath.c_str(), "wb");
-    if (!f) return Fail("cannot write '" + outPath + "': " + strerror(errno));
-    bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
-    if (fclose(f) != 0 || !ok) return Fail("cannot write '" + outPath + "'");
+    return WriteWhole(outPath, out.data(), out.size());
+}
+
+// The bytes of an animation: the archive entry NAME of IN.dat, or with no NAME the file IN.
+// label names it in messages.
+static int ReadAnimation(const std::string &in, const std::string &name, std::vector<uint8_t> *bytes,
+                         std::string *label) {
+    const std::string tooLarge = " is larger than " + std::to_string(ANI_FILE_MAX_BYTES >> 20) + " MiB";
+    std::string data;
+    if (name.empty()) {
+        *label = in;
+        char why[256];
+        if (!sys_ReadRegular(in.c_str(), ANI_FILE_MAX_BYTES, &data, why, sizeof why))
+            return Fail("'" + in + "' " + why);
+    } else {
+        if (Open(in)) return 1;
+        *label = "'" + name + "' in " + in;
+        FILE *f = dat_Open(name.c_str());
+        if (!f) return Fail("no entry '" + name + "' in " + in);
+        char buffer[65536];
+        size_t n;
+        while (data.size() <= ANI_FILE_MAX_BYTES && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            data.append(buffer, n);
+        bool failed = ferror(f) != 0;
+        fclose(f);
+        if (failed) return Fail("cannot read " + *label);
+        if (data.size() > ANI_FILE_MAX_BYTES) return Fail(*label + tooLarge);
+    }
+    bytes->assign(data.begin(), data.end());
     return 0;
+}
+
+static int AnimText(const std::string &in, const std::string &name, const std::string &outPath) {
+    std::vector<uint8_t> bytes;
+    std::string label, why, text;
+    if (ReadAnimation(in, name, &bytes, &label)) return 1;
+    AniFile animation;
+    if (!anf_Read(bytes.data(), bytes.size(), &animation, &why) || !ant_Write(animation, &text, &why))
+        return Fail(label + ": " + why);
+    if (!outPath.empty()) return WriteWhole(outPath, text.data(), text.size());
+    if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0)
+        return Fail("cannot write the text");
+    return 0;
+}
+
+static int AnimMake(const std::string &in, const std::string &outPath) {
+    char reason[256];
+    std::string text, why;
+    if (!sys_ReadRegular(in.c_str(), ANI_TEXT_MAX_BYTES, &text, reason, sizeof reason))
+        return Fail("'" + in + "' " + reason);
+    AniFile animation;
+    if (!ant_Read(text, in, &animation, &why)) return Fail(why);
+    std::vector<uint8_t> bytes = anf_Bytes(animation);
+    return WriteWhole(outPath, bytes.data(), bytes.size());
 }
 
 static bool WantsHelp(int argc, char **argv) {
@@ -303,6 +391,19 @@ int main(int argc, char **argv) {
             return Fail("view takes IN.dat, NAME and OUT.pgm, and optionally --pal PALNAME");
         }
         return View(argv[2], argv[3], argv[4], paletteName);
+    }
+    if (command == "anim-text") {
+        // A loose file is told from an archive by its extension, so that both forms may take
+        // an output file.
+        bool loose = argc >= 3 && EndsWith(argv[2], ".ani");
+        int required = loose ? 3 : 4;
+        if (argc != required && argc != required + 1)
+            return Fail("anim-text takes IN.dat and NAME, or FILE.ani, and optionally OUT.txt");
+        return AnimText(argv[2], loose ? "" : argv[3], argc > required ? argv[required] : "");
+    }
+    if (command == "anim-make") {
+        if (argc != 4) return Fail("anim-make takes IN.txt and OUT.ani");
+        return AnimMake(argv[2], argv[3]);
     }
     if (command == "music") return mus_MakeCommand(argc - 2, argv + 2, toolName);
     if (command == "music-show") return mus_ShowCommand(argc - 2, argv + 2, toolName);

@@ -241,20 +241,23 @@ private:
     std::vector<uint8_t> buffer;  // one frame as ffmpeg takes it
 };
 
-}  // namespace
-
-std::string fw_EncodePng(const uint8_t *rgb, int width, int height) {
+// A PNG of 8-bit samples, channels to a pixel, of the colour type given; a PLTE chunk when
+// palette is not empty.
+std::string EncodePng(const uint8_t *pixels, int width, int height, int channels, char colourType,
+                      const std::string &palette) {
     std::string png("\x89PNG\r\n\x1a\n", 8);
     std::string ihdr;
     Put32(ihdr, (uint32_t)width);
     Put32(ihdr, (uint32_t)height);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+    ihdr += std::string("\x08", 1) + colourType + std::string("\x00\x00\x00", 3);  // 8-bit, no interlace
     Chunk(png, "IHDR", ihdr);
+    if (!palette.empty()) Chunk(png, "PLTE", palette);
+    const size_t rowBytes = (size_t)width * channels;
     std::vector<uint8_t> raw;
-    raw.reserve((size_t)(width * 3 + 1) * height);
+    raw.reserve((rowBytes + 1) * height);
     for (int y = 0; y < height; y++) {
         raw.push_back(0);
-        raw.insert(raw.end(), rgb + (size_t)y * width * 3, rgb + (size_t)(y + 1) * width * 3);
+        raw.insert(raw.end(), pixels + y * rowBytes, pixels + (y + 1) * rowBytes);
     }
     uLongf size = compressBound((uLong)raw.size());
     std::string z(size, '\0');
@@ -263,6 +266,17 @@ std::string fw_EncodePng(const uint8_t *rgb, int width, int height) {
     Chunk(png, "IDAT", z);
     Chunk(png, "IEND", "");
     return png;
+}
+
+}  // namespace
+
+std::string fw_EncodePng(const uint8_t *rgb, int width, int height) {
+    return EncodePng(rgb, width, height, 3, 2, "");
+}
+
+std::string fw_EncodeIndexedPng(const uint8_t *indices, int width, int height, const uint8_t *rgb768) {
+    if (!rgb768) return EncodePng(indices, width, height, 1, 0, "");
+    return EncodePng(indices, width, height, 1, 3, std::string((const char *)rgb768, 768));
 }
 
 FrameWriter *fw_PngFolder(const std::string &dir) { return new PngFolder(dir); }

@@ -37,3 +37,6 @@ std::vector<std::string> fw_EncoderArgs(VideoQuality quality);
 
 // Encodes an RGB picture as a PNG file's bytes (for the folder writer and tests).
 std::string fw_EncodePng(const uint8_t *rgb, int width, int height);
+// Encodes a picture of palette indices: a palette PNG through rgb768 (256 entries of red,
+// green, blue 0..255), or with rgb768 null a grey one whose levels are the indices.
+std::string fw_EncodeIndexedPng(const uint8_t *indices, int width, int height, const uint8_t *rgb768);
