@@ -25,6 +25,7 @@
 #include "tools/live/panel_blocks.h"
 #include "tools/live/panel_layout.h"
 #include "tools/live/panel_problems.h"
+#include "tools/live/panel_timeline.h"
 #include "tools/live/panel_values.h"
 #include "tools/live/key_taps.h"
 #include "tools/live/panel_tree.h"
@@ -363,6 +364,19 @@ TEST(WorkbenchTimeline, BlocksFollowTheDemosTimeline) {
 }
 
 // The fields of the graph panel give only numbers the parameter's table allows.
+TEST(WorkbenchTimeline, SnapsToTheNearestBeat) {
+    MusicTable table;
+    table.beats = {1000000, 1500000, 2100000};
+    const struct {
+        double t, expect;
+    } cases[] = {{0, 1.0}, {1.2, 1.0}, {1.3, 1.5}, {1.79, 1.5}, {1.81, 2.1}, {99, 2.1}, {-5, 1.0}};
+    for (const auto &c : cases) EXPECT_DOUBLE_EQ(wb_SnapToBeat(&table, c.t), c.expect) << c.t;
+    EXPECT_EQ(wb_SnapToBeat(nullptr, 1.3), 1.3);  // no table: where it was
+    MusicTable none;
+    EXPECT_EQ(wb_SnapToBeat(&none, 1.3), 1.3);
+    EXPECT_TRUE(std::isnan(wb_SnapToBeat(&table, NAN)));
+}
+
 TEST(WorkbenchFields, NumbersFitTheirParameter) {
     static const ParamChoice ops[] = {{0, "in"}, {2, "copy"}, {7, "clear"}, {14, "mosaic"}, {17, "subtract"}};
     const ParamLimits choices = {true, 0, 17, PAR_CHOICES(ops)}, whole = {true, 0, 256}, any = {};

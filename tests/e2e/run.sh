@@ -234,11 +234,13 @@ PY
   read -r _ _ x y _ <<<"$spot"
   xdotool mousemove --window "$win" "$x" "$y"; sleep 0.2
   xdotool keydown ctrl click 1 keyup ctrl; sleep 0.3
-  xdotool type 0; xdotool key Return; sleep 0.5
-  shot tweaked
+  xdotool type 0; xdotool key Return
+  # A loaded machine may take a while to answer: looked at again for up to five seconds.
+  for _ in $(seq 1 20); do sleep 0.25; shot tweaked; differs again tweaked && break; done
   differs again tweaked || fail "a number changed while paused did not change the picture"
   read -r _ _ x y _ <<<"$(grep "^live: control .* Write back$" "$work/err" | tail -1)"
-  xdotool mousemove --window "$win" "$x" "$y"; sleep 0.2; xdotool click 1; sleep 0.5
+  xdotool mousemove --window "$win" "$x" "$y"; sleep 0.2; xdotool click 1
+  for _ in $(seq 1 20); do grep -q "^bumped = mixer(.*op=13,int=0);" "$script" && break; sleep 0.25; done
   [[ -L "$work/run/brumtolin.plg" ]] || fail "the write-back replaced the link by a file"
   grep -q "^bumped = mixer(.*op=13,int=0);" "$script" || fail "the write-back did not reach the link's target: $(grep '^bumped' "$script")"
   xdotool key --window "$win" F6  # playing again

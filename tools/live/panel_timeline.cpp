@@ -40,7 +40,7 @@ void Clock(double seconds, char *text, size_t size) {
     snprintf(text, size, "%s%d:%04.1f", seconds < 0 ? "-" : "", (int)(s / 60), std::fmod(s, 60.0));
 }
 
-void Buttons(const LiveSession &session, WbActions *actions, float scale) {
+void Buttons(const LiveSession &session, TimelinePanel *panel, WbActions *actions, float scale) {
     if (ImGui::Button(session.Paused() ? "Play" : "Pause", ImVec2(60 * scale, 0))) actions->pause = session.Paused() ? 0 : 1;
     for (const SceneRow &row : seq_SceneTable) {
         ImGui::SameLine();
@@ -60,6 +60,13 @@ void Buttons(const LiveSession &session, WbActions *actions, float scale) {
         actions->loopFrom = actions->loopTo = 0;
     }
     if (!loop) ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (!session.MusicInUse()) ImGui::BeginDisabled();
+    ImGui::Checkbox("Snap", &panel->snap);
+    if (!session.MusicInUse()) ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip(session.MusicInUse() ? "seek, scrub and loop on the music's beats (or hold Ctrl)"
+                                               : "the archive has no music table (datpack music)");
     char now[32];
     Clock(session.MusicSeconds(), now, sizeof now);
     ImGui::SameLine();
@@ -71,12 +78,22 @@ void Buttons(const LiveSession &session, WbActions *actions, float scale) {
 
 }  // namespace
 
+double wb_SnapToBeat(const MusicTable *table, double t) {
+    if (!table || table->beats.empty() || !std::isfinite(t)) return t;
+    double micros = std::min(std::max(t * 1e6, 0.0), 4294967295.0);
+    auto after = std::lower_bound(table->beats.begin(), table->beats.end(), (uint32_t)micros);
+    double best = -1;
+    if (after != table->beats.end()) best = *after / 1e6;
+    if (after != table->beats.begin() && (best < 0 || t - *(after - 1) / 1e6 < best - t)) best = *(after - 1) / 1e6;
+    return best;
+}
+
 void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions *actions, float scale) {
     if (!ImGui::Begin("Timeline")) {
         ImGui::End();
         return;
     }
-    Buttons(session, actions, scale);
+    Buttons(session, panel, actions, scale);
     if (ImGui::SmallButton("Reset layout")) actions->resetLayout = true;
     ImGui::SameLine();
     ImGui::TextDisabled("F1 panels  F2 reset layout  F5 reload  F6 pause  F7 restart scene  F11 full screen  "
@@ -141,15 +158,32 @@ void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions
         draw->AddLine(ImVec2(x, middle - peak * h), ImVec2(x, middle + peak * h), IM_COL32(70, 110, 150, 255));
         draw->AddLine(ImVec2(x, middle - loud * h), ImVec2(x, middle + loud * h), IM_COL32(120, 180, 235, 255));
     }
+    // The beats over the loudness, the bars' first beats brighter; only as dense as they can
+    // be told apart (every bar alone when beats crowd, none when bars do).
+    if (const MusicTable *music = session.MusicInUse()) {
+        float beatGap = music->bpm > 0 ? (float)(60.0 / music->bpm / (end - start)) * width : 0;
+        bool beats = beatGap >= 4, bars = beatGap * 4 >= 4;
+        size_t nextBar = 0;
+        for (size_t i = 0; i < music->beats.size() && bars; i++) {
+            bool bar = nextBar < music->bars.size() && music->bars[nextBar] == i;
+            if (bar) nextBar++;
+            if (!bar && !beats) continue;
+            float x = xOf(music->beats[i] / 1e6);
+            draw->AddLine(ImVec2(x, bar ? envelopeTop : middle - envelopeHeight / 4), ImVec2(x, envelopeTop + envelopeHeight),
+                          bar ? IM_COL32(230, 230, 230, 90) : IM_COL32(200, 200, 200, 45));
+        }
+    }
     if (panel->envelope.Failed())
         draw->AddText(ImVec2(origin.x + 4, envelopeTop + 2), IM_COL32(200, 120, 120, 255), "music could not be decoded");
 
     // The loop, or the one being marked.
     double loopFrom, loopTo;
     bool loop = session.Loop(&loopFrom, &loopTo);
+    double pointed = timeOf(io.MousePos.x);
+    if (panel->snap || io.KeyCtrl) pointed = wb_SnapToBeat(session.MusicInUse(), pointed);
     if (panel->marking) {
-        loopFrom = std::min(panel->markFrom, timeOf(io.MousePos.x));
-        loopTo = std::max(panel->markFrom, timeOf(io.MousePos.x));
+        loopFrom = std::min(panel->markFrom, pointed);
+        loopTo = std::max(panel->markFrom, pointed);
         loop = true;
     }
     if (loop)
@@ -164,6 +198,7 @@ void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions
     // Seeking, scrubbing and marking.
     bool hovered = ImGui::IsItemHovered(), active = ImGui::IsItemActive();
     double mouseTime = std::min(std::max(timeOf(io.MousePos.x), 0.0), end);
+    if (panel->snap || io.KeyCtrl) mouseTime = wb_SnapToBeat(session.MusicInUse(), mouseTime);
     if (hovered && (ImGui::IsMouseClicked(ImGuiMouseButton_Right) ||
                     (io.KeyShift && ImGui::IsMouseClicked(ImGuiMouseButton_Left)))) {
         panel->marking = true;

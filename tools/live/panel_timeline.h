@@ -1,7 +1,9 @@
 // The timeline panel: the whole demo along the music, its blocks (title, black, intro, every
 // scene with its key and section), the music's loudness beneath, where it plays, and the loop.
 // A click seeks, a drag scrubs, a drag with shift or the right button marks the loop; buttons
-// pause and play, jump to a scene, clear the loop.
+// pause and play, jump to a scene, clear the loop. The music table's beats and bars are marked
+// over the loudness; with "snap" (or Ctrl held) a seek, a scrub and a loop's ends land on the
+// nearest beat.
 #pragma once
 #include <vector>
 
@@ -18,6 +20,10 @@ struct TimelinePanel {
     float scrubX = -1;      // where the last seek of a scrub was asked, in pixels
     bool marking = false;   // a loop range is being dragged out
     double markFrom = 0;    // music seconds
+    bool snap = false;      // seeks, scrubs and loops land on the music's beats
 };
+
+// The beat of table nearest to music second t; t itself without a table or beats.
+double wb_SnapToBeat(const MusicTable *table, double t);
 
 void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions *actions, float scale);

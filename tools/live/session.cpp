@@ -99,6 +99,8 @@ void LiveSession::CheckMusicTable() {
             mt_SetStandIn(nullptr);
         }
         if (!musicMismatch.empty() && !remaker.joinable()) StartRemake();
+        std::string why;
+        musicInUse = mt_Load(&why);
     }
     if (musicMismatch.empty()) return;
     std::string text = dir + "/brumtolin.dat: " + musicMismatch +

@@ -129,6 +129,9 @@ public:
     // What the session did on its own that the scene maker should hear of (a music table
     // remade in memory), each once.
     std::vector<std::string> TakeNotices();
+    // The music table the scenes' music values read (the archive's, or one remade in memory);
+    // nullptr when there is none.
+    const MusicTable *MusicInUse() const { return musicInUse.get(); }
     // A warning about a statement, kept once per reload (a section many scenes include is
     // warned about with the first).
     void AddWarning(const PlugInEntry *where, const char *section, const char *message);
@@ -191,6 +194,7 @@ private:
     void CheckMusicTable();
     void StartRemake();
     void TakeRemake();
+    std::shared_ptr<const MusicTable> musicInUse;  // what the music values read, for the panels
     std::string musicStamp;     // the archive's and the track's status when last compared
     std::string musicMismatch;  // why the archive's table does not fit the track; "" when it does
     std::thread remaker;
