@@ -28,11 +28,12 @@ status=0
 node browser_test.js "http://127.0.0.1:$port/" "http://127.0.0.1:$((port + 1))/" "http://127.0.0.1:$((port + 2))/" \
   "$root/build-web/shots" || status=1
 # The stills against the native capture tool's first frame from the same times: the title
-# revealed and faded, the 3D intro (22, 24.5), the zoom tunnel's feedback (47.25) and its fade
-# out at the switch to the next scene (47.32), the fire's feedback (66).
+# revealed and faded, the 3D intro (22, 24.5), the plasma's negative flash on the first beat of
+# a bar (29.785: the music table read at the frame's music position), the zoom tunnel's feedback
+# (47.25) and its fade out at the switch to the next scene (47.32), the fire's feedback (66).
 stills=()
 mkdir -p "$work/native"
-for t in 5 16 22 24.5 47.25 47.32 66; do
+for t in 5 16 22 24.5 29.785 47.25 47.32 66; do
   "$root/build/capture" --dir "$root/build" --out "$work/native/$t" --fps 60 --from "$t" \
     --to "$(awk "BEGIN { print $t + 0.02 }")" 2>"$work/capture.log" || { cat "$work/capture.log" >&2; exit 1; }
   stills+=("$t=$work/native/$t/frame000000.png")
