@@ -243,16 +243,16 @@ void WalkRow(const uint8_t *source, int sw, int sh, uint8_t *out, int n, Walk wa
 #if ROZ_SSE2
     if (form == ROZ_FORM_BEST) x = LaneRow<Walk, Fours>(source, sw, sh, out, n, walk);
 #else
-    (void)sh, (void)form;
+    (void)sw, (void)sh, (void)form;
 #endif
     PlainRow(source, out, x, n, walk);
 }
 
 #if !ROZ_SSE2
-// Plain builds have no lanes: the walkers' own names stand in.
-typedef Pow2Walk Pow2Lanes;
-typedef TileWalk TileLanes;
-typedef ClampWalk ClampLanes;
+// Plain builds have no lanes: their rows take the plain steps alone.
+struct Pow2Lanes {};
+struct TileLanes {};
+struct ClampLanes {};
 #endif
 
 void FillRow(const uint8_t *source, int sw, int sh, uint8_t *out, int n, const Row &row, int edge, RozForm form) {
