@@ -13,7 +13,7 @@ static const ParamRow rotozoomRows[] = {
     {"y", PARAM_VALUE, "the middle", "pixels", "the centre, from the top edge"},
     {"dx", PARAM_VALUE, "0", "pixels", "how far the picture slides left along its own turned rows"},
     {"dy", PARAM_VALUE, "0", "pixels", "how far it slides up along its own turned columns"},
-    {"edge", PARAM_VALUE, "0", "0..1", "what lies beyond the picture's edges: 0 the picture again, tiled; 1 its edge pixels drawn on", {true, 0, 1, PAR_CHOICES(rotozoomEdges)}},
+    {"edge", PARAM_VALUE, "0", "0..1", "what lies beyond the picture's edges: 0 tiled, the picture again; 1 clamped, its edge pixels drawn on", {true, 0, 1, PAR_CHOICES(rotozoomEdges)}},
 };
 const ParamTable Rotozoom::params = {
     "A turned and scaled copy of in's picture, tiled or with its edges drawn on beyond them.",

@@ -136,8 +136,8 @@ void PlainRow(const uint8_t *source, uint8_t *out, int x, int n, Walk &walk) {
 #if ROZ_SSE2
 // A walker's positions in four 32-bit lanes, sixteen pixels at a time: vector k (0 to 3) holds
 // pixels x + 4k .. x + 4k + 3, worked out from x's lanes by a step of 4k pixels, so that no
-// vector waits for the one before; Sixteen moves x on by sixteen. Columns and rows come out as whole
-// pixel numbers.
+// vector waits for the one before; Sixteen moves x on by sixteen. Columns and rows come out as
+// whole pixel numbers.
 inline __m128i FourFrom(int32_t first, uint32_t step) {
     uint32_t a = (uint32_t)first;
     return _mm_setr_epi32((int32_t)a, (int32_t)(a + step), (int32_t)(a + 2 * step), (int32_t)(a + 3 * step));
@@ -167,7 +167,9 @@ struct Pow2Lanes {
     __m128i Row(int k) const { return _mm_and_si128(_mm_srli_epi32(at.V(k), 16), hm); }
     void Sixteen() { at.Sixteen(); }
     static __m128i Fit(__m128i a, __m128i) { return a; }
-    void Leave(Pow2Walk *w) const { w->u = (uint32_t)_mm_cvtsi128_si32(at.u), w->v = (uint32_t)_mm_cvtsi128_si32(at.v); }
+    void Leave(Pow2Walk *w) const {
+        w->u = (uint32_t)_mm_cvtsi128_si32(at.u), w->v = (uint32_t)_mm_cvtsi128_si32(at.v);
+    }
 };
 
 struct ClampLanes {

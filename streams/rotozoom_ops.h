@@ -9,7 +9,8 @@
 // On a picture whose y goes down, a positive angle turns it clockwise; a negative zoom turns it
 // half round more. Positions are 16.16 fixed point, stepped across each row (u += du, v += dv)
 // from a start worked out afresh for every row, so a row's last pixel is off by at most
-// width / 2^17 pixels: none for quarter turns and for zooms that are powers of two.
+// (width + 1) / 2^17 pixels, and not at all when the angle is a whole number of quarter turns
+// and the zoom a power of two.
 #pragma once
 #include <cstdint>
 

@@ -143,7 +143,8 @@ TEST(RotozoomSampling, ExactWhereTheDefinitionIsExact) {
     }
     // No turn, zoom 1 and no shift is the picture itself.
     Picture frame = Noise(640, 480, 3);
-    for (int edge : EDGES) EXPECT_EQ(Turn(frame, 640, 480, View(0, 1, 320, 240), edge, ROZ_FORM_BEST).pixels, frame.pixels);
+    for (int edge : EDGES)
+        EXPECT_EQ(Turn(frame, 640, 480, View(0, 1, 320, 240), edge, ROZ_FORM_BEST).pixels, frame.pixels);
 }
 
 // Worked by hand on the 4 x 4 picture 4y + x, turned about its middle (2, 2): its top row
@@ -180,12 +181,14 @@ TEST(RotozoomSampling, TiledOrClampedBeyondTheEdges) {
         uint8_t expect[16];
     } cases[] = {
         {"half size, tiled", View(0, 0.5, 2, 2), ROZ_TILED, {15, 13, 15, 13, 7, 5, 7, 5, 15, 13, 15, 13, 7, 5, 7, 5}},
-        {"half size, clamped", View(0, 0.5, 2, 2), ROZ_CLAMPED, {0, 1, 3, 3, 4, 5, 7, 7, 12, 13, 15, 15, 12, 13, 15, 15}},
+        {"half size, clamped", View(0, 0.5, 2, 2), ROZ_CLAMPED,
+         {0, 1, 3, 3, 4, 5, 7, 7, 12, 13, 15, 15, 12, 13, 15, 15}},
         {"dx=1, tiled", View(0, 1, 2, 2, 1, 0), ROZ_TILED, {1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12}},
         {"dx=1, clamped", View(0, 1, 2, 2, 1, 0), ROZ_CLAMPED, {1, 2, 3, 3, 5, 6, 7, 7, 9, 10, 11, 11, 13, 14, 15, 15}},
         {"dy=-1, tiled", View(0, 1, 2, 2, 0, -1), ROZ_TILED, {12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
         {"dy=-1, clamped", View(0, 1, 2, 2, 0, -1), ROZ_CLAMPED, {0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        {"dx=-9, tiled: two widths and one", View(0, 1, 2, 2, -9, 0), ROZ_TILED, {3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14}},
+        {"dx=-9, tiled: two widths and one", View(0, 1, 2, 2, -9, 0), ROZ_TILED,
+         {3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14}},
         {"dx=-9, clamped", View(0, 1, 2, 2, -9, 0), ROZ_CLAMPED, {0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12}},
     };
     Picture source = Counting4x4();
@@ -240,6 +243,9 @@ TEST(RotozoomSampling, EmptyPicturesAndUnknownEdges) {
 class RotozoomStream : public StreamScene {
 protected:
     RequestLog log;
+    static std::vector<uint8_t> Pixels(const IndexedImage *image) {
+        return std::vector<uint8_t>(image->pixels, image->pixels + (size_t)image->width * image->height);
+    }
 };
 
 TEST_F(RotozoomStream, AsksInAtItsSizeThenEdgeAndTheValues) {
@@ -271,16 +277,16 @@ TEST_F(RotozoomStream, APictureOfItsOwnAboutTheMiddle) {
     ProbeStream *in = Stand("in", new ProbeStream(&log, "in", 0));
     IndexedImage *source = in->GetStream(6, 5);
     for (int i = 0; i < 30; i++) source->pixels[i] = (uint8_t)(i + 1);
-    std::vector<uint8_t> before(source->pixels, source->pixels + 30);
+    std::vector<uint8_t> before = Pixels(source);
     IndexedImage *copy = Get("out")->GetStream(6, 5);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, source);
-    EXPECT_EQ(std::vector<uint8_t>(copy->pixels, copy->pixels + 30), before);
+    EXPECT_EQ(Pixels(copy), before);
     IndexedImage *half = Get("half")->GetStream(6, 5);
     IndexedImage *placed = Get("placed")->GetStream(6, 5);
-    EXPECT_EQ(std::vector<uint8_t>(half->pixels, half->pixels + 30), std::vector<uint8_t>(before.rbegin(), before.rend()));
-    EXPECT_EQ(std::vector<uint8_t>(half->pixels, half->pixels + 30), std::vector<uint8_t>(placed->pixels, placed->pixels + 30));
-    EXPECT_EQ(std::vector<uint8_t>(source->pixels, source->pixels + 30), before) << "in's picture is not changed";
+    EXPECT_EQ(Pixels(half), std::vector<uint8_t>(before.rbegin(), before.rend())) << "a half turn reads backwards";
+    EXPECT_EQ(Pixels(half), Pixels(placed)) << "about the middle when x and y are absent";
+    EXPECT_EQ(Pixels(source), before) << "in's picture is not changed";
     EXPECT_EQ(Get("out")->GetStream(6, 5), copy) << "the same picture next frame";
     IndexedImage *other = Get("out")->GetStream(8, 3);
     ASSERT_NE(other, nullptr);
