@@ -49,8 +49,9 @@ IndexedImage *Rotozoom::GetStream(int width, int height) {
         picture = img_Create(width, height);
         if (!picture) return nullptr;
     }
-    // A chain that hands this picture back as in's (through a window's copy, say) cannot be
-    // read while it is written: it stays as it was.
+    // in's chain may hand this very picture back: a window whose in is this rotozoom, read by
+    // it, asks it again and pastes into what that inner request drew. A picture cannot be read
+    // while it is written, so it stays as the inner request left it.
     if (source == picture) return picture;
     // No picture from in (a size it could not have) leaves 0s.
     roz_Apply(source ? source->pixels : nullptr, source ? source->width : 0, source ? source->height : 0,

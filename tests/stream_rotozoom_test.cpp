@@ -296,6 +296,16 @@ TEST_F(RotozoomStream, APictureOfItsOwnAboutTheMiddle) {
     EXPECT_NE(Get("out")->GetStream(0, 4), nullptr);
 }
 
+// A window over the rotozoom that the rotozoom reads hands its own picture back as in's: the
+// inner request draws it, the window pastes into it, and it is not then read while written.
+TEST_F(RotozoomStream, ItsOwnPictureBackThroughAWindowIsLeftAsPasted) {
+    Build({"c = constant();", "r = rotozoom(in=w,angle=0.25);", "w = window(in=r,win=c,x=0,y=0,w=2,h=2);"});
+    Stand("c", new ProbeStream(&log, "c", 9));
+    IndexedImage *image = Get("r")->GetStream(4, 4);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels(image), (std::vector<uint8_t>{9, 9, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(RotozoomStream, AnEdgeOutsideTheChoicesEndsTheProgram) {
     for (const char *edge : {"-1", "2", "[1/0]"}) {
         Build({std::string("out = rotozoom(edge=") + edge + ");"});
