@@ -1,5 +1,6 @@
 // Image stream hot paths at 320 x 240 and 640 x 480, in megapixels per second, beside a plain
-// saturating-add loop over the same bytes (the ceiling a single-pass operation can reach).
+// saturating-add loop over the same bytes (the ceiling a single-pass operation can reach) and
+// plain per-pixel loops.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,7 +12,9 @@
 #include "streams/animation.h"
 #include "streams/mirror_ops.h"
 #include "streams/mixer_ops.h"
+#include "streams/rotozoom_ops.h"
 #include "streams/shift_ops.h"
+#include "support/stream_reference.h"
 
 namespace {
 
@@ -202,6 +205,43 @@ void BM_Scale(benchmark::State &state) {
     img_Destroy(small);
 }
 BENCHMARK(BM_Scale)->ArgNames({"grow", "plain"})->ArgsProduct({{0, 1}, {0, 1}});
+
+// The rotozoom of a whole frame, turned by 0.1 turns at zoom 1.3: on the sizes above and on
+// 512 x 512, whose power-of-two sides tile by masks; tiled (edge 0) and clamped (edge 1); in
+// the form the build runs (form 1) and in its plain per-pixel steps (form 0).
+const int ROTO_SIZES[][2] = {{320, 240}, {640, 480}, {512, 512}};
+const double ROTO_TURNS = 0.1, ROTO_ZOOM = 1.3, ROTO_SHIFT = 17;
+
+void BM_Rotozoom(benchmark::State &state) {
+    int w = ROTO_SIZES[state.range(0)][0], h = ROTO_SIZES[state.range(0)][1];
+    Frame f(w, h, true);
+    RozView view;
+    view.turns = ROTO_TURNS, view.zoom = ROTO_ZOOM, view.centreX = w / 2.0, view.centreY = h / 2.0;
+    view.shiftX = ROTO_SHIFT;
+    for (auto _ : state) {
+        roz_Apply(f.tex.data(), w, h, f.in.data(), w, h, view, (int)state.range(1), (RozForm)state.range(2));
+        benchmark::DoNotOptimize(f.in.data());
+        benchmark::ClobberMemory();
+    }
+    Rate(state, (double)w * h);
+}
+BENCHMARK(BM_Rotozoom)->ArgNames({"size", "edge", "form"})->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}});
+
+// Its peer: the same frames by the plain loop that works out every pixel's position in double.
+void BM_RotozoomPlainLoop(benchmark::State &state) {
+    int w = ROTO_SIZES[state.range(0)][0], h = ROTO_SIZES[state.range(0)][1];
+    Frame f(w, h, true);
+    RefRotozoom view;
+    view.turns = ROTO_TURNS, view.zoom = ROTO_ZOOM, view.centreX = w / 2.0, view.centreY = h / 2.0;
+    view.shiftX = ROTO_SHIFT, view.clamped = state.range(1) != 0;
+    for (auto _ : state) {
+        ref_Rotozoom(f.tex.data(), w, h, f.in.data(), w, h, view);
+        benchmark::DoNotOptimize(f.in.data());
+        benchmark::ClobberMemory();
+    }
+    Rate(state, (double)w * h);
+}
+BENCHMARK(BM_RotozoomPlainLoop)->ArgNames({"size", "edge"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 }  // namespace
 

@@ -9,10 +9,12 @@
 #include "streams/loop.h"
 #include "streams/mirror.h"
 #include "streams/mixer.h"
+#include "streams/rotozoom.h"
 #include "streams/screen.h"
 #include "streams/shift.h"
 #include "streams/texture.h"
 #include "streams/window.h"
+#include "values/integral.h"
 #include "values/key.h"
 #include "values/music.h"
 #include "values/oscilator.h"
@@ -28,8 +30,9 @@ PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
 
 // In the order the names are tested; every type has its row in its place. The last column says
 // whether a value may be asked ahead: a constant, an oscilator and a path depend on the scene
-// time alone, music on the music position, which moves with it; a key counts presses and a
-// selector keeps its choice, so each has a state, and a stream is no value of time.
+// time alone, music on the music position, which moves with it; a key counts presses, a
+// selector keeps its choice and an integral its sum, so each has a state, and a stream is no
+// value of time.
 const PlugInType plugInTypes[] = {
     {"loop", Build<Loop>, &Loop::params, false},
     {"texture", Build<Texture>, &Texture::params, false},
@@ -46,6 +49,8 @@ const PlugInType plugInTypes[] = {
     {"blender", Build<Blender>, &Blender::params, false},
     {"shift", Build<Shift>, &Shift::params, false},
     {"music", Build<Music>, &Music::params, true},
+    {"rotozoom", Build<Rotozoom>, &Rotozoom::params, false},
+    {"integral", Build<Integral>, &Integral::params, false},
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ gallery = sys.argv[1]
 script = open(f"{gallery}/gallery.plg").read()
 bodies = dict(re.findall(r"^(\w+) \{\n(.*?)^\}", script, re.S | re.M))
 out = ["# Gallery", "",
-       "Every Mixer operation, Shift type, Mirror level, Loop type and Fork mode, drawn by the engine",
+       "Every Mixer operation, Shift type, Mirror level, Loop type, Fork mode and Rotozoom edge, drawn by the engine",
        "from the default content's pictures. Each picture is the top-left 320 x 240 of the screen, made",
        "by the script below it; `cmake --build build --target docs` draws them all again.", ""]
 for line in open(f"{gallery}/shots.txt"):

@@ -432,8 +432,8 @@ TEST(WorkbenchFields, TablesNameTheirChoices) {
     }
     std::sort(withChoices.begin(), withChoices.end());
     EXPECT_EQ(withChoices, (std::vector<std::string>{"fork.type", "loop.type", "mirror.level", "mixer.op",
-                                                      "music.what", "oscilator.fce", "path.type", "selector.type",
-                                                      "shift.type"}));
+                                                      "music.what", "oscilator.fce", "path.type", "rotozoom.edge",
+                                                      "selector.type", "shift.type"}));
 }
 
 bool Inside(const WbBox &b, int width, int height) {

@@ -1,6 +1,6 @@
 // Every plug-in type declares what it reads: the tables are whole, and every lookup a type makes
-// while its statements are built (every type of the default content, and the key and switching
-// modes it does not use) names a parameter its table declares.
+// while its statements are built (every type of the default content, and the types, keys and
+// switching modes it does not use) names a parameter its table declares.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,7 +27,7 @@ void Record(const PlugInEntry *entry, const char *name) {
 TEST(ParamTables, EveryTypeDeclaresItsParametersWhole) {
     int count = 0;
     const PlugInType *types = typ_Table(&count);
-    ASSERT_EQ(count, 15);
+    ASSERT_EQ(count, 17);
     for (int t = 0; t < count; t++) {
         SCOPED_TRACE(types[t].name);
         const ParamTable *table = types[t].params;
@@ -76,9 +76,11 @@ TEST(ParamTables, EveryLookupIsDeclared) {
         "f= fork(type=3,num=2,time=1,t1=0,t2=1);\n"
         "g= key(inc='a,dec='b,min=0,max=2,start=1,step=0.5);\n"
         "h= constant(k=3);\n"
+        "i= rotozoom(angle=j,zoom=2,x=1,y=2,dx=3,dy=4,edge=1);\n"
+        "j= integral(in=2);\n"
         "}\n");
     PlugInEntry *list = script.Load("s");
-    for (const char *label : {"a", "b", "c", "d", "e", "f", "g", "h"}) plg_Get(list, label);
+    for (const char *label : {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) plg_Get(list, label);
     // Every type, as the default content uses it.
     const std::string build = BRUM_BINARY_DIR;
     bool content = std::filesystem::exists(build + "/brumtolin.dat");
@@ -100,7 +102,7 @@ TEST(ParamTables, EveryLookupIsDeclared) {
         EXPECT_NE(par_Find(found->params, name.c_str()), nullptr) << type << " reads '" << name << "' undeclared";
     }
     if (content) {
-        EXPECT_EQ(seen.size(), 14u) << "the default content uses every type";
+        EXPECT_EQ(seen.size(), (size_t)count) << "the default content and the modes above use every type";
     }
 }
 

@@ -178,3 +178,31 @@ inline void ref_DrawSprite(const RowImage *sprite, float angle, int x, int y, ui
             if (c) image[py * iw + px] = c;
         }
 }
+
+// The rotozoom by its definition (streams/rotozoom_ops.h), each position worked out in double
+// for its own pixel: the source pixel under the destination pixel's centre, turned and scaled,
+// then a floored modulo (tiled) or held inside the picture (clamped).
+struct RefRotozoom {
+    double turns = 0, zoom = 1, centreX = 0, centreY = 0, shiftX = 0, shiftY = 0;
+    bool clamped = false;
+};
+// The offset of the source pixel that destination pixel (x, y) reads, its position first moved
+// by (nudgeU, nudgeV) source pixels; c and s are the cosine and sine of the angle.
+inline size_t ref_RotozoomOffset(const RefRotozoom &r, double c, double s, int sw, int sh, int x, int y,
+                                 double nudgeU = 0, double nudgeV = 0) {
+    auto place = [&](double t, int size) -> size_t {
+        double f = std::floor(t);
+        if (r.clamped) return f < 0 ? 0 : f > size - 1 ? size - 1 : (size_t)f;
+        double m = std::fmod(f, (double)size);
+        return (size_t)(m < 0 ? m + size : m);
+    };
+    double p = x + 0.5 - r.centreX, q = y + 0.5 - r.centreY;
+    double u = r.centreX + r.shiftX + (p * c + q * s) / r.zoom + nudgeU;
+    double v = r.centreY + r.shiftY + (-p * s + q * c) / r.zoom + nudgeV;
+    return place(v, sh) * sw + place(u, sw);
+}
+inline void ref_Rotozoom(const uint8_t *S, int sw, int sh, uint8_t *D, int dw, int dh, const RefRotozoom &r) {
+    const double a = 2 * 3.141592653589793 * r.turns, c = std::cos(a), s = std::sin(a);
+    for (int y = 0; y < dh; y++)
+        for (int x = 0; x < dw; x++) D[(size_t)y * dw + x] = S[ref_RotozoomOffset(r, c, s, sw, sh, x, y)];
+}
