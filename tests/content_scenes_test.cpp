@@ -143,11 +143,25 @@ TEST_F(ContentScenesTest, EverySceneRendersMovesAndDiffersFromTheOthers) {
             }
             EXPECT_EQ(seen.size(), 3u) << "frames do not change with time";
             if (row.sceneKey) {
+                // The key taken at one frame; its effect seen at once (a choice) or as time goes
+                // on (a speed added up): the frame half a second on, against the same scene
+                // built anew and run without the key.
                 const double at = 4.6789;
-                uint64_t still = Frame(output, at);
-                keyHit[(unsigned char)row.sceneKey] = 1;
-                uint64_t pressed = Frame(output, at);
-                keyHit[(unsigned char)row.sceneKey] = 0;
+                auto run = [&](bool press) {
+                    PlugInEntry *fresh = lst_Load(row.section, nullptr);
+                    fresh->root = fresh;
+                    lst_SetRoot(fresh->next, fresh);
+                    PlugIn *out = plg_Get(fresh, "output");
+                    for (double u = 0; u < at; u += 1.0 / 30) Frame(out, u);
+                    keyHit[(unsigned char)row.sceneKey] = press;
+                    Frame(out, at);
+                    keyHit[(unsigned char)row.sceneKey] = 0;
+                    uint64_t hash = Frame(out, at + 0.5);
+                    lst_Free(fresh);
+                    return hash;
+                };
+                uint64_t still = run(false), again = run(false), pressed = run(true);
+                EXPECT_EQ(again, still) << "the scene built anew does not repeat itself";
                 EXPECT_NE(pressed, still) << "key '" << row.sceneKey << "' changes nothing";
             }
         } catch (const ExitCalled &e) {
