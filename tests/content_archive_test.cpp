@@ -128,7 +128,7 @@ TEST_F(ContentArchiveTest, MusicTableKeepsTheComposedBeats) {
         if (strcmp(drums, "build") != 0) drummed.push_back(seconds);
     }
     ASSERT_GT(drummed.size(), 150u);
-    EXPECT_NEAR(table->bpm, mus_Tempo(all), 0.5);
+    EXPECT_NEAR(table->bpm, ana_Tempo(all), 0.5);
     size_t near = 0;
     double worst = 0;
     for (double beat : drummed) {

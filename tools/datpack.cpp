@@ -68,8 +68,8 @@ static const Command commands[] = {
      "named with its line, as 'IN.txt:12: x 'abc' is not a number', and nothing is\n"
      "written; numbers out of their field's range (frames, sprites and start\n"
      "positions 0..65535, hide 0..255, x, y and angle within a float's) are refused.\n"},
-    {"music", MUS_MAKE_SYNOPSIS, MUS_MAKE_HELP},
-    {"music-show", MUS_SHOW_SYNOPSIS, MUS_SHOW_HELP},
+    {"music", ANA_MAKE_SYNOPSIS, ANA_MAKE_HELP},
+    {"music-show", ANA_SHOW_SYNOPSIS, ANA_SHOW_HELP},
 };
 static const char *toolName = "datpack";
 
@@ -405,8 +405,8 @@ int main(int argc, char **argv) {
         if (argc != 4) return Fail("anim-make takes IN.txt and OUT.ani");
         return AnimMake(argv[2], argv[3]);
     }
-    if (command == "music") return mus_MakeCommand(argc - 2, argv + 2, toolName);
-    if (command == "music-show") return mus_ShowCommand(argc - 2, argv + 2, toolName);
+    if (command == "music") return ana_MakeCommand(argc - 2, argv + 2, toolName);
+    if (command == "music-show") return ana_ShowCommand(argc - 2, argv + 2, toolName);
     if (command == "--help" || command == "-h") {
         Usage(stdout, true);
         return 0;

@@ -123,7 +123,7 @@ void LiveSession::StartRemake() {
     remaker = std::thread([this, mp3] {
         auto table = std::make_shared<MusicTable>();
         std::string why;
-        if (mus_Analyse(mp3, MusicOptions(), table.get(), &why, [this](double) { return !remakeStop.load(); }))
+        if (ana_Analyse(mp3, MusicOptions(), table.get(), &why, [this](double) { return !remakeStop.load(); }))
             remakeResult = table;
         else
             remakeWhy = why;

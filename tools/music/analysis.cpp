@@ -11,7 +11,7 @@
 
 #include "platform/regular_file.h"
 
-const double mus_BandEdges[MUS_BAND_COUNT + 1] = {20, 150, 800, 4000, 16000};
+const double ana_BandEdges[ANA_BAND_COUNT + 1] = {20, 150, 800, 4000, 16000};
 
 namespace {
 
@@ -101,7 +101,7 @@ double Track(const std::vector<float> &samples, long rate, std::vector<uint32_t>
     del_aubio_tempo(tempo);
     if (progress && !progress(0.5)) return -1;
     std::sort(beats.begin(), beats.end());
-    return mus_Tempo(beats);
+    return ana_Tempo(beats);
 }
 
 // How strongly each short frame starts something, weighted to the low notes a beat is mostly
@@ -191,11 +191,11 @@ void Levels(const std::vector<float> &samples, long rate, std::vector<double> *d
         double power = 0;
         for (int i = 0; i < hop; i++) power += (double)from[i] * from[i];
         db->push_back(10 * std::log10(power / hop + 1e-12));
-        for (int b = 0; b < MUS_BAND_COUNT; b++) {
+        for (int b = 0; b < ANA_BAND_COUNT; b++) {
             double energy = 0;
             for (uint_t k = 0; k < spectrum->length; k++) {
                 double hz = k * binHz;
-                if (hz >= mus_BandEdges[b] && hz < mus_BandEdges[b + 1]) energy += (double)spectrum->norm[k] * spectrum->norm[k];
+                if (hz >= ana_BandEdges[b] && hz < ana_BandEdges[b + 1]) energy += (double)spectrum->norm[k] * spectrum->norm[k];
             }
             db->push_back(10 * std::log10(energy + 1e-12));
         }
@@ -207,7 +207,7 @@ void Levels(const std::vector<float> &samples, long rate, std::vector<double> *d
 
 }  // namespace
 
-std::vector<uint32_t> mus_Grid(double bpm, double first, double end) {
+std::vector<uint32_t> ana_Grid(double bpm, double first, double end) {
     std::vector<uint32_t> beats;
     if (!(bpm > 0) || !(first >= 0) || !(end > first)) return beats;
     double gap = 60.0 / bpm;
@@ -215,7 +215,7 @@ std::vector<uint32_t> mus_Grid(double bpm, double first, double end) {
     return beats;
 }
 
-double mus_Tempo(const std::vector<uint32_t> &beats) {
+double ana_Tempo(const std::vector<uint32_t> &beats) {
     if (beats.size() < 2) return 0;
     std::vector<uint32_t> gaps;
     for (size_t i = 1; i < beats.size(); i++) gaps.push_back(beats[i] - beats[i - 1]);
@@ -223,7 +223,7 @@ double mus_Tempo(const std::vector<uint32_t> &beats) {
     return 60e6 / gaps[gaps.size() / 2];
 }
 
-bool mus_Analyse(const std::string &path, const MusicOptions &options, MusicTable *out, std::string *why,
+bool ana_Analyse(const std::string &path, const MusicOptions &options, MusicTable *out, std::string *why,
                  const std::function<bool(double)> &progress) {
     if (options.bpm < 0 || options.bpm >= 1000 || options.beatsPerBar < 1 || options.beatsPerBar > 64) {
         *why = "the tempo must be 0..1000 beats a minute and a bar 1..64 beats";
@@ -255,11 +255,11 @@ bool mus_Analyse(const std::string &path, const MusicOptions &options, MusicTabl
     }
     if (options.bpm > 0 || options.firstBeat >= 0) {
         double first = options.firstBeat >= 0 ? options.firstBeat : followed.empty() ? 0.0 : followed.front() / 1e6;
-        t.beats = mus_Grid(bpm > 0 ? bpm : mus_Tempo(followed), first, seconds);
+        t.beats = ana_Grid(bpm > 0 ? bpm : ana_Tempo(followed), first, seconds);
     } else {
         t.beats = followed;
     }
-    t.bpm = (float)(options.bpm > 0 ? options.bpm : mus_Tempo(t.beats));
+    t.bpm = (float)(options.bpm > 0 ? options.bpm : ana_Tempo(t.beats));
     for (size_t i = 0; i < t.beats.size(); i += (size_t)options.beatsPerBar) t.bars.push_back((uint32_t)i);
     if (t.beats.size() > MT_MAX_BEATS || t.onsets.size() > MT_MAX_ONSETS) {
         *why = "has more beats or onsets than a table holds";
@@ -268,10 +268,10 @@ bool mus_Analyse(const std::string &path, const MusicOptions &options, MusicTabl
     // Levels: each column from RANGE_DB below its loudest step (0) up to the loudest (255).
     std::vector<double> db;
     Levels(samples, rate, &db);
-    const int columns = 1 + MUS_BAND_COUNT;
+    const int columns = 1 + ANA_BAND_COUNT;
     std::vector<double> top(columns, -1e9);
     for (size_t i = 0; i < db.size(); i++) top[i % columns] = std::max(top[i % columns], db[i]);
-    t.bands = MUS_BAND_COUNT;
+    t.bands = ANA_BAND_COUNT;
     t.stepRate = STEP_RATE;
     t.levels.resize(db.size());
     for (size_t i = 0; i < db.size(); i++) {

@@ -15,16 +15,16 @@ struct MusicOptions {
 };
 
 // The bands' edges in Hz: lows, low mids, high mids, highs.
-const int MUS_BAND_COUNT = 4;
-extern const double mus_BandEdges[MUS_BAND_COUNT + 1];
+const int ANA_BAND_COUNT = 4;
+extern const double ana_BandEdges[ANA_BAND_COUNT + 1];
 
 // Makes the table of the MP3 at path. progress, when given, hears the part done (0..1) now
 // and then, and stops the work by answering false. False with the reason in *why when the
 // file cannot be read or decoded, the options make no sense, or progress stopped it.
-bool mus_Analyse(const std::string &path, const MusicOptions &options, MusicTable *out, std::string *why,
+bool ana_Analyse(const std::string &path, const MusicOptions &options, MusicTable *out, std::string *why,
                  const std::function<bool(double)> &progress = nullptr);
 
 // A regular grid: beats every 60 / bpm seconds from first until end (seconds), in microseconds.
-std::vector<uint32_t> mus_Grid(double bpm, double first, double end);
+std::vector<uint32_t> ana_Grid(double bpm, double first, double end);
 // The tempo the beats keep most of the time: 60 over the median gap, 0 with fewer than 2 beats.
-double mus_Tempo(const std::vector<uint32_t> &beats);
+double ana_Tempo(const std::vector<uint32_t> &beats);

@@ -11,16 +11,16 @@
 #include "platform/regular_file.h"
 #include "tools/music/analysis.h"
 
-const char *const MUS_MAKE_SYNOPSIS = "%1$s music IN.mp3 OUT.tbl [--bpm N] [--first-beat SECONDS] [--bar BEATS]";
-const char *const MUS_MAKE_HELP =
+const char *const ANA_MAKE_SYNOPSIS = "%1$s music IN.mp3 OUT.tbl [--bpm N] [--first-beat SECONDS] [--bar BEATS]";
+const char *const ANA_MAKE_HELP =
     "Analyses the MP3 once (aubio tracks its beats and onsets; its loudness and four\n"
     "bands are measured every 1/100 s) and writes the music table the music values\n"
     "read. Put it in the archive's top folder as music.tbl. --bpm lays the beats on a\n"
     "grid of that tempo instead of the tracked ones, --first-beat starts the grid\n"
     "there (with the tracked tempo when --bpm is not given), --bar sets the beats a\n"
     "bar (4). Prints the tempo and the counts it found.\n";
-const char *const MUS_SHOW_SYNOPSIS = "%1$s music-show IN.tbl|IN.dat";
-const char *const MUS_SHOW_HELP =
+const char *const ANA_SHOW_SYNOPSIS = "%1$s music-show IN.tbl|IN.dat";
+const char *const ANA_SHOW_HELP =
     "Prints a music table (a .tbl file, or an archive's music.tbl): the track it was\n"
     "made from, its tempo, counts and first beats.\n";
 
@@ -51,7 +51,7 @@ void Summary(const MusicTable &t, const std::string &name) {
 
 }  // namespace
 
-int mus_MakeCommand(int argc, char **argv, const char *toolName) {
+int ana_MakeCommand(int argc, char **argv, const char *toolName) {
     if (argc < 2) return Fail(toolName, "music takes IN.mp3 and OUT.tbl");
     // The options come after the two files, each with its value.
     MusicOptions options;
@@ -73,7 +73,7 @@ int mus_MakeCommand(int argc, char **argv, const char *toolName) {
     MusicTable table;
     std::string why;
     fprintf(stderr, "%s: analysing %s...\n", toolName, argv[0]);
-    if (!mus_Analyse(argv[0], options, &table, &why)) return Fail(toolName, std::string(argv[0]) + " " + why);
+    if (!ana_Analyse(argv[0], options, &table, &why)) return Fail(toolName, std::string(argv[0]) + " " + why);
     std::vector<uint8_t> bytes = mt_Bytes(table);
     FILE *f = fopen(argv[1], "wb");
     if (!f) return Fail(toolName, std::string("cannot write '") + argv[1] + "': " + strerror(errno));
@@ -83,7 +83,7 @@ int mus_MakeCommand(int argc, char **argv, const char *toolName) {
     return 0;
 }
 
-int mus_ShowCommand(int argc, char **argv, const char *toolName) {
+int ana_ShowCommand(int argc, char **argv, const char *toolName) {
     if (argc != 1) return Fail(toolName, "music-show takes IN.tbl or IN.dat");
     std::string path = argv[0], bytes, why;
     char reason[200];
