@@ -5,6 +5,7 @@
 // the factory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "graph/factory.h"
 #include "graph/plugin.h"
 #include "intro3d/render.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "png/png.h"
 #include "support/fixtures.h"
@@ -69,6 +71,11 @@ const SceneRow scenes[] = {
     {'T', "17/", "scene17.plg", 0.8, 0},
 };
 
+// The clock the scenes read: set by each frame, so that a frame's time is exactly its own and
+// values that add time up (an integral) repeat from run to run on a loaded machine too.
+int64_t virtualNanos = 0;
+int64_t VirtualClock(void) { return virtualNanos; }
+
 bool Exists(const std::string &path) {
     FILE *f = fopen(path.c_str(), "rb");
     if (f) fclose(f);
@@ -83,6 +90,8 @@ protected:
             GTEST_SKIP() << "content not built (BRUM_CONTENT=OFF)";
         gfx_SetSink(&capture);
         ASSERT_EQ(gfx_Start(), 1);
+        clk_SetSource(VirtualClock);
+        virtualNanos = 0;
         tim_Start();
         ASSERT_EQ(dat_Init((binaryDir + "/brumtolin.dat").c_str()), 1);
         static const std::string script = binaryDir + "/brumtolin.plg";  // kept by the loader
@@ -92,6 +101,7 @@ protected:
         fadeLevel = 0;
     }
     void TearDown() override {
+        clk_SetSource(nullptr);
         sys_SetExitHook(nullptr);
         gfx_SetSink(nullptr);
         lst_SetScript(nullptr);
@@ -100,7 +110,8 @@ protected:
     }
     // Renders one shown frame at scene time t.
     uint64_t Frame(PlugIn *output, double t) {
-        sceneStart = tim_Seconds() - t / sceneSpeed;
+        virtualNanos = (int64_t)llround(t / sceneSpeed * 1e9);
+        sceneStart = 0;
         int before = capture.copies;
         output->GetStream(256, 256);
         EXPECT_EQ(capture.copies, before + 1);

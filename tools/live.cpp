@@ -192,6 +192,8 @@ int main(int argc, char **argv) {
         if (quit) break;
         // What the panels asked as they were drawn with the last frame, applied between frames.
         bench.Apply();
+        std::string report = bench.TakeWriteReport();
+        if (!report.empty()) fprintf(stderr, "live: write-back: %s\n", report.c_str());
         std::string written = bench.TakeWrittenScript();
         if (!written.empty()) session.ExpectOwnWrite(written);
         session.Update();

@@ -192,6 +192,10 @@ live)
   shot() { xwd -silent -id "$win" > "$work/$1.xwd" && convert "$work/$1.xwd" "$work/$1.png" || fail "no screenshot"; }
   differs() { [[ $(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1) != 0 ]]; }
   sleep 2
+  # Paused from here on, so that the scene on key 4 stays while the window changes (played, the
+  # music would switch to the next scene): the picture holds still, the panels go on.
+  xdotool key --window "$win" F6
+  sleep 0.3
   # The panels follow the window: full screen and back, then a larger window; each time every
   # panel is laid out inside it (the report BRUMTOLIN_STATS=1 asks for).
   xdotool key --window "$win" F11; sleep 1
@@ -211,8 +215,6 @@ for line in open(sys.argv[1]):
         assert x >= 0 and y >= 0 and x + bw <= w and y + bh <= h, (name, line)
 assert (1000, 750) in sizes and len(sizes) >= 3, sizes
 PY
-  xdotool key --window "$win" F6  # paused: the picture holds still
-  sleep 0.5
   shot before
   sleep 0.5
   shot still
@@ -242,7 +244,8 @@ PY
   xdotool mousemove --window "$win" "$x" "$y"; sleep 0.2; xdotool click 1
   for _ in $(seq 1 20); do grep -q "^bumped = mixer(.*op=13,int=0);" "$script" && break; sleep 0.25; done
   [[ -L "$work/run/brumtolin.plg" ]] || fail "the write-back replaced the link by a file"
-  grep -q "^bumped = mixer(.*op=13,int=0);" "$script" || fail "the write-back did not reach the link's target: $(grep '^bumped' "$script")"
+  grep -q "^bumped = mixer(.*op=13,int=0);" "$script" ||
+    fail "the write-back did not reach the link's target: $(grep '^bumped' "$script"); $(grep 'write-back\|control' "$work/err" | tail -8)"
   xdotool key --window "$win" F6  # playing again
   sleep 0.5
   # The scene's output shows the plain stone instead of the lit relief: a reload redraws it.

@@ -114,6 +114,7 @@ struct WorkbenchParts {
     GraphPanel graph;
     ValuesPanel values;
     std::string written;
+    std::string writeReport;
     // BRUMTOLIN_STATS=1: a few drawings after the panels are placed, where they and their
     // controls are, on standard error (for scripts that drive the window).
     bool report = false;
@@ -319,7 +320,14 @@ void Workbench::Apply() {
         } else {
             p.graph.writeMessage = "not written: " + why;
         }
+        p.writeReport = p.graph.writeMessage;
     }
+}
+
+std::string Workbench::TakeWriteReport() {
+    std::string report;
+    report.swap(parts->writeReport);
+    return report;
 }
 
 std::string Workbench::TakeWrittenScript() {

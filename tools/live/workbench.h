@@ -45,6 +45,9 @@ public:
     // last call. The session may compare them with the file to tell its own change from the
     // scene maker's.
     std::string TakeWrittenScript();
+    // What the last write-back did ("written: 2 number(s)", "not written: why"), once; "" when
+    // none was asked for since the last call.
+    std::string TakeWriteReport();
     bool Shown() const { return shown; }
     void SetShown(bool on) { shown = on; }
 
