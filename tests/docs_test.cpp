@@ -100,13 +100,13 @@ TEST(Docs, TheCheatSheetIsWhatTheTablesMake) {
 
 // A page names no type that scripts cannot use: a word right after a backtick or a statement's
 // mark and followed by "(" with something inside (a statement or a call, not a helper's
-// "ramp()"), and a list of backticked words that names two or more types, must name types only
-// (or the expression functions, or the syntax's own placeholder "type").
+// "ramp()") is a type, an expression function or the syntax's own placeholder "type"; and a
+// list of backticked words that names two or more types names types only.
 TEST(Docs, EveryTypeThePagesNameIsAType) {
     int count = 0;
     const PlugInType *types = typ_Table(&count);
-    std::set<std::string> known = {"sin", "cos", "log", "type"};
-    for (int t = 0; t < count; t++) known.insert(types[t].name);
+    std::set<std::string> typeNames, known = {"sin", "cos", "log", "type"};
+    for (int t = 0; t < count; t++) typeNames.insert(types[t].name), known.insert(types[t].name);
     const std::regex call("(?:`|[=:] *)([a-z]+)\\((?!\\))");
     const std::regex list("`[a-z]+`(?:(?:, | and | or |, and |, or )`[a-z]+`)+");
     const std::regex word("`([a-z]+)`");
@@ -121,8 +121,10 @@ TEST(Docs, EveryTypeThePagesNameIsAType) {
             std::string text = (*m)[0];
             std::vector<std::string> words;
             for (std::sregex_iterator w(text.begin(), text.end(), word); w != end; ++w) words.push_back((*w)[1]);
-            int typed = (int)std::count_if(words.begin(), words.end(), [&](const std::string &w) { return known.count(w) > 0; });
-            if (typed >= 2) EXPECT_EQ(typed, (int)words.size()) << name << ": " << text << " lists a word that is no type";
+            int typed = (int)std::count_if(words.begin(), words.end(), [&](const std::string &w) { return typeNames.count(w) > 0; });
+            if (typed >= 2) {
+                EXPECT_EQ(typed, (int)words.size()) << name << ": " << text << " lists a word that is no type";
+            }
         }
     }
     EXPECT_GE(pages, 5);

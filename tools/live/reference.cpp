@@ -216,7 +216,8 @@ std::string live_CheatSheetHtml(void) {
         "table { border-collapse: collapse; width: 100%; }\n"
         "td, th { border: 0.5pt solid #999; padding: 1pt 3pt; text-align: left; vertical-align: top; }\n"
         "code { font: 8pt monospace; } td:first-child { white-space: nowrap; }\n"
-        "@media print { @page { margin: 10mm; } body { margin: 0; font-size: 7.5pt; } code { font-size: 7pt; }\n"
+        "@media print { @page { margin: 8mm; } body { margin: 0; max-width: none; font-size: 6.8pt; }\n"
+        "  code { font-size: 6.3pt; } h1 { font-size: 11pt; } h2 { font-size: 8pt; margin: 0.5em 0 0.1em; }\n"
         "  h2 { break-after: avoid; } tr { break-inside: avoid; } }\n"
         "</style>\n</head>\n<body>\n<h1>" + SHEET_TITLE + "</h1>\n<p>" + HtmlInline(SHEET_INTRO) + "</p>\n<h2>Statements</h2>\n<ul>\n";
     for (const std::string &line : SyntaxLines()) out += "<li>" + HtmlInline(line) + "</li>\n";
