@@ -53,11 +53,13 @@ for f in brumtolin.dat brumtolin.plg brumtolin.mp3; do
   cmp -s "$prefix/share/brumtolin/$f" "$work/$f" || fail "--new did not copy $f"
 done
 out=$("$prefix/bin/brumtolin-live" --check --dir "$work" 2>&1) || fail "the new folder does not check: $out"
-step1=$(sed -n '/^```plg$/,/^```$/{/^```/d;p;}' "$(dirname "$0")/../../docs/tutorial.md" | sed '/^$/q' | grep -v '^#')
+step1=$(awk '/^```plg$/ { inside = 1; next } inside && /^```$/ { exit } inside && !/^#/' \
+  "$(dirname "$0")/../../docs/tutorial.md")
 grep -q "^output = screen" <<<"$step1" || fail "no first step in the tutorial: $step1"
 awk -v body="$step1" '/^scene08\.plg \{/ { print; print body; skip = 1; next }
   skip && /^}/ { skip = 0 } !skip' "$work/brumtolin.plg" >"$work/edited" && mv "$work/edited" "$work/brumtolin.plg"
-grep -qx "land = texture(in=land.png);" "$work/brumtolin.plg" || fail "the first step is not in the script"
+sed -n '/^scene08\.plg {/,/^}/p' "$work/brumtolin.plg" | grep -q "^block = path" &&
+  fail "the scene's own statements are still in its section"
 out=$("$prefix/bin/brumtolin-live" --check --dir "$work" 2>&1) || fail "the tutorial's first step does not check: $out"
 grep -q "^scene08.plg ok$" <<<"$out" || fail "the tutorial's first step: $out"
 # A second --new over the same folder copies nothing and says why.
