@@ -73,8 +73,8 @@ void Usage(FILE *to) {
             "  --check        build every scene and ask it for frames, without window or sound\n"
             "  --reference    every plug-in type's parameters (or one type's): kind, default,\n"
             "                 range and meaning\n"
-            "  --new DIR      make DIR with a copy of the demo's script, archive and music to\n"
-            "                 work in (never over files already there)\n"
+            "  --new DIR      make DIR with a copy of the script, archive and music of --dir\n"
+            "                 (or of the demo) to work in, never over files already there\n"
             "  --version      the version\n"
             "\n"
             "Keys:\n",
