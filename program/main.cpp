@@ -6,21 +6,22 @@
 
 #include "platform/process.h"
 #include "program/demo.h"
+#include "program/key_help.h"
 #include "program/still.h"
 
 #ifndef BRUM_VERSION
 #define BRUM_VERSION "0"
 #endif
 
+// The help, the keys (from their table) between its two parts.
 static const char *const HELP =
     "Usage: brumtolin\n"
     "Plays the Brumtolin demo: a title picture, a 3D scene and eleven animated scenes in step\n"
     "with its music, then the end picture. It first asks whether to run full screen.\n"
     "\n"
-    "Keys:\n"
-    "  1-9, 0, T        jump to a scene\n"
-    "  F11, Alt+Enter   switch between the window and full screen\n"
-    "  Escape           end the demo, as the close button does\n"
+    "Keys:\n";
+
+static const char *const HELP_END =
     "\n"
     "Files:\n"
     "  brumtolin.dat, brumtolin.plg and brumtolin.mp3 are read from the current folder, beside\n"
@@ -44,6 +45,8 @@ static const char *const HELP =
 int main(int argc, char **argv) {
     if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
         fputs(HELP, stdout);
+        for (int i = 0; i < key_DemoKeyCount; i++) printf("  %-17s%s\n", key_DemoKeys[i].keys, key_DemoKeys[i].what);
+        fputs(HELP_END, stdout);
         return SYS_END_NORMAL;
     }
     if (argc > 1 && strcmp(argv[1], "--version") == 0) {

@@ -9,10 +9,10 @@
 #include "graph/params.h"
 
 static const ParamRow blenderRows[] = {
-    {"ani", PARAM_FILE, "none (required)", "an animation entry", "the animation to draw"},
-    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture drawn over"},
+    {"ani", PARAM_FILE, "none (required)", "an animation entry", "the animation to draw; it names each sprite's picture without .png (land for land.png), and sprites are drawn at their own size in pixels, whatever size the blender is asked for"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture drawn over in place, asked at the blender's own size"},
     {"frame", PARAM_VALUE, "0", "0..frames; held at the ends", "the animation frame, fractions blending between keys"},
-    {"x", PARAM_VALUE, "0", "pixels", "where the animation's origin goes, across"},
+    {"x", PARAM_VALUE, "0", "pixels", "added to every sprite's x: a sprite's x and y place the top-left corner of its square, 1.5 times its larger side, with the picture in the middle"},
     {"y", PARAM_VALUE, "0", "pixels", "where the animation's origin goes, down"},
 };
 const ParamTable Blender::params = {

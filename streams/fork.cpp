@@ -13,7 +13,7 @@ static const ParamRow forkRows[] = {
     {"num", PARAM_NUMBER, "0", "2..4096", "how many streams there are to choose from", {true, 2, 4096}},
     {"type", PARAM_VALUE, "0", "0..3", "how they are switched: 0 step keys, 1 a key each, 2 one cycling key, 3 a table of times", {true, 0, 3, PAR_CHOICES(par_SwitchChoices)}},
     {"time", PARAM_VALUE, "0", "seconds", "type 3: the time held against t1, t2, ..."},
-    {"s<n>", PARAM_STREAM, "a blank canvas", "any stream", "stream n, for n from 1 to num"},
+    {"s<n>", PARAM_STREAM, "a blank canvas", "any stream", "stream n, for n from 1 to num, asked at the fork's own size"},
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "looked up but never drawn (kept for old scripts)"},
     {"inc", PARAM_KEY, "0 (never)", "'c or 0..255", "type 0: the key that selects the next input", PAR_KEY_LIMITS},
     {"dec", PARAM_KEY, "0 (never)", "'c or 0..255", "type 0: the key that selects the previous input", PAR_KEY_LIMITS},

@@ -5,7 +5,7 @@
 
 static const ParamChoice loopTypes[] = {{0, "centred"}, {1, "scaled"}};
 static const ParamRow loopRows[] = {
-    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the chain that reads and redraws the kept picture"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the chain that reads and redraws the kept picture, asked at the loop's own size; the kept picture is remade (scaled) when the loop is asked at another size"},
     {"type", PARAM_VALUE, "0", "0..1", "how a picture of another size comes in: 0 centred, 1 scaled", {true, 0, 1, PAR_CHOICES(loopTypes)}},
 };
 const ParamTable Loop::params = {

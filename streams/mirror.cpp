@@ -9,8 +9,8 @@ static const ParamChoice mirrorLevels[] = {
     {3, "turned upside down"},
 };
 static const ParamRow mirrorRows[] = {
-    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written over"},
-    {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the part to mirror, asked at the size the level needs"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written over in place, asked at the mirror's own size"},
+    {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the part to mirror, asked at the size the level needs: level 0 full width, half height; 1 half width, full height; 2 half of each; 3 the whole size"},
     {"level", PARAM_VALUE, "2", "0..3", "0 top half mirrored below, 1 left half mirrored right, 2 a quarter into all four, 3 turned upside down", {true, 0, 3, PAR_CHOICES(mirrorLevels)}},
 };
 const ParamTable Mirror::params = {

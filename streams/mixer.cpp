@@ -12,10 +12,10 @@ static const ParamChoice mixerOps[] = {
     {13, "bump mapping"}, {14, "mosaic"}, {17, "subtract"}, {21, "four-neighbour smoothing"},
 };
 static const ParamRow mixerRows[] = {
-    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture worked on; the result is this picture, changed"},
-    {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the second picture of the operations that combine two"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture worked on, asked at the mixer's own size: the operation draws into it in place and hands it on, so a shared in (a texture) keeps the change"},
+    {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the second picture of the operations that combine two, asked at the mixer's size; only the part both cover is worked on"},
     {"bump", PARAM_STREAM, "a blank canvas", "any stream", "operation 13: the height map whose slopes displace tex"},
-    {"op", PARAM_VALUE, "2", "0-14, 17, 21", "the operation: 0 in, 1 tex, 2 copy, 3 add, 4 blend, 5 over, 6 multiply, 7 clear, 8 masked add, 9 masked blend, 10 vertical smoothing, 11 horizontal smoothing, 12 invert, 13 bump mapping, 14 mosaic, 17 subtract, 21 four-neighbour smoothing", {true, 0, 21, PAR_CHOICES(mixerOps)}},
+    {"op", PARAM_VALUE, "2", "0-14, 17, 21", "the operation, per pixel index: 0 in as it is; 1 tex as it is (in is not asked); 2 copy tex; 3 add in + tex int/256, stopping at 255; 4 blend tex + (in - tex) int/256 (int 0 all tex, 256 all in); 5 over: tex where it is not 0; 6 multiply in tex/256; 7 clear to 0; 8 masked add, the same as 3; 9 masked blend: 4 where tex is not 0; 10 vertical smoothing; 11 horizontal smoothing; 12 invert 255 - in; 13 bump mapping; 14 mosaic: blocks of int x int filled with the sum of their tex pixels, wrapping past 255; 17 subtract in - tex int/256, stopping at 0; 21 four-neighbour smoothing. With int in 0..256 only the mosaic wraps", {true, 0, 21, PAR_CHOICES(mixerOps)}},
     {"int", PARAM_VALUE, "0", "0..256; passes 0..64", "the strength: 0..256 for the mixing operations, passes for smoothing (more than 64 count as 64), the block size for mosaic", {true, 0, 256}},
 };
 const ParamTable Mixer::params = {

@@ -6,7 +6,7 @@
 
 static const ParamChoice rotozoomEdges[] = {{ROZ_TILED, "tiled"}, {ROZ_CLAMPED, "clamped"}};
 static const ParamRow rotozoomRows[] = {
-    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture turned, asked at the size the rotozoom is asked"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture turned, asked at the rotozoom's own size; only read: the rotozoom draws into a picture of its own"},
     {"angle", PARAM_VALUE, "0", "turns", "how far the picture is turned clockwise: 0.25 a quarter turn, 1 a whole one"},
     {"zoom", PARAM_VALUE, "1", "any but 0", "how much larger the picture appears: 2 twice, 0.5 half; below 0 also turned half round"},
     {"x", PARAM_VALUE, "the middle", "pixels", "the centre it turns and scales about, from the left edge"},

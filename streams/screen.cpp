@@ -12,7 +12,7 @@
 #include "video/screen.h"
 
 static const ParamRow screenRows[] = {
-    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture to show"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture to show, asked at xres x yres"},
     {"xres", PARAM_NUMBER, "320", "1..4096", "the width the input is drawn at", {true, 1, 4096}},
     {"yres", PARAM_NUMBER, "240", "1..4096", "the height the input is drawn at", {true, 1, 4096}},
     {"x", PARAM_NUMBER, "0", "pixels", "where the picture's left edge goes on the 640 x 480 screen", {true}},

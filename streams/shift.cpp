@@ -6,8 +6,8 @@
 
 static const ParamChoice shiftTypes[] = {{0, "rows"}, {1, "columns"}};
 static const ParamRow shiftRows[] = {
-    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written into"},
-    {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the picture scrolled"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written into in place, asked at the shift's own size"},
+    {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the picture scrolled, asked at the shift's own size"},
     {"type", PARAM_VALUE, "0", "0 or other", "0 rows: the upper half moved by x1, the lower by x2; other: columns, the left half by y1, the right by y2", {true, 0, 1, PAR_CHOICES(shiftTypes)}},
     {"x1", PARAM_VALUE, "0", "pixels, wrapping", "type 0: how far the upper rows move left"},
     {"y1", PARAM_VALUE, "0", "pixels, wrapping", "other types: how far the left columns move up"},

@@ -7,7 +7,7 @@
 #include "png/png.h"
 
 static const ParamRow textureRows[] = {
-    {"in", PARAM_FILE, "none (required)", "a PNG entry", "the picture"},
+    {"in", PARAM_FILE, "none (required)", "a PNG entry", "the picture; asked at another size than the last time, it is scaled again from the picture it holds, which a shared texture asked at two sizes in turn blurs for good"},
 };
 const ParamTable Texture::params = {
     "A picture from the archive, scaled to whatever size it is asked for.",

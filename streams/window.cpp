@@ -4,8 +4,8 @@
 #include "graph/inputs.h"
 
 static const ParamRow windowRows[] = {
-    {"win", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted; asking for this window again gives the rectangle as it was"},
-    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted into"},
+    {"win", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted, asked at w x h; asking for this window again from inside win gives the rectangle as it was"},
+    {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted into in place, asked at the window's own size"},
     {"x", PARAM_VALUE, "0", "pixels", "the rectangle's left edge in in's picture", {true}},
     {"y", PARAM_VALUE, "0", "pixels", "its top edge", {true}},
     {"w", PARAM_VALUE, "320", "pixels", "its width", {true}},

@@ -3,9 +3,11 @@
 // content without an error or a warning, and the gallery has its pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +85,49 @@ TEST(Docs, TheTypesPageIsWhatTheTablesMake) {
                 << types[t].name << " " << types[t].params->rows[i].name;
         EXPECT_NE(section.find("```plg"), std::string::npos) << types[t].name << " has no example";
     }
+}
+
+TEST(Docs, TheCheatSheetIsWhatTheTablesMake) {
+    EXPECT_EQ(Read(docs / "cheatsheet.md"), live_CheatSheetMarkdown()) << "run cmake --build build --target cheatsheet";
+    // The printable page holds the same rows.
+    std::string html = live_CheatSheetHtml();
+    int count = 0;
+    const PlugInType *types = typ_Table(&count);
+    for (int t = 0; t < count; t++)
+        EXPECT_NE(html.find(std::string("<code>") + types[t].name + "</code>"), std::string::npos) << types[t].name;
+    EXPECT_NE(html.find("@media print"), std::string::npos);
+}
+
+// A page names no type that scripts cannot use: a word right after a backtick or a statement's
+// mark and followed by "(" with something inside (a statement or a call, not a helper's
+// "ramp()") is a type, an expression function or the syntax's own placeholder "type"; and a
+// list of backticked words that names two or more types names types only.
+TEST(Docs, EveryTypeThePagesNameIsAType) {
+    int count = 0;
+    const PlugInType *types = typ_Table(&count);
+    std::set<std::string> typeNames, known = {"sin", "cos", "log", "type"};
+    for (int t = 0; t < count; t++) typeNames.insert(types[t].name), known.insert(types[t].name);
+    const std::regex call("(?:`|[=:] *)([a-z]+)\\((?!\\))");
+    const std::regex list("`[a-z]+`(?:(?:, | and | or |, and |, or )`[a-z]+`)+");
+    const std::regex word("`([a-z]+)`");
+    int pages = 0;
+    for (const auto &entry : fs::directory_iterator(docs)) {
+        if (entry.path().extension() != ".md") continue;
+        pages++;
+        std::string page = Read(entry.path()), name = entry.path().filename().string();
+        for (std::sregex_iterator m(page.begin(), page.end(), call), end; m != end; ++m)
+            EXPECT_TRUE(known.count((*m)[1].str())) << name << ": " << (*m)[0] << " names no type";
+        for (std::sregex_iterator m(page.begin(), page.end(), list), end; m != end; ++m) {
+            std::string text = (*m)[0];
+            std::vector<std::string> words;
+            for (std::sregex_iterator w(text.begin(), text.end(), word); w != end; ++w) words.push_back((*w)[1]);
+            int typed = (int)std::count_if(words.begin(), words.end(), [&](const std::string &w) { return typeNames.count(w) > 0; });
+            if (typed >= 2) {
+                EXPECT_EQ(typed, (int)words.size()) << name << ": " << text << " lists a word that is no type";
+            }
+        }
+    }
+    EXPECT_GE(pages, 5);
 }
 
 int64_t virtualNanos = 0;

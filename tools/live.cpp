@@ -6,6 +6,7 @@
 //   live [--dir DIR] [--scene KEY] [--at SECONDS] [--fullscreen]
 //   live --check [--dir DIR]
 //   live --reference [TYPE]
+//   live --new DIR
 //
 // Keys: 1-9, 0, T jump to a scene; Left/Right seek 5 s (with shift 1 s); F1 shows or hides the
 // workbench's panels; F2 puts them back in their first places; F5 reloads; F6 (or Space with
@@ -24,8 +25,10 @@
 #include "platform/process.h"
 #include "platform/regular_file.h"
 #include "program/demo.h"
+#include "program/key_help.h"
 #include "program/sequencer.h"
 #include "tools/live/check.h"
+#include "tools/live/new_folder.h"
 #include "tools/live/reference.h"
 #include "tools/live/session.h"
 #include "tools/live/workbench.h"
@@ -44,6 +47,9 @@ struct Options {
     bool fullScreen = false, check = false, reference = false, help = false, version = false;
     const char *referenceType = nullptr;
     std::string markdownExamples;  // --reference-markdown EXAMPLES: the manual's page of types
+    bool cheatSheet = false;       // --cheat-sheet-markdown: the manual's one-page summary
+    bool cheatSheetHtml = false;   // --cheat-sheet-html: the same, to print
+    std::string newDir;            // --new DIR: a folder of one's own to work in
 };
 
 const char *toolName = "live";
@@ -55,6 +61,7 @@ void Usage(FILE *to) {
             "Usage: %1$s [--dir DIR] [--scene KEY] [--at SECONDS] [--fullscreen]\n"
             "  or:  %1$s --check [--dir DIR]\n"
             "  or:  %1$s --reference [TYPE]\n"
+            "  or:  %1$s --new DIR\n"
             "Plays the demo in a window from any scene or time and rebuilds the scenes each time\n"
             "brumtolin.plg or brumtolin.dat is saved, with panels over the picture: problems with\n"
             "their script lines, the timeline, the scene's graph, value curves and tweaks.\n"
@@ -66,25 +73,20 @@ void Usage(FILE *to) {
             "  --check        build every scene and ask it for frames, without window or sound\n"
             "  --reference    every plug-in type's parameters (or one type's): kind, default,\n"
             "                 range and meaning\n"
+            "  --new DIR      make DIR with a copy of the script, archive and music of --dir\n"
+            "                 (or of the demo) to work in, never over files already there\n"
             "  --version      the version\n"
             "\n"
-            "Keys:\n"
-            "  1-9, 0, T      jump to a scene\n"
-            "  Left, Right    5 s back or on (with Shift: 1 s)\n"
-            "  F1             show or hide the panels\n"
-            "  F2             put the panels back in their first places\n"
-            "  F5             build every scene again\n"
-            "  F6             pause or play (Space too, while the panels show)\n"
-            "  F7             the scene's time from 0 again\n"
-            "  F11            full screen or window\n"
-            "  Escape         quit\n"
+            "Keys:\n",
+            toolName);
+    for (int i = 0; i < key_LiveKeyCount; i++) fprintf(to, "  %-16s%s\n", key_LiveKeys[i].keys, key_LiveKeys[i].what);
+    fprintf(to,
             "\n"
             "Exit status:\n"
             "  0      ended normally\n"
             "  1      a scene failed (--check)\n"
             "  2      it could not start, or a wrong option\n"
-            "  128+N  ended by signal N\n",
-            toolName);
+            "  128+N  ended by signal N\n");
 }
 
 int Usage(const char *why) {
@@ -101,6 +103,12 @@ bool Parse(int argc, char **argv, Options *o, const char **why) {
             o->check = true;
         } else if (a == "--reference-markdown" && hasValue) {
             o->markdownExamples = argv[++i];
+        } else if (a == "--cheat-sheet-markdown") {
+            o->cheatSheet = true;
+        } else if (a == "--cheat-sheet-html") {
+            o->cheatSheetHtml = true;
+        } else if (a == "--new" && hasValue) {
+            o->newDir = argv[++i];
         } else if (a == "--reference") {
             o->reference = true;
             if (hasValue && argv[i + 1][0] != '-') o->referenceType = argv[++i];
@@ -146,6 +154,9 @@ int main(int argc, char **argv) {
     if (opt.help) return Usage(stdout), SYS_END_NORMAL;
     if (opt.version) return tool_PrintVersion(toolName);
     if (opt.dir.empty()) opt.dir = demo_DataFolder();
+    if (!opt.newDir.empty()) return live_NewFolder(opt.dir, opt.newDir, toolName, stdout, stderr);
+    if (opt.cheatSheet) return fputs(live_CheatSheetMarkdown().c_str(), stdout), SYS_END_NORMAL;
+    if (opt.cheatSheetHtml) return fputs(live_CheatSheetHtml().c_str(), stdout), SYS_END_NORMAL;
     if (opt.reference) return live_Reference(opt.referenceType, stdout, stderr);
     if (!opt.markdownExamples.empty()) {
         std::string examples;

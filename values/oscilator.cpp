@@ -10,11 +10,11 @@ static const ParamChoice oscilatorShapes[] = {
     {0, "sawtooth"}, {1, "sine"}, {2, "square"}, {3, "step"}, {4, "line"},
 };
 static const ParamRow oscilatorRows[] = {
-    {"fce", PARAM_VALUE, "1", "0..4", "the function: 0 sawtooth, 1 sine, 2 square, 3 step, 4 line", {true, 0, 4, PAR_CHOICES(oscilatorShapes)}},
-    {"amp", PARAM_VALUE, "1", "any", "the amplitude; for the step, the time it steps from 0 to 1"},
-    {"add", PARAM_VALUE, "0", "any", "added to the sine and the square"},
+    {"fce", PARAM_VALUE, "1", "0..4", "the function of time t: 0 sawtooth, rising from phase to phase + amp over each 1/freq s, then back at once; 1 sine, add + amp sin(2 pi freq t + phase); 2 square, add + amp while that sine is above 0, add - amp else (so add - amp at t = 0); 3 step, 0 until t passes amp, then 1; 4 line, t freq + phase", {true, 0, 4, PAR_CHOICES(oscilatorShapes)}},
+    {"amp", PARAM_VALUE, "1", "any", "how far the sawtooth rises, and the sine and square swing either side of add; for the step, the time it steps from 0 to 1"},
+    {"add", PARAM_VALUE, "0", "any", "added to the sine and the square; the other functions leave it out"},
     {"freq", PARAM_VALUE, "1", "any", "periods a second; the line's slope"},
-    {"phase", PARAM_VALUE, "0", "radians, or any", "the sine's and square's phase; added to the sawtooth and the line"},
+    {"phase", PARAM_VALUE, "0", "radians, or any", "the sine's and square's phase in radians (pi/2 starts the sine at its top); added to the sawtooth's and the line's value"},
     {"time", PARAM_VALUE, "0 (the scene clock)", "seconds", "the time the function is of; 0 or less takes the scene clock"},
 };
 const ParamTable Oscilator::params = {

@@ -44,4 +44,27 @@ cp "$prefix/bin/brumtolin-live" "$elsewhere/"
 out=$(cd "$elsewhere" && XDG_DATA_DIRS="$prefix/share" ./brumtolin-live --check 2>&1) ||
   fail "XDG_DATA_DIRS: $out"
 grep -q "^scene02.plg ok$" <<<"$out" || fail "XDG_DATA_DIRS was not searched: $out"
+# The tutorial's first steps from an installed tree: a folder of one's own made by --new, checked,
+# its scene on key 5 replaced by the tutorial's first step, checked again.
+work="$elsewhere/myscenes"
+out=$(cd "$elsewhere" && "$prefix/bin/brumtolin-live" --new myscenes 2>&1) || fail "brumtolin-live --new: $out"
+grep -q -- "--check --dir myscenes" <<<"$out" || fail "--new does not say what to do next: $out"
+for f in brumtolin.dat brumtolin.plg brumtolin.mp3; do
+  cmp -s "$prefix/share/brumtolin/$f" "$work/$f" || fail "--new did not copy $f"
+done
+out=$("$prefix/bin/brumtolin-live" --check --dir "$work" 2>&1) || fail "the new folder does not check: $out"
+step1=$(awk '/^```plg$/ { inside = 1; next } inside && /^```$/ { exit } inside && !/^#/' \
+  "$(dirname "$0")/../../docs/tutorial.md")
+grep -q "^output = screen" <<<"$step1" || fail "no first step in the tutorial: $step1"
+awk -v body="$step1" '/^scene08\.plg \{/ { print; print body; skip = 1; next }
+  skip && /^}/ { skip = 0 } !skip' "$work/brumtolin.plg" >"$work/edited" && mv "$work/edited" "$work/brumtolin.plg"
+sed -n '/^scene08\.plg {/,/^}/p' "$work/brumtolin.plg" | grep -q "^block = path" &&
+  fail "the scene's own statements are still in its section"
+out=$("$prefix/bin/brumtolin-live" --check --dir "$work" 2>&1) || fail "the tutorial's first step does not check: $out"
+grep -q "^scene08.plg ok$" <<<"$out" || fail "the tutorial's first step: $out"
+# A second --new over the same folder copies nothing and says why.
+echo "# mine" >>"$work/brumtolin.plg"
+out=$(cd "$elsewhere" && "$prefix/bin/brumtolin-live" --new myscenes 2>&1) && fail "--new wrote over a folder: $out"
+grep -q "already there" <<<"$out" || fail "--new over a folder: $out"
+tail -1 "$work/brumtolin.plg" | grep -qx "# mine" || fail "--new changed a file that was there"
 echo "install: ok" >&2

@@ -13,3 +13,11 @@ int live_Reference(const char *type, FILE *out, FILE *err);
 // and its example, the section of that type's name in the examples script ("" when it has
 // none; the manual's build reads them from docs/types/examples.plg).
 std::string live_ReferenceMarkdown(const std::string &examplesScript);
+
+// The manual's cheat sheet (docs/cheatsheet.md), one page: the statement's form, every type
+// with each parameter's name, kind and default, every list of named choices, and the keys of
+// the demo and of live, from the same tables as the page of types and the programs' help.
+std::string live_CheatSheetMarkdown(void);
+// The same sheet as a standalone HTML page whose print stylesheet fits it on A4 or Letter, for
+// a browser's "print to PDF" (the build makes cheatsheet.pdf with it when Chromium is there).
+std::string live_CheatSheetHtml(void);
