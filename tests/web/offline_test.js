@@ -185,11 +185,12 @@ async function waitFor(page, test, ms) {
     await reader.setOfflineMode(true);
     await reader.goto(server.url, { waitUntil: 'load' });
     await Promise.all([reader.waitForNavigation({ waitUntil: 'load' }), reader.click('#manual')]);
+    // The theme's base.css makes Bootstrap's fixed menu bar sticky: the style sheets came.
     const home = await reader.evaluate(() => ({
       path: location.pathname, title: document.title,
       styled: getComputedStyle(document.querySelector('.navbar')).position,
     }));
-    check(home.path === '/manual/index.html' && /manual/i.test(home.title) && home.styled === 'fixed',
+    check(home.path === '/manual/index.html' && /manual/i.test(home.title) && home.styled === 'sticky',
           "offline, the page's Manual link opens the manual with its styles: " + JSON.stringify(home));
     await Promise.all([reader.waitForNavigation({ waitUntil: 'load' }), reader.click('a.nav-link[href="tutorial.html"]')]);
     const pictures = await reader.evaluate(() => [...document.images].map((i) => ({
