@@ -48,17 +48,18 @@ self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   // The page fetches the data with cache 'no-store': that only keeps the HTTP cache out, the
-  // request still comes here. A page address with a query is still the page.
+  // request still comes here. A page address with a query is still the page; so is a file of
+  // the manual (its theme asks for its fonts with their version, as in ?v=4.7.0).
+  const manual = new URL(request.url).pathname.startsWith(new URL('manual/', self.location).pathname);
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    const hit = await cache.match(request, { ignoreSearch: request.mode === 'navigate' });
+    const hit = await cache.match(request, { ignoreSearch: request.mode === 'navigate' || manual });
     if (hit) return hit;
     try {
       return await fetch(request);
     } catch (e) {
       if (request.mode === 'navigate') {
         // A page of the manual it does not have opens the manual's first page.
-        const manual = new URL(request.url).pathname.startsWith(new URL('manual/', self.location).pathname);
         const page = await cache.match(manual ? 'manual/index.html' : 'index.html');
         if (page) return page;
       }
