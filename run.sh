@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and plays the demo. Without a display (no DISPLAY), it
 # renders the whole demo to a video with the music instead, and says where it is.
-# Only what the demo needs: the program, its content and the tools; no tests or benchmarks.
+# Only what the demo needs: the program, its content, the tools and the scene makers' HTML
+# manual; no tests or benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh run
@@ -12,7 +13,7 @@ if [[ -f build/CMakeCache.txt ]]; then
 else
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRUM_TESTS=OFF -DBRUM_BENCH=OFF >/dev/null
 fi
-cmake --build build -j "$(nproc)" --target brumtolin capture live datpack scene3d content
+cmake --build build -j "$(nproc)" --target brumtolin capture live datpack scene3d content manual
 cd build
 if [[ -z "${DISPLAY:-}" ]]; then
   video="$PWD/brumtolin.mp4"

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, if any is missing (with sudo when not root).
-#   deps.sh run    what the demo, its content build and the tools (capture's video) need
+#   deps.sh run    what the demo, its content build, the tools (capture's video) and the HTML
+#                  manual need
 #   deps.sh test   that, and what the tests, benchmarks, sanitizer and fuzz builds need
 set -euo pipefail
 profile=${1:-test}
 
-# The program, the tools and the content generator.
+# The program, the tools, the content generator and the HTML manual (mkdocs).
 packages=(
   build-essential cmake pkg-config
   liballegro4-dev libimgui-dev libmpg123-dev libsdl2-dev libx11-dev zlib1g-dev libaubio-dev
   python3 python3-numpy python3-pil lame ffmpeg
   help2man dpkg-dev
+  mkdocs
 )
 case "$profile" in
 run) ;;

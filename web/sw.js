@@ -1,5 +1,6 @@
-// The service worker: keeps the page, its scripts, the program and its three data files in a
-// cache named after the build, so that a second visit plays without the network.
+// The service worker: keeps the page, its scripts, the program, its three data files and the
+// scene makers' manual (manual/) in a cache named after the build, so that a second visit plays
+// and reads without the network.
 //
 // Cache first: every file of one build is fetched together when this worker installs and is
 // then served from that cache, online or not, so the page, the program and the data always
@@ -20,6 +21,9 @@ const FILES = [
   'manifest.webmanifest', 'poster.png',
   'icons/icon-32.png', 'icons/icon-180.png', 'icons/icon-192.png', 'icons/icon-512.png',
 ];
+// Every file of the HTML manual (its pages, pictures, styles, fonts and search index), which
+// web/build.sh lists here from the manual it copies.
+const MANUAL = [];
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
@@ -27,7 +31,7 @@ self.addEventListener('install', (event) => {
     // 'reload': straight from the server, never an older copy from the HTTP cache. Any file
     // missing fails the install: the page then works online only, and the next visit tries
     // again.
-    await cache.addAll(FILES.map((name) => new Request(name, { cache: 'reload' })));
+    await cache.addAll(FILES.concat(MANUAL).map((name) => new Request(name, { cache: 'reload' })));
     await self.skipWaiting();
   })());
 });
@@ -44,16 +48,19 @@ self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   // The page fetches the data with cache 'no-store': that only keeps the HTTP cache out, the
-  // request still comes here. A page address with a query is still the page.
+  // request still comes here. A page address with a query is still the page; so is a file of
+  // the manual (its theme asks for its fonts with their version, as in ?v=4.7.0).
+  const manual = new URL(request.url).pathname.startsWith(new URL('manual/', self.location).pathname);
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    const hit = await cache.match(request, { ignoreSearch: request.mode === 'navigate' });
+    const hit = await cache.match(request, { ignoreSearch: request.mode === 'navigate' || manual });
     if (hit) return hit;
     try {
       return await fetch(request);
     } catch (e) {
       if (request.mode === 'navigate') {
-        const page = await cache.match('index.html');
+        // A page of the manual it does not have opens the manual's first page.
+        const page = await cache.match(manual ? 'manual/index.html' : 'index.html');
         if (page) return page;
       }
       throw e;

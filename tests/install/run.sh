@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed layout: `cmake --install` into a scratch prefix gives bin/brumtolin and
 # bin/brumtolin-<tool> only, the data in share/brumtolin, the desktop entry, icons, metainfo and
-# manual pages (the entry and metainfo accepted by their validators), and the installed tools
-# find that data from an unrelated folder.
+# manual pages (the entry and metainfo accepted by their validators), the HTML manual whole, and
+# the installed tools find that data from an unrelated folder.
 #   run.sh BUILD_DIR
 set -uo pipefail
 build=$1
@@ -32,6 +32,11 @@ done
 for page in man6/brumtolin.6 man1/brumtolin-live.1 man1/brumtolin-capture.1 man1/brumtolin-datpack.1 man1/brumtolin-scene3d.1; do
   [[ -f "$prefix/share/man/$page.gz" ]] || fail "no manual page $page"
 done
+# The HTML manual beside the other documentation, whole as installed: its links and pictures
+# are files of the installed copy, its search index is there.
+html="$prefix/share/doc/brumtolin/html"
+[[ -f "$html/index.html" ]] || fail "share/doc/brumtolin/html/index.html is missing"
+out=$("$(dirname "$0")/../manual/check.py" "$html" "$(dirname "$0")/../..") || fail "the installed manual: $out"
 # The pages say what the programs' --help says, under their installed names.
 man -l "$prefix/share/man/man1/brumtolin-live.1.gz" 2>/dev/null | grep -q "brumtolin-live --check" ||
   fail "the brumtolin-live page does not show its usage"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: `cpack -G DEB` in the build folder makes a .deb whose dependencies were
-# worked out from the programs' libraries, holding the programs, data, desktop files and
-# manual pages under /usr; unpacked, its programs run and find their data.
+# worked out from the programs' libraries, holding the programs, data, desktop files, manual
+# pages and the HTML manual under /usr; unpacked, its programs run and find their data.
 #   run.sh BUILD_DIR
 set -uo pipefail
 build=$1
@@ -19,7 +19,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/brumtolin ./usr/bin/brumtolin-live ./usr/bin/brumtolin-capture ./usr/share/brumtolin/brumtolin.dat \
   ./usr/share/brumtolin/brumtolin.plg ./usr/share/brumtolin/brumtolin.mp3 \
   ./usr/share/applications/org.brumtolin.Brumtolin.desktop ./usr/share/metainfo/org.brumtolin.Brumtolin.metainfo.xml \
-  ./usr/share/icons/hicolor/256x256/apps/org.brumtolin.Brumtolin.png ./usr/share/man/man6/brumtolin.6.gz; do
+  ./usr/share/icons/hicolor/256x256/apps/org.brumtolin.Brumtolin.png ./usr/share/man/man6/brumtolin.6.gz \
+  ./usr/share/doc/brumtolin/html/index.html ./usr/share/doc/brumtolin/html/search/search_index.json; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done
 grep -q "^./usr/bin/live$\|^./usr/bin/capture$" <<<"$contents" && fail "a generic name in /usr/bin"

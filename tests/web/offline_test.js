@@ -6,7 +6,9 @@
 //      PNGs of their declared sizes; the service worker takes the page and keeps every file;
 //      the start page uses only characters common fonts have;
 //   2. second visit, the network gone: the page, the program and its data come from the
-//      service worker's cache, Play shows the title on the canvas;
+//      service worker's cache, Play shows the title on the canvas; the page's Manual link
+//      opens the scene makers' manual, whose pages, pictures, styles and search work from the
+//      same cache;
 //   3. a new build on the server (another stamp in sw.js, another page): the next visit ends
 //      on the new page, and only the new build's cache is left.
 //   node offline_test.js BUILD_DIR
@@ -20,7 +22,9 @@ const { sleep, check, launch, finish, fail } = require('./harness');
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json', '.mp3': 'audio/mpeg',
+  '.webmanifest': 'application/manifest+json', '.mp3': 'audio/mpeg', '.css': 'text/css',
+  '.json': 'application/json', '.svg': 'image/svg+xml', '.woff': 'font/woff', '.woff2': 'font/woff2',
+  '.ico': 'image/x-icon',
 };
 // A static server over DIR; while offline it answers nothing and closes the connection,
 // which the browser sees as a network failure. Every request is logged with its status.
@@ -114,6 +118,14 @@ async function waitFor(page, test, ms) {
     const missing = wanted.filter((f) => !files.includes(f));
     check(missing.length === 0, 'the cache keeps the page, its scripts, the program and its data' +
           (missing.length ? ' (missing ' + missing.join(' ') + ')' : ''));
+    // Every file of the manual but the sitemaps, which only search engines read.
+    const manual = fs.readdirSync(path.join(dir, 'manual'), { recursive: true })
+      .filter((f) => fs.statSync(path.join(dir, 'manual', f)).isFile() && !/sitemap\.xml/.test(f))
+      .map((f) => '/manual/' + f.split(path.sep).join('/'));
+    const unkept = manual.filter((f) => !files.includes(f));
+    check(manual.includes('/manual/index.html') && manual.includes('/manual/search/search_index.json') &&
+          unkept.length === 0, 'the cache keeps all ' + manual.length + ' files of the manual' +
+          (unkept.length ? ' (missing ' + unkept.join(' ') + ')' : ''));
 
     const client = await first.createCDPSession();
     const manifest = await client.send('Page.getAppManifest');
@@ -164,6 +176,47 @@ async function waitFor(page, test, ms) {
     const asked = server.log.slice(before).map((r) => r.path).filter((p) => p !== '/sw.js');
     check(asked.length === 0, 'offline, nothing of the page was asked of the server' + (asked.length ? ': ' + asked.join(' ') : ''));
     await second.close();
+
+    // The manual, still without the network: the start page's link, a page with its pictures
+    // and the theme's styles, and the search over its index.
+    const reader = await browser.newPage();
+    reader.on('pageerror', (e) => check(false, 'no error in the manual: ' + e.message));
+    await reader.setViewport({ width: 1024, height: 768 });
+    await reader.setOfflineMode(true);
+    await reader.goto(server.url, { waitUntil: 'load' });
+    await Promise.all([reader.waitForNavigation({ waitUntil: 'load' }), reader.click('#manual')]);
+    // The theme's base.css makes Bootstrap's fixed menu bar sticky: the style sheets came.
+    const home = await reader.evaluate(() => ({
+      path: location.pathname, title: document.title,
+      styled: getComputedStyle(document.querySelector('.navbar')).position,
+    }));
+    check(home.path === '/manual/index.html' && /manual/i.test(home.title) && home.styled === 'sticky',
+          "offline, the page's Manual link opens the manual with its styles: " + JSON.stringify(home));
+    await Promise.all([reader.waitForNavigation({ waitUntil: 'load' }), reader.click('a.nav-link[href="tutorial.html"]')]);
+    const pictures = await reader.evaluate(() => [...document.images].map((i) => ({
+      src: i.getAttribute('src'), shown: i.complete && i.naturalWidth > 0 })));
+    check(pictures.length > 0 && pictures.every((p) => p.shown),
+          "offline, the manual's tutorial shows its pictures: " + JSON.stringify(pictures.filter((p) => !p.shown)));
+    // The search answers once its worker has read the index; each key press asks again.
+    let found = [];
+    for (const end = Date.now() + 20000; found.length === 0 && Date.now() < end; await sleep(300)) {
+      found = await reader.evaluate(() => {
+        const query = document.getElementById('mkdocs-search-query');
+        query.value = 'beat';
+        query.dispatchEvent(new KeyboardEvent('keyup', { key: 't' }));
+        return [...document.querySelectorAll('#mkdocs-search-results article a')].map((a) => a.getAttribute('href'));
+      });
+    }
+    check(found.length > 0, 'offline, the manual\'s search finds "beat": ' + found.slice(0, 3).join(' '));
+    if (found.length) {
+      const result = await reader.evaluate(() => document.querySelector('#mkdocs-search-results article a').href);
+      await reader.goto(result.split('#')[0], { waitUntil: 'load' });
+      const text = await reader.evaluate(() => document.querySelector('[role=main]').innerText);
+      check(/beat/i.test(text), 'offline, a result of the search opens a page about it');
+    }
+    const read = server.log.slice(before).map((r) => r.path).filter((p) => p !== '/sw.js');
+    check(read.length === 0, 'offline, nothing of the manual was asked of the server' + (read.length ? ': ' + read.join(' ') : ''));
+    await reader.close();
 
     // 3. A new build: what web/build.sh would write, another page and another stamp.
     const page = path.join(dir, 'index.html');
