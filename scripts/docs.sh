@@ -12,6 +12,12 @@ build="$(cd "$build" && pwd)"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 gallery="$here/docs/gallery"
 recipes="$here/docs/recipes"
+for tool in docshot live capture; do
+  [[ -x "$build/$tool" ]] || { echo "docs: build $tool first (cmake --build $build --target $tool)" >&2; exit 1; }
+done
+encoders=$(ffmpeg -hide_banner -encoders 2>/dev/null || true)
+[[ "$encoders" == *libwebp_anim* ]] ||
+  { echo "docs: the moving pictures need an ffmpeg with the libwebp_anim encoder" >&2; exit 1; }
 work=$(mktemp -d /tmp/brumdocs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fps=15          # frames a second of the moving pictures
