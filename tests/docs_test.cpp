@@ -211,4 +211,111 @@ TEST(Docs, TheGalleryHasEveryPicture) {
     }
 }
 
+// A WebP file's chunks: the canvas of its VP8X header and its animation frames (ANMF), or
+// frames -1 when the file is not a well-formed animated WebP.
+struct WebP {
+    int frames = -1, width = 0, height = 0;
+};
+
+WebP ReadWebP(const std::string &bytes) {
+    auto u32 = [&](size_t at) { return (uint32_t)(uint8_t)bytes[at] | (uint32_t)(uint8_t)bytes[at + 1] << 8 |
+                                       (uint32_t)(uint8_t)bytes[at + 2] << 16 | (uint32_t)(uint8_t)bytes[at + 3] << 24; };
+    auto u24 = [&](size_t at) { return u32(at) & 0xffffff; };
+    WebP out;
+    if (bytes.size() < 30 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WEBP") != 0 ||
+        u32(4) + 8 != bytes.size())
+        return out;
+    bool animated = false, anim = false;
+    int frames = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        std::string kind = bytes.substr(at, 4);
+        size_t size = u32(at + 4);
+        if (at + 8 + size > bytes.size()) return out;
+        if (kind == "VP8X" && size >= 10) {
+            animated = (bytes[at + 8] & 0x02) != 0;
+            out.width = (int)u24(at + 12) + 1;
+            out.height = (int)u24(at + 15) + 1;
+        }
+        if (kind == "ANIM") anim = true;
+        if (kind == "ANMF") frames++;
+        at += 8 + size + (size & 1);
+    }
+    if (animated && anim) out.frames = frames;
+    return out;
+}
+
+// The moving pictures of the pages: each line of a table of shots (its first field the
+// picture's name, field `length` how long its moving picture runs: "-" or 0 for a still only)
+// has its still; one that moves has an animated WebP of 320 x 240 of at most 300 KB with more
+// than one frame, shown on its page; one that does not has none left over.
+TEST(Docs, EveryMovingPictureIsShownAndSmall) {
+    struct Table {
+        const char *folder, *page;
+        size_t length;
+    };
+    const Table tables[] = {{"gallery", "gallery.md", 4}, {"recipes", "recipes.md", 1}};
+    const uintmax_t most = 300000;
+    for (const Table &t : tables) {
+        SCOPED_TRACE(t.folder);
+        std::istringstream shots(Read(docs / t.folder / "shots.txt"));
+        std::string page = Read(docs / t.page), line;
+        int moving = 0;
+        while (std::getline(shots, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line.substr(0, line.find('|')));
+            std::vector<std::string> field;
+            for (std::string f; fields >> f;) field.push_back(f);
+            ASSERT_GT(field.size(), t.length) << line;
+            const std::string name = field[0], length = field[t.length];
+            const fs::path webp = docs / t.folder / (name + ".webp");
+            EXPECT_TRUE(fs::exists(docs / t.folder / (name + ".png"))) << name << " has no still";
+            if (length == "-" || std::stod(length) == 0) {
+                EXPECT_FALSE(fs::exists(webp)) << name << ": a moving picture of a still";
+                continue;
+            }
+            moving++;
+            EXPECT_NE(page.find("(" + std::string(t.folder) + "/" + name + ".webp)"), std::string::npos)
+                << t.page << " does not show " << name << ".webp";
+            ASSERT_TRUE(fs::exists(webp)) << name << ": run cmake --build build --target docs";
+            EXPECT_LE(fs::file_size(webp), most) << name;
+            WebP w = ReadWebP(Read(webp));
+            EXPECT_GT(w.frames, 1) << name << ".webp is not an animated WebP that moves";
+            EXPECT_EQ(w.width, 320) << name;
+            EXPECT_EQ(w.height, 240) << name;
+        }
+        EXPECT_GT(moving, 0);
+    }
+}
+
+// Each recipe is a "## How do I" section of recipes.md with one plg example whose first line
+// names its archive folder, and a picture recipes/NAME.webp or .png listed in recipes/shots.txt.
+TEST(Docs, EveryRecipeHasItsSceneAndPicture) {
+    std::string page = Read(docs / "recipes.md"), shots = Read(docs / "recipes" / "shots.txt");
+    EXPECT_NE(Read(docs / "README.md").find("(recipes.md)"), std::string::npos);
+    const std::regex picture("\\]\\(recipes/(\\w+)\\.(webp|png)\\)");
+    const std::regex example("```plg\n# archive folder \\d\\d/\n[^`]*```");
+    std::vector<std::string> names;
+    size_t at = page.find("\n## ");
+    ASSERT_NE(at, std::string::npos);
+    while (at != std::string::npos) {
+        size_t end = page.find("\n## ", at + 1);
+        std::string section = page.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        std::string title = section.substr(0, section.find('\n'));
+        SCOPED_TRACE(title);
+        EXPECT_EQ(title.rfind("## How do I ", 0), 0u);
+        auto examples = std::distance(std::sregex_iterator(section.begin(), section.end(), example), std::sregex_iterator());
+        EXPECT_EQ(examples, 1) << "one plg example, its first line '# archive folder NN/'";
+        std::smatch shown;
+        if (std::regex_search(section, shown, picture)) {
+            std::string name = shown[1];
+            EXPECT_EQ(std::find(names.begin(), names.end(), name), names.end()) << name << " shown twice";
+            names.push_back(name);
+            EXPECT_NE(shots.find("\n" + name + " "), std::string::npos) << name << " is not in recipes/shots.txt";
+        } else {
+            ADD_FAILURE() << "no picture";
+        }
+        at = end;
+    }
+}
+
 }  // namespace
