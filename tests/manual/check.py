@@ -18,7 +18,7 @@ import sys
 import urllib.parse
 
 # Words a scene maker may look for, each of which the manual's search must find.
-WORDS = ["beat", "rotozoom"]
+WORDS = ["beat", "rotozoom", "rotate", "solid colour"]
 
 
 class Page(html.parser.HTMLParser):
