@@ -482,10 +482,21 @@ int LiveSession::Update() {
 }
 
 bool LiveSession::AbandonBuild() {
-    if (!builder.joinable()) return false;
+    bool abandoned = false;
+    // A music table being remade takes seconds: it is not waited for either.
+    if (remaker.joinable()) {
+        remakeStop = true;
+        if (remakeDone.load(std::memory_order_acquire)) {
+            remaker.join();
+        } else {
+            remaker.detach();
+            abandoned = true;
+        }
+    }
+    if (!builder.joinable()) return abandoned;
     if (buildDone.load(std::memory_order_acquire)) {
         builder.join();
-        return false;
+        return abandoned;
     }
     // What the build holds goes with the process.
     builder.detach();

@@ -89,9 +89,9 @@ public:
     // The longest a scene of a build in Update may take to build and draw its first frame.
     void SetBuildLimit(double seconds) { buildLimit = seconds; }
     bool Building() const { return builder.joinable() && !buildDone.load(); }
-    // For the tool's end: a build still under way is left running (true; the process must then
-    // end without running its destructors, as the thread goes on using the engine); a finished
-    // one is taken back (false).
+    // For the tool's end: a build or a music table's remake still under way is left running
+    // (true; the process must then end without running its destructors, as the thread goes on
+    // using the session); a finished one is taken back (false).
     bool AbandonBuild();
 
     // Playback from a music byte: the phase and scene the demo shows there, as far into the
