@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fixtures.h"
+#include "tools/music/analysis.h"
 #include "values/music.h"
 #include "values/music_table.h"
 
@@ -131,6 +133,30 @@ TEST(MusicValue, LoudnessRisesWithTheAttackAndFallsWithTheRelease) {
     EXPECT_GT(band[49], 0.99f);                          // ten attacks after the start: all the way up
     EXPECT_NEAR(band[59], std::exp(-1.0), 0.02);        // 10 steps (the release) after the fall
     EXPECT_TRUE(music_Follow(t, 2, 0, 0) == std::vector<float>(100, 0.0f));  // no such band
+}
+
+// Files that are no track to analyse fail with the reason, the table left alone.
+TEST(MusicAnalysis, FilesThatAreNoTrackAreRefusedWithTheReason) {
+    TempDir dir;
+    fx_WriteFile(dir / "text.mp3", Bytes(4000, 'x'));
+    fx_WriteFile(dir / "empty.mp3", Bytes());
+    const struct {
+        std::string path;
+        const char *why;
+    } cases[] = {
+        {dir / "absent.mp3", "does not exist"},
+        {dir / "text.mp3", ""},
+        {dir / "empty.mp3", ""},
+    };
+    for (const auto &c : cases) {
+        MusicTable table;
+        table.bpm = 7;
+        std::string why;
+        EXPECT_FALSE(ana_Analyse(c.path, MusicOptions(), &table, &why)) << c.path;
+        EXPECT_FALSE(why.empty()) << c.path;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(table.bpm, 7) << c.path;
+    }
 }
 
 }  // namespace

@@ -145,7 +145,6 @@ void LiveSession::TakeRemake() {
                  remade->beats.size(), remade->bpm);
         notices.push_back(text);
     }
-    warned.clear();  // the warning changes its ending
     musicStamp.clear();
 }
 

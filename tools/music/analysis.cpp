@@ -62,8 +62,9 @@ bool Decode(const std::string &path, std::vector<float> *samples, long *rate, st
             return false;
         }
     }
-    if (samples->empty()) {
-        *why = "holds no sound";
+    // Shorter than one window, no spectrum, strength or beat could be measured.
+    if (samples->size() < (size_t)WINDOW) {
+        *why = samples->empty() ? "holds no sound" : "is too short to analyse";
         return false;
     }
     return true;
