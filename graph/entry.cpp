@@ -33,6 +33,30 @@ void lst_SetScript(const char *path) { scriptPath = path ? path : "brumtolin.plg
 
 const char *lst_Script(void) { return scriptPath; }
 
+static const char *scriptText = nullptr;
+static size_t scriptTextLength = 0;
+
+void lst_SetScriptText(const char *text, size_t length) {
+    scriptText = text;
+    scriptTextLength = length;
+}
+
+// The script as a stream: the text given, or the file, which must be a regular file of a
+// bounded size (a folder, a device or a pipe is refused at once).
+static FILE *OpenScript(void) {
+    if (scriptText) {
+        // A stream over no bytes at all is refused by some C libraries; one line break reads
+        // the same as an empty script.
+        static char emptyScript[] = "\n";
+        if (scriptTextLength == 0) return fmemopen(emptyScript, 1, "r");
+        return fmemopen((void *)scriptText, scriptTextLength, "r");
+    }
+    char why[200];
+    FILE *file = sys_OpenRegular(scriptPath, FILE_MAX_SCRIPT, why, sizeof why);
+    if (!file) err_CannotLoad(scriptPath, why);
+    return file;
+}
+
 // Line counting of one open read of the script: a piece that fgets returns ends a line when it
 // ends in a line break (a longer line comes in several pieces).
 struct LineCount {
@@ -159,10 +183,8 @@ static void ReadSection(FILE *file, const char *sectionName, const char *headerN
 }
 
 PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
-    // Only a regular file of a bounded size: a folder, a device or a pipe is refused at once.
-    char why[200];
-    FILE *file = sys_OpenRegular(scriptPath, FILE_MAX_SCRIPT, why, sizeof why);
-    if (!file) err_CannotLoad(scriptPath, why);
+    FILE *file = OpenScript();
+    if (!file) err_CannotLoad("the script text", "cannot be read");
     char line[LST_STATEMENT_SIZE];
     size_t nameLength = strlen(sectionName);
     long header = ftell(file);

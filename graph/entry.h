@@ -2,6 +2,8 @@
 // (graph/statement.h).
 #pragma once
 
+#include <cstddef>
+
 #include "graph/statement.h"
 
 // Reads the named section (and the sections it includes) and puts its statements in front of
@@ -17,3 +19,6 @@ void lst_Free(PlugInEntry *entry);
 // The script file the loader reads; "brumtolin.plg" unless a test or tool points it elsewhere.
 void lst_SetScript(const char *path);
 const char *lst_Script(void);
+// Reads the script from the length bytes at text instead of the file (an editor's unsaved
+// buffer); nullptr goes back to the file. The text must stay unchanged while sections load.
+void lst_SetScriptText(const char *text, size_t length);

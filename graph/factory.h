@@ -17,6 +17,9 @@ struct PlugInType {
     // changing what the scene shows: it keeps no state, its value depends on the scene time
     // alone (and on the values it names, which must be such too). False for streams.
     bool askAhead;
+    // Whether it makes pictures (a stream) rather than numbers (a value): a stream parameter
+    // names a statement of the first kind, a value parameter one of the second.
+    bool stream = false;
 };
 
 // The types statements may name, tested in the table's order; the table must live as long as

@@ -11,12 +11,10 @@
 #include "graph/scanner.h"
 
 namespace {
-
 enum { NAME_SIZE = 64 };
+}  // namespace
 
-// The declared name nearest to name (a family by its stem and a number), or nullptr when none
-// is near enough to be a slip (graph/near_name.h); the case of name is not counted.
-const char *Nearest(const ParamTable *table, const char *name, char *spelt, size_t size) {
+const char *par_Nearest(const ParamTable *table, const char *name, char *spelt, size_t size) {
     char lowered[NAME_SIZE];
     size_t n = 0;
     for (; name[n] && n < sizeof lowered - 1; n++) lowered[n] = (char)tolower((unsigned char)name[n]);
@@ -36,8 +34,6 @@ const char *Nearest(const ParamTable *table, const char *name, char *spelt, size
     snprintf(spelt, size, "%s", best);
     return spelt;
 }
-
-}  // namespace
 
 void par_CheckNames(const PlugInEntry *list) {
     for (const PlugInEntry *entry = list; entry; entry = entry->next) {
@@ -60,7 +56,7 @@ void par_CheckNames(const PlugInEntry *list) {
             for (int i = 0; i < type->params->count && !declared; i++) declared = par_Matches(type->params->rows[i], name);
             if (declared) continue;
             char spelt[NAME_SIZE];
-            if (Nearest(type->params, name, spelt, sizeof spelt))
+            if (par_Nearest(type->params, name, spelt, sizeof spelt))
                 err_Warn(entry, "%s has no parameter '%s'; did you mean '%s'?", entry->type, name, spelt);
             else
                 err_Warn(entry, "%s has no parameter '%s'", entry->type, name);

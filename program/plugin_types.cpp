@@ -32,25 +32,25 @@ PlugIn *Build(PlugInEntry *entry, PlugIn *next) {
 // whether a value may be asked ahead: a constant, an oscilator and a path depend on the scene
 // time alone, music on the music position, which moves with it; a key counts presses, a
 // selector keeps its choice and an integral its sum, so each has a state, and a stream is no
-// value of time.
+// value of time. The column after it marks the types that make pictures.
 const PlugInType plugInTypes[] = {
-    {"loop", Build<Loop>, &Loop::params, false},
-    {"texture", Build<Texture>, &Texture::params, false},
-    {"screen", Build<Screen>, &Screen::params, false},
-    {"mirror", Build<Mirror>, &Mirror::params, false},
-    {"oscilator", Build<Oscilator>, &Oscilator::params, true},
-    {"constant", Build<Constant>, &Constant::params, true},
-    {"window", Build<Window>, &Window::params, false},
-    {"mixer", Build<Mixer>, &Mixer::params, false},
-    {"path", Build<Path>, &Path::params, true},
-    {"key", Build<Key>, &Key::params, false},
-    {"fork", Build<Fork>, &Fork::params, false},
-    {"selector", Build<Selector>, &Selector::params, false},
-    {"blender", Build<Blender>, &Blender::params, false},
-    {"shift", Build<Shift>, &Shift::params, false},
-    {"music", Build<Music>, &Music::params, true},
-    {"rotozoom", Build<Rotozoom>, &Rotozoom::params, false},
-    {"integral", Build<Integral>, &Integral::params, false},
+    {"loop", Build<Loop>, &Loop::params, false, true},
+    {"texture", Build<Texture>, &Texture::params, false, true},
+    {"screen", Build<Screen>, &Screen::params, false, true},
+    {"mirror", Build<Mirror>, &Mirror::params, false, true},
+    {"oscilator", Build<Oscilator>, &Oscilator::params, true, false},
+    {"constant", Build<Constant>, &Constant::params, true, false},
+    {"window", Build<Window>, &Window::params, false, true},
+    {"mixer", Build<Mixer>, &Mixer::params, false, true},
+    {"path", Build<Path>, &Path::params, true, false},
+    {"key", Build<Key>, &Key::params, false, false},
+    {"fork", Build<Fork>, &Fork::params, false, true},
+    {"selector", Build<Selector>, &Selector::params, false, false},
+    {"blender", Build<Blender>, &Blender::params, false, true},
+    {"shift", Build<Shift>, &Shift::params, false, true},
+    {"music", Build<Music>, &Music::params, true, false},
+    {"rotozoom", Build<Rotozoom>, &Rotozoom::params, false, true},
+    {"integral", Build<Integral>, &Integral::params, false, false},
 };
 
 }  // namespace

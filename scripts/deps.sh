@@ -9,7 +9,7 @@ profile=${1:-test}
 # The program, the tools, the content generator and the HTML manual (mkdocs).
 packages=(
   build-essential cmake pkg-config
-  liballegro4-dev libimgui-dev libmpg123-dev libsdl2-dev libx11-dev zlib1g-dev libaubio-dev
+  liballegro4-dev libimgui-dev libmpg123-dev libsdl2-dev libx11-dev zlib1g-dev libaubio-dev nlohmann-json3-dev
   python3 python3-numpy python3-pil lame ffmpeg
   help2man dpkg-dev
   mkdocs

@@ -15,7 +15,7 @@ namespace {
 
 // Bottom to top, as the README's folder table lists them.
 const char *const kLayers[] = {"platform", "base",   "video",   "png",   "intro3d",
-                               "graph",    "values", "streams", "program", "tools"};
+                               "graph",    "values", "streams", "program", "lang",    "tools"};
 
 int LayerOf(const std::string &folder) {
     for (int i = 0; i < (int)(sizeof kLayers / sizeof kLayers[0]); i++)

@@ -7,6 +7,7 @@
 //   live --check [--dir DIR]
 //   live --reference [TYPE]
 //   live --new DIR
+//   live --lsp
 //
 // Keys: 1-9, 0, T jump to a scene; Left/Right seek 5 s (with shift 1 s); F1 shows or hides the
 // workbench's panels; F2 puts them back in their first places; F5 reloads; F6 (or Space with
@@ -27,7 +28,9 @@
 #include "program/demo.h"
 #include "program/key_help.h"
 #include "program/sequencer.h"
+#include "platform/folder.h"
 #include "tools/live/check.h"
+#include "tools/live/lsp_stream.h"
 #include "tools/live/new_folder.h"
 #include "tools/live/reference.h"
 #include "tools/live/session.h"
@@ -50,6 +53,7 @@ struct Options {
     bool cheatSheet = false;       // --cheat-sheet-markdown: the manual's one-page summary
     bool cheatSheetHtml = false;   // --cheat-sheet-html: the same, to print
     std::string newDir;            // --new DIR: a folder of one's own to work in
+    bool lsp = false;              // --lsp: the language server for editors
 };
 
 const char *toolName = "live";
@@ -62,6 +66,7 @@ void Usage(FILE *to) {
             "  or:  %1$s --check [--dir DIR]\n"
             "  or:  %1$s --reference [TYPE]\n"
             "  or:  %1$s --new DIR\n"
+            "  or:  %1$s --lsp\n"
             "Plays the demo in a window from any scene or time and rebuilds the scenes each time\n"
             "brumtolin.plg or brumtolin.dat is saved, with panels over the picture: problems with\n"
             "their script lines, the timeline, the scene's graph, value curves and tweaks.\n"
@@ -75,6 +80,9 @@ void Usage(FILE *to) {
             "                 range and meaning\n"
             "  --new DIR      make DIR with a copy of the script, archive and music of --dir\n"
             "                 (or of the demo) to work in, never over files already there\n"
+            "  --lsp          the language server for editors, on standard input and output:\n"
+            "                 problems as you type, completion, hover, go to definition,\n"
+            "                 outline (the archive beside the script gives its file names)\n"
             "  --version      the version\n"
             "\n"
             "Keys:\n",
@@ -87,6 +95,32 @@ void Usage(FILE *to) {
             "  1      a scene failed (--check)\n"
             "  2      it could not start, or a wrong option\n"
             "  128+N  ended by signal N\n");
+}
+
+// The manual's page of the types, for hovers' links: beside the program in a build, or where
+// the package installs it.
+std::string ManualTypesPage(void) {
+    std::string folder = sys_ProgramFolder();
+    for (const char *page : {"/manual/types.html", "/../share/doc/brumtolin/html/types.html"}) {
+        std::string path = folder + page;
+        if (!folder.empty() && access(path.c_str(), R_OK) == 0) return "file://" + path;
+    }
+    return "";
+}
+
+// The protocol owns standard output: anything else written there (a library's message) would
+// break a message in two, so the rest of the program writes to standard error instead.
+int ServeLanguage(void) {
+    int protocolFd = dup(STDOUT_FILENO);
+    FILE *protocol = protocolFd >= 0 ? fdopen(protocolFd, "wb") : nullptr;
+    if (!protocol) return fprintf(stderr, "%s: cannot keep standard output\n", toolName), SYS_END_START_FAILED;
+    fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    LangServerOptions options;
+    options.manualTypes = ManualTypesPage();
+    int code = lsp_Serve(stdin, protocol, stderr, options);
+    fclose(protocol);
+    return code;
 }
 
 int Usage(const char *why) {
@@ -109,6 +143,8 @@ bool Parse(int argc, char **argv, Options *o, const char **why) {
             o->cheatSheetHtml = true;
         } else if (a == "--new" && hasValue) {
             o->newDir = argv[++i];
+        } else if (a == "--lsp") {
+            o->lsp = true;
         } else if (a == "--reference") {
             o->reference = true;
             if (hasValue && argv[i + 1][0] != '-') o->referenceType = argv[++i];
@@ -167,6 +203,7 @@ int main(int argc, char **argv) {
         return SYS_END_NORMAL;
     }
     if (opt.check) return live_Check(opt.dir, stdout);
+    if (opt.lsp) return ServeLanguage();
     sys_CatchSignals();
 
     if (!gfx_Start()) {
