@@ -55,7 +55,7 @@ int ana_MakeCommand(int argc, char **argv, const char *toolName) {
     if (argc < 2) return Fail(toolName, "music takes IN.mp3 and OUT.tbl");
     // The options come after the two files, each with its value.
     MusicOptions options;
-    for (int i = 2; i < argc; i++) {
+    for (int i = 2; i < argc; i += 2) {
         double value = 0;
         bool hasValue = i + 1 < argc && Number(argv[i + 1], &value);
         if (strcmp(argv[i], "--bpm") == 0 && hasValue && value > 0 && value < 1000) {
@@ -68,7 +68,6 @@ int ana_MakeCommand(int argc, char **argv, const char *toolName) {
             return Fail(toolName, std::string("music: '") + argv[i] +
                                       "' is no option here (--bpm 1..999, --first-beat SECONDS, --bar 1..64)");
         }
-        i++;
     }
     MusicTable table;
     std::string why;
