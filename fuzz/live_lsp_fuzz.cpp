@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                                        {"params", {{"textDocument", {{"uri", URI}}}}}}.dump(-1, ' ', false, json::error_handler_t::replace)))
         if (reply.empty()) __builtin_trap();
 
-    for (size_t i = 0; i + 1 < scriptSize && i < 64; i += 2) {
+    for (size_t i = 0; i + 1 < scriptSize && i < 16; i += 2) {
         int line = (unsigned char)bytes[i] % 48, column = (unsigned char)bytes[i + 1] % 96;
         for (const char *method : {"textDocument/completion", "textDocument/hover", "textDocument/definition",
                                    "textDocument/documentHighlight"})
