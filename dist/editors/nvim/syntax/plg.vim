@@ -20,7 +20,8 @@ syntax match plgNumber "[=,]\@<=[-+]\=\(\d\+\(\.\d*\)\=\|\.\d\+\)\([eE][-+]\=\d\
 syntax match plgFile "[=,]\@<=[^ \t=,;()\[\]']*\.\a\w*\ze[,);]"
 syntax match plgKey "[=,]\@<='[^ \t,;]"
 syntax match plgEnd ";"
-syntax region plgExpression matchgroup=plgBracket start="\[" end="\]" contains=plgExprNumber,plgExprFunction,plgExprConstant,plgExprLabel,plgOperator
+" It ends at the first ']'; a comma, a space or the ';' ends the parameter around it.
+syntax region plgExpression matchgroup=plgBracket start="\[" end="\]" end="[,; \t]\@=" contains=plgExprNumber,plgExprFunction,plgExprConstant,plgExprLabel,plgOperator
 " A label: a letter or '_', then letters and digits; defined first so that sin, cos, log, pi
 " and e, defined after it, win where they stand alone.
 syntax match plgExprLabel "[A-Za-z_][A-Za-z0-9]*" contained
