@@ -27,12 +27,12 @@ const CASES = [
     expect: [['#', 'punctuation.definition.comment'], [' a note = texture(in=pl1.png);', 'comment.line.number-sign']],
   },
   {
-    name: 'a section: its header, an inclusion, its end',
-    lines: ['scene02.plg {', '<common.plg>', '}'],
+    name: 'a section: its header, inclusions, its end',
+    lines: ['scene02.plg {', '<common.plg>', '<common.plg> # no note may follow', '}'],
     expect: [
       ['scene02.plg', 'entity.name.section'], ['{', 'punctuation.section.block.begin'],
       ['<', 'keyword.control.directive.include'], ['common.plg', 'entity.name.section.include'],
-      ['}', 'punctuation.section.block.end'],
+      ['<common.plg> # no note may follow', 'invalid.illegal.include'], ['}', 'punctuation.section.block.end'],
     ],
   },
   {
