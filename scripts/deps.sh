@@ -24,6 +24,7 @@ test)
     xvfb xauth xdotool x11-apps x11-utils imagemagick
     desktop-file-utils appstream man-db neovim
     emscripten chromium curl
+    neovim
   )
   ;;
 *) echo "deps.sh: unknown profile '$profile' (run or test)" >&2; exit 2 ;;
@@ -34,7 +35,8 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-# The browser test installs its driver with npm: Debian's, unless the machine has one already.
+# The browser test and the editors' grammar test install their packages with npm (and run them
+# with its node): Debian's, unless the machine has one already.
 if [[ "$profile" == test ]] && ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi

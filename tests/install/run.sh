@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed layout: `cmake --install` into a scratch prefix gives bin/brumtolin and
 # bin/brumtolin-<tool> only, the data in share/brumtolin, the desktop entry, icons, metainfo and
-# manual pages (the entry and metainfo accepted by their validators), the HTML manual whole, and
-# the installed tools find that data from an unrelated folder.
+# manual pages (the entry and metainfo accepted by their validators), the HTML manual whole, the
+# editors' colours, and the installed tools find that data from an unrelated folder.
 #   run.sh BUILD_DIR
 set -uo pipefail
 build=$1
@@ -37,6 +37,25 @@ done
 html="$prefix/share/doc/brumtolin/html"
 [[ -f "$html/index.html" ]] || fail "share/doc/brumtolin/html/index.html is missing"
 out=$("$(dirname "$0")/../manual/check.py" "$html" "$(dirname "$0")/../..") || fail "the installed manual: $out"
+# The editors' colours: the Vim files where a runtime path finds them, and the VS Code extension,
+# as a folder and as the file `code --install-extension` takes, each with every file its
+# package.json names.
+editors="$prefix/share/brumtolin/editors"
+for f in brumtolin.tmLanguage.json nvim/ftdetect/plg.vim nvim/syntax/plg.vim vscode/package.json brumtolin-plg.vsix; do
+  [[ -f "$editors/$f" ]] || fail "share/brumtolin/editors/$f is missing"
+done
+out=$(python3 -c '
+import json, os, sys, zipfile
+def lacks(read, has):
+    manifest = json.loads(read("package.json"))
+    named = [l["configuration"] for l in manifest["contributes"]["languages"]]
+    named += [g["path"] for g in manifest["contributes"]["grammars"]]
+    return [n for n in named if not has(os.path.normpath(n))]
+folder, vsix = sys.argv[1], zipfile.ZipFile(sys.argv[2])
+print(" ".join(lacks(lambda n: open(os.path.join(folder, n)).read(), lambda n: os.path.isfile(os.path.join(folder, n)))
+               + ["vsix:" + n for n in lacks(lambda n: vsix.read("extension/" + n), lambda n: "extension/" + n in vsix.namelist())]))
+' "$editors/vscode" "$editors/brumtolin-plg.vsix") || fail "the VS Code extension cannot be read"
+[[ -z "$out" ]] || fail "the VS Code extension lacks what its package.json names: $out"
 # The pages say what the programs' --help says, under their installed names.
 man -l "$prefix/share/man/man1/brumtolin-live.1.gz" 2>/dev/null | grep -q "brumtolin-live --check" ||
   fail "the brumtolin-live page does not show its usage"

@@ -20,7 +20,8 @@ for f in ./usr/bin/brumtolin ./usr/bin/brumtolin-live ./usr/bin/brumtolin-captur
   ./usr/share/brumtolin/brumtolin.plg ./usr/share/brumtolin/brumtolin.mp3 \
   ./usr/share/applications/org.brumtolin.Brumtolin.desktop ./usr/share/metainfo/org.brumtolin.Brumtolin.metainfo.xml \
   ./usr/share/icons/hicolor/256x256/apps/org.brumtolin.Brumtolin.png ./usr/share/man/man6/brumtolin.6.gz \
-  ./usr/share/doc/brumtolin/html/index.html ./usr/share/doc/brumtolin/html/search/search_index.json; do
+  ./usr/share/doc/brumtolin/html/index.html ./usr/share/doc/brumtolin/html/search/search_index.json \
+  ./usr/share/brumtolin/editors/vscode/syntaxes/brumtolin.tmLanguage.json; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done
 grep -q "^./usr/bin/live$\|^./usr/bin/capture$" <<<"$contents" && fail "a generic name in /usr/bin"
