@@ -22,7 +22,7 @@ test)
     libpng-dev libdeflate-dev libstb-dev
     clang libclang-rt-dev
     xvfb xauth xdotool x11-apps x11-utils imagemagick
-    desktop-file-utils appstream man-db neovim
+    desktop-file-utils appstream man-db
     emscripten chromium curl
     neovim
   )
