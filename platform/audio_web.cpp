@@ -5,6 +5,7 @@
 // played: never past the track's end, never backwards, whole sample frames.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -23,6 +24,8 @@ EM_JS(void, web_AudioPlay, (), { BrumPage.audioPlay(); });
 EM_JS(double, web_AudioSeconds, (), { return BrumPage.audioSeconds(); });
 EM_JS(double, web_AudioDuration, (), { return BrumPage.audioDuration(); });
 EM_JS(void, web_AudioClose, (), { BrumPage.audioClose(); });
+EM_JS(void, web_AudioSeek, (double seconds), { BrumPage.audioSeek(seconds); });
+EM_JS(void, web_AudioPause, (int paused), { BrumPage.audioPause(paused != 0); });
 
 namespace {
 
@@ -56,6 +59,17 @@ public:
         int64_t bytes = frames * frameBytes;
         if (bytes > reported) reported = bytes;
         return reported;
+    }
+    // A seek moves the position either way: it counts from the byte sought.
+    int64_t Seek(int64_t bytes) override {
+        if (!open) return -1;
+        int64_t frames = std::max<int64_t>(0, std::min<int64_t>(bytes / frameBytes, totalFrames));
+        web_AudioSeek((double)frames / rate);
+        reported = frames * frameBytes;
+        return reported;
+    }
+    void Pause(bool paused) override {
+        if (open) web_AudioPause(paused ? 1 : 0);
     }
     void Close() override {
         if (open) web_AudioClose();

@@ -432,15 +432,36 @@ void ply_TryFrame(PlugIn *output, double speed) {
     output->GetStream(256, 256);
 }
 
+static const PlyEditHooks *editHooks = nullptr;
+
+void ply_SetEditHooks(const PlyEditHooks *hooks) { editHooks = hooks; }
+
+// One frame drawn; with an editor's hooks, a scene's script error leaves that scene out.
+static PlayerShow DrawFrame(DemoPlayer *player) {
+    if (!editHooks) return player->Draw();
+    ScriptTrap trap;
+    try {
+        return player->Draw();
+    } catch (const ScriptError &error) {
+        int key = player->DrawnScene();
+        player->SetBroken(key);
+        if (editHooks->drawFailed) editHooks->drawFailed(key, error);
+        return PLY_NOTHING;
+    }
+}
+
 void ply_Run(DemoPlayer *player) {
     while (!player->Ended() && !player->QuitAsked()) {
-        PlayerShow show = player->Draw();
+        PlayerShow show = DrawFrame(player);
         if (player->Ended()) break;
-        if (show == PLY_FRAME)
+        // Under an editor a frame is shown even when nothing was drawn (paused, a scene left
+        // out): the last picture stays, and showing it is where the browser's page gets its turn.
+        if (show == PLY_FRAME || (editHooks && show == PLY_NOTHING))
             gfx_Present();
         else if (show == PLY_HOLD)
             gfx_Wait(player->HoldSeconds());
         player->Shown();
         if (player->TakesKeys()) player->Input(key_Read());
+        if (editHooks && editHooks->betweenFrames) editHooks->betweenFrames(player);
     }
 }

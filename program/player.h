@@ -150,6 +150,18 @@ private:
 // The program's loop: plays the player until it ends or quitting is asked.
 void ply_Run(DemoPlayer *player);
 
+struct ScriptError;
+// What an editor around the program's loop does (the browser's editor): betweenFrames runs
+// after each frame is shown and before the next is drawn (where scenes may be swapped, the
+// music sought and the player paused), and with these hooks set a frame is drawn under a trap:
+// a scene that fails while drawn is left out until it is set anew, drawFailed is told, and the
+// run goes on. nullptr: the program's own loop, where a script error ends the program.
+struct PlyEditHooks {
+    void (*betweenFrames)(DemoPlayer *player);
+    void (*drawFailed)(int key, const ScriptError &error);
+};
+void ply_SetEditHooks(const PlyEditHooks *hooks);
+
 // A scene's first frame as it would come on screen (fade 0, its speed, its time 0), asked on the
 // calling thread's own scene clock: a tool's trial of a scene built beside the shown one.
 void ply_TryFrame(PlugIn *output, double speed);

@@ -21,7 +21,7 @@ const MAX_TIMED_FRAMES = 1 << 16;
 
 const BrumPage = {
   keys: [],
-  audio: null,   // { context, buffer, source, startedAt }
+  audio: null,   // { context, buffer, source, startedAt, pausedAt (-1 while playing) }
   context2d: null,
   image: null,
   state: 'loading',  // loading, ready, playing, ended
@@ -84,16 +84,42 @@ const BrumPage = {
     }
   },
   audioPlay() {
+    this.audioStartAt(0);
+  },
+  // Plays the track from offset seconds (a seek starts a new source: a played one cannot move).
+  audioStartAt(offset) {
     const a = this.audio;
+    if (a.source) a.source.stop();
     a.source = a.context.createBufferSource();
     a.source.buffer = a.buffer;
     a.source.connect(a.context.destination);
-    a.startedAt = a.context.currentTime;
-    a.source.start();
+    a.startedAt = a.context.currentTime - offset;
+    a.pausedAt = -1;
+    a.source.start(0, offset);
+  },
+  audioSeek(seconds) {
+    const a = this.audio;
+    if (!a.buffer) return;
+    const to = Math.max(0, Math.min(seconds, a.buffer.duration));
+    if (a.pausedAt >= 0) a.pausedAt = to;
+    else this.audioStartAt(to);
+  },
+  // Paused, the track stops where it is heard and its position holds there.
+  audioPause(paused) {
+    const a = this.audio;
+    if (!a.buffer || paused === (a.pausedAt >= 0)) return;
+    if (paused) {
+      a.pausedAt = this.audioSeconds();
+      if (a.source) a.source.stop();
+      a.source = null;
+    } else {
+      this.audioStartAt(a.pausedAt);
+    }
   },
   // Seconds of the track heard: the context's clock since the start, less the output latency.
   audioSeconds() {
     const a = this.audio;
+    if (a.pausedAt >= 0) return a.pausedAt;
     if (!a.source) return 0;
     const latency = a.context.outputLatency || a.context.baseLatency || 0;
     return Math.max(0, a.context.currentTime - a.startedAt - latency);
@@ -146,7 +172,7 @@ const BrumPage = {
     if (this.state !== 'ready') return;
     this.state = 'playing';
     // Sound may start only from a user's gesture: the context is made in the click.
-    this.audio = { context: new AudioContext(), buffer: null, source: null, startedAt: 0 };
+    this.audio = { context: new AudioContext(), buffer: null, source: null, startedAt: 0, pausedAt: -1 };
     this.fullScreen = fullScreen;
     if (fullScreen) this.toggleFullScreen(true);
     $('start').style.display = 'none';

@@ -20,6 +20,7 @@
 #include "platform/music.h"
 #include "platform/regular_file.h"
 #include "program/demo.h"
+#include "program/scene_reload.h"
 #include "program/plugin_types.h"
 #include "program/timeline.h"
 #include "tools/live/music_check.h"
@@ -211,21 +212,6 @@ struct SceneBuild {
 
 namespace {
 
-bool SameText(const char *a, const char *b) { return (!a || !b) ? a == b : strcmp(a, b) == 0; }
-
-// Whether two statement lists read the same (types, labels, parameters, bindings), whatever
-// lines they are on; the new list's lines go to lines.
-bool SameStatements(const PlugInEntry *fresh, const PlugInEntry *old, std::vector<int32_t> *lines) {
-    lines->clear();
-    for (; fresh && old; fresh = fresh->next, old = old->next) {
-        if (fresh->binding != old->binding || !SameText(fresh->type, old->type) ||
-            !SameText(fresh->label, old->label) || !SameText(fresh->params, old->params))
-            return false;
-        lines->push_back(fresh->line);
-    }
-    return !fresh && !old;
-}
-
 // Builds every scene of dir's script into build (a scene whose statements read as the old ones
 // is kept instead); with a limit (> 0), also draws each scene's first
 // frame (on this thread's own scene time, off screen) and refuses a scene whose build and first
@@ -252,7 +238,7 @@ void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFram
                 double sceneStarted = tim_Seconds();
                 warningSection = row.section;
                 PlugInEntry *loaded = demo_LoadScene(row);
-                if (build->old[i] && SameStatements(loaded, build->old[i], &build->lines[i])) {
+                if (build->old[i] && rld_SameStatements(loaded, build->old[i], &build->lines[i])) {
                     lst_Free(loaded);
                     build->kept[i] = true;
                     continue;

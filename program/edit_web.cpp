@@ -1,0 +1,159 @@
+// The browser's editor's way into the running demo (web/editor/engine.js calls these through
+// the runtime's ccall). The page calls them between two of the program's frames, while the
+// program waits for the next animation frame: each only notes what is asked, and the program
+// does it after the frame it is showing (ply_SetEditHooks), so that scenes are swapped, the
+// music sought and the player paused where the program's own loop would do it.
+//
+// A new script is read from the text given (the file stays as it was): every scene whose
+// statements changed is built again and swapped in; one that fails keeps the scene it had, and
+// its error is in web_Rebuilt's answer, as is a scene that fails while it is drawn.
+#include <emscripten.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "graph/entry.h"
+#include "graph/failure.h"
+#include "platform/music.h"
+#include "program/demo.h"
+#include "program/player.h"
+#include "program/scene_reload.h"
+#include "program/sequencer.h"
+#include "program/timeline.h"
+
+using nlohmann::json;
+
+namespace {
+
+struct Asked {
+    bool script = false;
+    std::string text;
+    int pause = -1;      // -1 nothing asked, else 0 or 1
+    double seek = -1;    // music seconds; -1 none
+    int sceneKey = 0;    // 0 none
+    int loop = -1;       // -1 nothing asked, else 0 or 1
+} asked;
+
+std::string script;   // the text the scenes were last read from; the loader reads it in place
+json rebuilt = {{"version", 0}, {"built", json::array()}, {"failed", json::array()}, {"broken", json::array()}};
+std::string answer;   // the last text handed to the page, kept until the next call
+bool hooked = false;
+
+json Problem(const char *section, int line, const char *message) {
+    return {{"section", section}, {"line", line}, {"message", message}};
+}
+
+// The music seconds the scene of key runs over: to the next scene's start, or the track's end.
+void SceneSpan(int key, double *from, double *to) {
+    int bps = mus_BytesPerSecond();
+    *from = (double)tml_SceneStart(key, bps) / bps;
+    *to = 1e9;
+    for (const SwitchRow &row : seq_SwitchTable)
+        if (row.scene == key) *to = (double)tml_SceneStart(row.target, bps) / bps;
+}
+
+void BetweenFrames(DemoPlayer *player) {
+    if (asked.script) {
+        asked.script = false;
+        script.swap(asked.text);
+        lst_SetScriptText(script.data(), script.size());
+        ReloadOutcome outcome = rld_Reload(player);
+        json built = json::array(), failed = json::array();
+        for (const std::string &section : outcome.built) built.push_back(section);
+        for (const ReloadProblem &p : outcome.failed) failed.push_back(Problem(p.section.c_str(), p.line, p.message.c_str()));
+        int version = rebuilt["version"].get<int>() + 1;
+        rebuilt = {{"version", version}, {"built", built}, {"failed", failed}, {"broken", json::array()}};
+        player->AskRedraw();
+    }
+    if (asked.seek >= 0) {
+        player->SeekPosition((int64_t)(asked.seek * mus_BytesPerSecond()));
+        asked.seek = -1;
+    }
+    if (asked.sceneKey) {
+        if (seq_IsSceneKey(asked.sceneKey)) player->JumpToScene(asked.sceneKey);
+        asked.sceneKey = 0;
+    }
+    if (asked.pause >= 0) {
+        player->SetPaused(asked.pause != 0);
+        asked.pause = -1;
+    }
+    if (asked.loop >= 0) {
+        double from = 0, to = 0;
+        if (asked.loop && player->Phase() == DEMO_SCENES) SceneSpan(player->Scene(), &from, &to);
+        player->SetLoop(from, to);
+        asked.loop = -1;
+    }
+}
+
+void DrawFailed(int key, const ScriptError &error) {
+    const SceneRow *row = seq_Row(key);
+    rebuilt["broken"].push_back(Problem(row ? row->section : "", error.line, error.message));
+    rebuilt["version"] = rebuilt["version"].get<int>() + 1;
+}
+
+const PlyEditHooks hooks = {BetweenFrames, DrawFailed};
+
+// The hooks are set at the page's first call: a page without the editor runs the program's
+// own loop, where a script error ends the demo.
+void Hook() {
+    if (hooked) return;
+    hooked = true;
+    ply_SetEditHooks(&hooks);
+}
+
+const char *Hand(const std::string &text) {
+    answer = text;
+    return answer.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int web_SetScript(const char *text) {
+    Hook();
+    asked.script = true;
+    asked.text = text ? text : "";
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_Pause(int paused) {
+    Hook();
+    asked.pause = paused ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_Seek(double seconds) {
+    Hook();
+    if (seconds >= 0 && seconds < 1e6) asked.seek = seconds;
+}
+
+EMSCRIPTEN_KEEPALIVE double web_Position(void) { return (double)mus_Position() / mus_BytesPerSecond(); }
+
+EMSCRIPTEN_KEEPALIVE void web_SceneKey(int key) {
+    Hook();
+    asked.sceneKey = key == 't' ? 'T' : key;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_Loop(int on) {
+    Hook();
+    asked.loop = on ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char *web_Scene(void) {
+    const DemoPlayer *player = demo_Player();
+    if (!player || player->Phase() != DEMO_SCENES) return "";
+    const SceneRow *row = seq_Row(player->Scene());
+    return row ? row->section : "";
+}
+
+EMSCRIPTEN_KEEPALIVE void web_PlaySection(const char *section) {
+    for (const SceneRow &row : seq_SceneTable)
+        if (section && std::string(section) == row.section) web_SceneKey(row.key);
+}
+
+// {"version": N, "built": [sections], "failed": [{section, line, message}], "broken": [...]}:
+// the last rebuild's outcome and the scenes that failed while drawn since; version counts changes.
+EMSCRIPTEN_KEEPALIVE const char *web_Rebuilt(void) { return Hand(rebuilt.dump(-1, ' ', false, json::error_handler_t::replace)); }
+
+}  // extern "C"
