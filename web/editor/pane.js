@@ -93,6 +93,7 @@ export function buildPane() {
       playButton.addEventListener('click', () => {
         if (page.state === 'ready') {
           page.start(false);
+          started();
         } else {
           paused = !paused;
           engine.pause(paused);
@@ -106,7 +107,11 @@ export function buildPane() {
       });
       loop.addEventListener('change', () => engine.loop(loop.checked));
       // The start page's Play starts the demo too: the button then offers a pause.
-      const started = () => { if (page.state === 'playing') playButton.textContent = paused ? 'Play' : 'Pause'; };
+      const started = () => {
+        if (page.state !== 'playing') return;
+        playButton.textContent = paused ? 'Play' : 'Pause';
+        status.textContent = 'Playing the text above';
+      };
       document.getElementById('play').addEventListener('click', started);
       document.getElementById('playFull').addEventListener('click', started);
     },
