@@ -4,13 +4,16 @@
 // pauses, not per key; a warning from the language server marks its line, is listed under the
 // editor with the server's words, and its fix replaces the text; completions and hover texts
 // come from the server; the timeline and the cursor drive the engine and the playing scene
-// moves the editor; the text comes back after a reload; a Share link carries the text to a
+// moves the editor; the text comes back after a reload; Open, Save and Revert; a Share link carries the text to a
 // fresh browser, in edit mode and in the still mode, where the program plays it; the page
 // without ?edit does not load the editor; the real adapter copes with a program without the
 // editor's functions; no page errors. It prints the longest task while 200 characters are
 // typed, which must take at most 50 ms of work.
 //   node editor_test.js URL_OF_THE_BUILD
 'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { sleep, check, launch, finish, fail } = require('./harness');
 
 const [url] = process.argv.slice(2);
@@ -185,15 +188,53 @@ async function timelineAndScenes(page) {
   // The cursor into a scene plays it; the playing scene brings its header into view.
   await cursorAt(page, await page.evaluate(() => BrumEditor.view.state.doc.toString().indexOf('scene09.plg {') + 20));
   check((await calls(page, 'playSection')).pop() === 'scene09.plg', 'the cursor in scene09.plg plays it');
+  // ... but not while the text is being typed.
+  const shows = (scene) => page.evaluate((name) => {
+    const view = BrumEditor.view, at = view.state.doc.toString().indexOf(name + ' {');
+    const c = view.coordsAtPos(at), box = view.scrollDOM.getBoundingClientRect();
+    return !!c && c.top >= box.top && c.bottom <= box.bottom;
+  }, scene);
   await cursorAt(page, 0);
+  await page.keyboard.type('#');
   await page.evaluate(() => { BrumEditorEngine.playing = 'scene14.plg'; });
   await sleep(300);
-  const shown = await page.evaluate(() => {
-    const view = BrumEditor.view, at = view.state.doc.toString().indexOf('scene14.plg {');
-    const c = view.coordsAtPos(at), box = view.scrollDOM.getBoundingClientRect();
-    return c && c.top >= box.top && c.bottom <= box.bottom;
-  });
-  check(shown, 'the playing scene14.plg scrolls its header into view');
+  check(!(await shows('scene14.plg')), 'a scene that comes on while the text is typed leaves the view where it is');
+  await sleep(2000);
+  await page.evaluate(() => { BrumEditorEngine.playing = 'scene13.plg'; });
+  await sleep(300);
+  check(await shows('scene13.plg'), 'the playing scene13.plg scrolls its header into view');
+}
+
+// Open, Save (a download) and Revert; a text saved or just opened leaves without asking.
+async function files(page, original) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brumeditor.'));
+  try {
+    const opened = '# opened from a file\nscene02.plg {\noutput = screen(xres=640,yres=480,pal=pal.pal);\n}\n';
+    fs.writeFileSync(path.join(dir, 'mine.plg'), opened);
+    const input = await page.$('#editor input[type=file]');
+    await input.uploadFile(path.join(dir, 'mine.plg'));
+    await page.waitForFunction((t) => BrumEditor.view.state.doc.toString() === t, { timeout: 3000 }, opened)
+      .then(() => check(true, 'Open puts the file\'s text in the editor'), () => check(false, 'Open puts the file\'s text in the editor'));
+    await cursorAt(page);
+    await page.keyboard.type('# more');
+    const session = await page.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+    await page.keyboard.down('Control');
+    await page.keyboard.press('s');
+    await page.keyboard.up('Control');
+    const saved = path.join(dir, 'brumtolin.plg');
+    for (const end = Date.now() + 5000; !fs.existsSync(saved) && Date.now() < end;) await sleep(100);
+    check(fs.existsSync(saved) && fs.readFileSync(saved, 'utf8') === opened + '# more', 'Ctrl+S downloads the text as brumtolin.plg');
+    await page.click('#editor .tools button:nth-of-type(4)');
+    await page.waitForFunction((t) => BrumEditor.view.state.doc.toString() === t, { timeout: 3000 }, original)
+      .then(() => check(true, "Revert puts the demo's script back"), () => check(false, "Revert puts the demo's script back"));
+    const asked = [];
+    page.on('dialog', (d) => { asked.push(d.type()); d.accept(); });
+    await page.reload({ waitUntil: 'load' });
+    check(asked.length === 0, 'leaving after Revert does not ask');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // The longest task of the page's main thread while 200 characters are typed in a comment line,
@@ -265,6 +306,7 @@ async function longestTask(page) {
     const link = await page.$eval('#shareLink', (e) => e.value);
     check(/^[^#]*\?edit#s=[A-Za-z0-9_-]+$/.test(link), 'Share shows a link with the script in its fragment (' + link.length + ' characters)');
     check(await page.evaluate(() => navigator.clipboard.readText()) === link, 'Share copies the link');
+    await files(page, original);
     await page.close();
 
     // The link in a fresh browser: in edit mode, and in the still mode, where the program

@@ -161,7 +161,7 @@ export function toDiagnostics(doc, lspDiagnostics) {
     const replace = d.data && typeof d.data.replace === 'string' ? d.data.replace : null;
     const diagnostic = {
       from, to,
-      severity: d.severity === 1 ? 'error' : d.severity === 2 ? 'warning' : 'info',
+      severity: ({ 1: 'error', 2: 'warning', 4: 'hint' })[d.severity] || 'info',
       message: d.message,
       source: d.source,
     };

@@ -23,6 +23,7 @@ import { SCENES, sectionAt, headerLine } from './sections.js';
 import { buildPane } from './pane.js';
 
 const PAUSE_MS = 150;
+const TYPING_MS = 2000;  // how long after a change the user counts as typing
 const STORE_KEY = 'brumtolin.editor';
 
 const highlight = HighlightStyle.define([
@@ -98,7 +99,7 @@ async function start() {
   });
 
   // After a pause in typing: kept, checked by the language server, played.
-  let timer = 0;
+  let timer = 0, lastEdit = -Infinity;
   function settle() {
     timer = 0;
     const now = view.state.doc.toString();
@@ -130,10 +131,11 @@ async function start() {
         StreamLanguage.define(plgMode), syntaxHighlighting(highlight), theme,
         autocompletion({ override: [client.completionSource()], activateOnTypingDelay: 80 }),
         client.hover(), lintGutter(),
-        keymap.of([...closeBracketsKeymap, ...defaultKeymap, ...searchKeymap, ...historyKeymap,
+        keymap.of([{ key: 'Mod-s', run: () => { pane.save(); return true; } }, ...closeBracketsKeymap, ...defaultKeymap, ...searchKeymap, ...historyKeymap,
           ...completionKeymap, indentWithTab]),
         EditorView.updateListener.of((update) => {
           if (update.docChanged) {
+            lastEdit = performance.now();
             clearTimeout(timer);
             timer = setTimeout(settle, PAUSE_MS);
           }
@@ -165,7 +167,10 @@ async function start() {
     writeStore(now, true);
     return link;
   };
-  pane.onRevert = async () => replaceText(await demo);
+  pane.onRevert = async () => {
+    clean = await demo;
+    replaceText(clean);
+  };
   // A problem's place now, after the edits made since it came (the lint state maps it).
   function problemRange(index) {
     let range = null, i = 0;
@@ -189,14 +194,16 @@ async function start() {
   });
 
   // Each frame: the timeline follows the music, and the editor the playing scene (to its
-  // header, unless the cursor is already in it).
+  // header, unless the cursor is already in it, or the text is being typed: the next scene
+  // of the running order does not pull the view away from the lines being written).
   let playing = '', lastTry = performance.now();
   const frame = () => {
     const scene = engine.scene();
     if (scene !== playing) {
       playing = scene;
       pane.showScene(scene);
-      const line = scene && scene !== cursorSection ? headerLine(view.state.doc, scene) : null;
+      const typing = performance.now() - lastEdit < TYPING_MS;
+      const line = scene && scene !== cursorSection && !typing ? headerLine(view.state.doc, scene) : null;
       if (line) view.dispatch({ effects: EditorView.scrollIntoView(line.from, { y: 'start' }) });
     }
     pane.showTime(engine.position(), engine.duration());

@@ -26,7 +26,7 @@ export function buildPane() {
 
   const file = element('input', { type: 'file', accept: '.plg,text/plain', hidden: '' });
   const open = element('button', { type: 'button', title: 'Open a .plg file from this computer', text: 'Open…' });
-  const save = element('button', { type: 'button', title: 'Download the text as brumtolin.plg', text: 'Save' });
+  const save = element('button', { type: 'button', title: 'Download the text as brumtolin.plg (Ctrl+S)', text: 'Save' });
   const share = element('button', { type: 'button', title: 'A link that holds the script', text: 'Share' });
   const revert = element('button', { type: 'button', hidden: '', text: "Revert to the demo's script" });
   const link = element('input', { type: 'text', readonly: '', hidden: '', 'aria-label': 'Link to this script', id: 'shareLink' });
@@ -127,14 +127,16 @@ export function buildPane() {
     file.value = '';
     if (chosen) ui.onOpen(await chosen.text());
   });
-  save.addEventListener('click', () => {
+  // Save (and Ctrl+S): a download named brumtolin.plg.
+  ui.save = () => {
     const url = URL.createObjectURL(new Blob([ui.onSave()], { type: 'text/plain' }));
     const a = element('a', { href: url, download: 'brumtolin.plg' });
     document.body.appendChild(a);
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 1000);
-  });
+  };
+  save.addEventListener('click', ui.save);
   share.addEventListener('click', async () => {
     const address = await ui.onShare();
     link.value = address;
