@@ -232,6 +232,9 @@ async function files(page, original) {
     page.on('dialog', (d) => { asked.push(d.type()); d.accept(); });
     await page.reload({ waitUntil: 'load' });
     check(asked.length === 0, 'leaving after Revert does not ask');
+    await page.waitForFunction(() => document.documentElement.dataset.editor === 'ready', { timeout: 30000 });
+    check(await page.evaluate(() => localStorage.getItem('brumtolin.editor')) === null,
+      "the demo's own text is not kept, so that a new build's script comes with the next visit");
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -58,9 +58,11 @@ function readStore() {
     return null;
   }
 }
-function writeStore(text, saved) {
+// The demo's own text is not kept: a later build's script then comes with the next visit.
+function writeStore(text, saved, original) {
   try {
-    localStorage.setItem(STORE_KEY, JSON.stringify({ text, saved }));
+    if (text === original) localStorage.removeItem(STORE_KEY);
+    else localStorage.setItem(STORE_KEY, JSON.stringify({ text, saved }));
   } catch (e) { /* storage full or refused: the text is still in the editor */ }
 }
 
@@ -73,19 +75,20 @@ async function start() {
   // over the demo's file. A link's script is kept at once and leaves the address, so that a
   // reload keeps the edits made since.
   const demo = fetch('brumtolin.plg', { cache: 'no-store' })
-    .then((r) => (r.ok ? r.text() : ''), () => '');
+    .then((r) => (r.ok ? r.text() : null), () => null);
   const shared = await BrumShare.decode(location.hash);
   const kept = readStore();
+  const original = await demo;  // null when it cannot be had
   let text, clean;
   if (shared !== null) {
     text = clean = shared;
-    writeStore(text, true);
+    writeStore(text, true, original);
     history.replaceState(null, '', location.href.replace(/#.*$/, ''));
   } else if (kept) {
     text = kept.text;
     clean = kept.saved ? text : null;
   } else {
-    text = clean = await demo;
+    text = clean = original || '';
   }
   page.useScript(text);
 
@@ -103,13 +106,19 @@ async function start() {
   function settle() {
     timer = 0;
     const now = view.state.doc.toString();
-    writeStore(now, now === clean);
+    writeStore(now, now === clean, original);
     page.useScript(now);
     client.sync(now);
     const result = engine.setScript(now) || { ok: false, scene: null };
     pane.showResult(result, page.state === 'playing');
-    demo.then((original) => pane.showRevert(now !== original));
+    pane.showRevert(original !== null && now !== original);
   }
+  // Leaving within the pause after the last keys still keeps them.
+  window.addEventListener('pagehide', () => {
+    if (!timer) return;
+    const now = view.state.doc.toString();
+    writeStore(now, now === clean, original);
+  });
 
   // The cursor's section: a scene plays when the cursor enters it.
   let cursorSection = null;
@@ -157,19 +166,20 @@ async function start() {
   };
   pane.onSave = () => {
     clean = view.state.doc.toString();
-    writeStore(clean, true);
+    writeStore(clean, true, original);
     return clean;
   };
   pane.onShare = async () => {
     const now = view.state.doc.toString();
     const link = await BrumShare.link(now);
     clean = now;
-    writeStore(now, true);
+    writeStore(now, true, original);
     return link;
   };
-  pane.onRevert = async () => {
-    clean = await demo;
-    replaceText(clean);
+  pane.onRevert = () => {
+    if (original === null) return;
+    clean = original;
+    replaceText(original);
   };
   // A problem's place now, after the edits made since it came (the lint state maps it).
   function problemRange(index) {

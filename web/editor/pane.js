@@ -31,7 +31,7 @@ export function buildPane() {
   const revert = element('button', { type: 'button', hidden: '', text: "Revert to the demo's script" });
   const link = element('input', { type: 'text', readonly: '', hidden: '', 'aria-label': 'Link to this script', id: 'shareLink' });
   const host = element('div', { class: 'host' });
-  const problems = element('ul', { class: 'problems', 'aria-label': 'Problems' });
+  const problems = element('ul', { class: 'problems', 'aria-label': 'Problems', hidden: '' });
   const status = element('div', { class: 'status', role: 'status' });
   const pane = element('div', { id: 'editor' },
     element('div', { class: 'tools' }, open, save, share, revert, file), link, host, problems, status);
