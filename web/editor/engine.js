@@ -10,19 +10,32 @@
 //   loop(on)            web_Loop(int): keep playing the current scene
 //   scene()             web_Scene() -> the playing section's name ('' when none)
 //   playSection(name)   web_PlaySection(name)
-// A function that the program does not have (or a runtime not started yet, or ended) answers a neutral
-// value and is reported once on the console, so the editor works against any build.
+// A function that the program does not have (or a runtime not started yet, or ended) answers
+// a neutral value and is reported once for each reason on the console, so the editor works
+// against any build. The program exports ccall (EXPORTED_RUNTIME_METHODS) and each web_
+// function (EXPORTED_FUNCTIONS); a returned string is read at once, so it may live in a
+// buffer of the program's until its next call; the calls come between frames, while the
+// program waits in web_NextFrame, and must not wait themselves.
 // A test replaces the whole engine with window.BrumEditorEngine, set before the bundle runs.
 
 const logged = new Set();
 
+// Why a call cannot reach the program now, or '' when it can.
+function unreachable(module, name) {
+  if (!module || !module.calledRun) return 'the program has not started';
+  if (typeof BrumPage !== 'undefined' && BrumPage.state === 'ended') return 'the program has ended';
+  if (typeof module['_' + name] !== 'function') return 'the program has no ' + name;
+  if (typeof module.ccall !== 'function') return 'the program does not export ccall';
+  return '';
+}
+
 function call(name, returnType, argTypes, args, neutral) {
   const module = window.Module;
-  if (!module || typeof module.ccall !== 'function' || typeof module['_' + name] !== 'function' ||
-      !module.calledRun || (typeof BrumPage !== 'undefined' && BrumPage.state === 'ended')) {
-    if (!logged.has(name)) {
-      logged.add(name);
-      console.info('Brumtolin editor: the program has no ' + name + ' yet; the editor goes on without it');
+  const why = unreachable(module, name);
+  if (why) {
+    if (!logged.has(name + why)) {
+      logged.add(name + why);
+      console.info('Brumtolin editor: ' + name + ' not called: ' + why + '; the editor goes on without it');
     }
     return neutral;
   }
