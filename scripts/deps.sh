@@ -34,7 +34,8 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-# The browser test installs its driver with npm: Debian's, unless the machine has one already.
+# The browser test installs its driver with npm, and web/build.sh the edit mode's CodeMirror and
+# esbuild: Debian's npm, unless the machine has one already.
 if [[ "$profile" == test ]] && ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi
