@@ -251,6 +251,10 @@ if (BrumPage.edit) {
   document.documentElement.classList.add('edit');
   const bundle = document.createElement('script');
   bundle.src = 'editor.js';
+  bundle.onerror = () => {
+    BrumPage.useScript(null);
+    BrumPage.message('Error', 'The editor could not be loaded: Play plays brumtolin.plg');
+  };
   document.head.appendChild(bundle);
 } else {
   BrumPage.script = BrumShare.decode(location.hash);
