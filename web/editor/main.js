@@ -11,7 +11,7 @@ import {
   drawSelection, highlightSpecialChars,
 } from '@codemirror/view';
 import { StreamLanguage, syntaxHighlighting, HighlightStyle, bracketMatching } from '@codemirror/language';
-import { defaultKeymap, history as undoHistory, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { defaultKeymap, history as undoHistory, historyKeymap } from '@codemirror/commands';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { autocompletion, completionKeymap, closeBrackets, closeBracketsKeymap } from '@codemirror/autocomplete';
 import { lintGutter, setDiagnostics, forEachDiagnostic } from '@codemirror/lint';
@@ -141,7 +141,7 @@ async function start() {
         autocompletion({ override: [client.completionSource()], activateOnTypingDelay: 80 }),
         client.hover(), lintGutter(),
         keymap.of([{ key: 'Mod-s', run: () => { pane.save(); return true; } }, ...closeBracketsKeymap, ...defaultKeymap, ...searchKeymap, ...historyKeymap,
-          ...completionKeymap, indentWithTab]),
+          ...completionKeymap]),  // no Tab to indent: an indented line would break its statement
         EditorView.updateListener.of((update) => {
           if (update.docChanged) {
             lastEdit = performance.now();

@@ -73,6 +73,9 @@ export const plgMode = {
     return params(stream, state);
   },
 
+  // Nothing is indented: a continuation line must start in its first column, or the loader
+  // ends the parameter list at its spaces.
+  indent: () => 0,
   // A quote starts a key ('a), never a string: only brackets close by themselves.
   languageData: { commentTokens: { line: '#' }, closeBrackets: { brackets: ['(', '['] } },
 };
