@@ -7,7 +7,7 @@
 // moves the editor; the text comes back after a reload; Open, Save and Revert; a Share link carries the text to a
 // fresh browser, in edit mode and in the still mode, where the program plays it; the page
 // without ?edit does not load the editor; the real adapter copes with a program without the
-// editor's functions; no page errors. It prints the longest task while 200 characters are
+// editor's functions, and calls them as the C side expects; no page errors. It prints the longest task while 200 characters are
 // typed, which must take at most 50 ms of work.
 //   node editor_test.js URL_OF_THE_BUILD
 'use strict';
@@ -205,6 +205,41 @@ async function timelineAndScenes(page) {
   check(await shows('scene13.plg'), 'the playing scene13.plg scrolls its header into view');
 }
 
+// The real adapter's calls of the program's C functions, through a stand-in for ccall and the
+// functions (the C side's contract): each call, the ccall it makes, and what it returns from
+// the C function's answer.
+async function adapter(page) {
+  const cases = [
+    ['lang', [{ jsonrpc: '2.0', id: 7, method: 'x' }], ['web_Lang', 'string', ['string'], ['{"jsonrpc":"2.0","id":7,"method":"x"}']],
+      '[{"jsonrpc":"2.0","id":7,"result":5}]', [{ jsonrpc: '2.0', id: 7, result: 5 }]],
+    ['lang', [{ jsonrpc: '2.0', method: 'y' }], ['web_Lang', 'string', ['string'], ['{"jsonrpc":"2.0","method":"y"}']], '', []],
+    ['setScript', ['a = b();'], ['web_SetScript', 'number', ['string'], ['a = b();']], 1, { ok: true, scene: 'scene03.plg' }],
+    ['setScript', ['bad'], ['web_SetScript', 'number', ['string'], ['bad']], 0, { ok: false, scene: null }],
+    ['pause', [true], ['web_Pause', null, ['number'], [1]], undefined, undefined],
+    ['seek', [12.5], ['web_Seek', null, ['number'], [12.5]], undefined, undefined],
+    ['position', [], ['web_Position', 'number', [], []], 3.25, 3.25],
+    ['duration', [], ['web_Duration', 'number', [], []], 95, 95],
+    ['sceneKey', ['T'], ['web_SceneKey', null, ['number'], [84]], undefined, undefined],
+    ['loop', [false], ['web_Loop', null, ['number'], [0]], undefined, undefined],
+    ['scene', [], ['web_Scene', 'string', [], []], 'scene03.plg', 'scene03.plg'],
+    ['playSection', ['scene07.plg'], ['web_PlaySection', null, ['string'], ['scene07.plg']], undefined, undefined],
+  ];
+  for (const [name, args, expected, answer, result] of cases) {
+    const got = await page.evaluate((n, a, reply) => {
+      const made = [];
+      for (const f of ['Lang', 'SetScript', 'Pause', 'Seek', 'Position', 'Duration', 'SceneKey', 'Loop', 'Scene', 'PlaySection'])
+        Module['_web_' + f] = () => 0;
+      Module.ccall = (fn, type, types, values) => {
+        made.push([fn, type, types, values]);
+        return fn === 'web_Scene' && n !== 'scene' ? 'scene03.plg' : reply;
+      };
+      return { made: made, returned: BrumEditor.engine[n](...a) };
+    }, name, args, answer);
+    check(JSON.stringify(got.made[0]) === JSON.stringify(expected) && JSON.stringify(got.returned) === JSON.stringify(result),
+      'the adapter\'s ' + name + '(' + JSON.stringify(args).slice(1, -1) + ') calls ' + JSON.stringify(got.made[0]) + ' and returns ' + JSON.stringify(got.returned));
+  }
+}
+
 // Open, Save (a download) and Revert; a text saved or just opened leaves without asking.
 async function files(page, original) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brumeditor.'));
@@ -338,6 +373,7 @@ async function longestTask(page) {
     const lacking = new Set(said.map((l) => /no (web_\w+)/.exec(l)[1]));
     check(said.length && said.length === lacking.size && lacking.has('web_Lang') && lacking.has('web_SetScript'),
       'a missing engine function is reported once each: ' + [...lacking].join(', '));
+    await adapter(bare);
     await bare.close();
     await fresh.close();
   } finally {

@@ -227,7 +227,7 @@ async function start() {
   requestAnimationFrame(frame);
   pane.bindTimeline(engine, page);
 
-  window.BrumEditor = { view, client };
+  window.BrumEditor = { view, client, engine };
   document.documentElement.dataset.editor = 'ready';
 }
 
