@@ -258,6 +258,8 @@ if (BrumPage.edit) {
   document.head.appendChild(bundle);
 } else {
   BrumPage.script = BrumShare.decode(location.hash);
+  // Another link opened in this page changes only the fragment: the page starts anew to play it.
+  window.addEventListener('hashchange', () => { if (/^#s=/.test(location.hash)) location.reload(); });
 }
 
 $('play').addEventListener('click', () => BrumPage.start(false));

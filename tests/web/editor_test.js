@@ -353,6 +353,11 @@ async function longestTask(page) {
     const opened = await openEditor(fresh, link);
     check(await text(opened) === edited, 'the link opens the shared text in the editor');
     check(!(await opened.evaluate(() => location.hash)), 'the link\'s script leaves the address once kept');
+    await opened.evaluate(() => { BrumEditor.view.dispatch({ changes: { from: 0, insert: '# changed\n' } }); });
+    await opened.evaluate((fragment) => { location.hash = fragment; }, link.slice(link.indexOf('#')));
+    await opened.waitForFunction((t) => BrumEditor.view.state.doc.toString() === t, { timeout: 3000 }, edited)
+      .then(() => check(true, 'a link opened in the open editor replaces its text'),
+            () => check(false, 'a link opened in the open editor replaces its text'));
     await opened.close();
     const still = await fresh.newPage();
     still.on('pageerror', (e) => check(false, 'no page error: ' + e.message));

@@ -80,10 +80,14 @@ async function start() {
   const kept = readStore();
   const original = await demo;  // null when it cannot be had
   let text, clean;
-  if (shared !== null) {
-    text = clean = shared;
-    writeStore(text, true, original);
+  const keepShared = (script) => {
+    clean = script;
+    writeStore(script, true, original);
     history.replaceState(null, '', location.href.replace(/#.*$/, ''));
+  };
+  if (shared !== null) {
+    text = shared;
+    keepShared(shared);
   } else if (kept) {
     text = kept.text;
     clean = kept.saved ? text : null;
@@ -176,6 +180,14 @@ async function start() {
     writeStore(now, true, original);
     return link;
   };
+  // A link opened in this page (only its fragment changed, so the page stays): its script
+  // replaces the text, as one change that Undo takes back.
+  window.addEventListener('hashchange', async () => {
+    const script = await BrumShare.decode(location.hash);
+    if (script === null) return;
+    keepShared(script);
+    replaceText(script);
+  });
   pane.onRevert = () => {
     if (original === null) return;
     clean = original;
