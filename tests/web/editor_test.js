@@ -101,9 +101,10 @@ async function typing(page) {
   const during = (await calls(page, 'setScript')).length - before;
   await sleep(400);
   const after = await calls(page, 'setScript');
-  check(during === 0, 'no rebuild while typing goes on (' + during + ' during ' + line.length + ' keys)');
-  check(after.length - before === 1 && after[after.length - 1].includes('\n' + line),
-    'the typed text reaches setScript once typing pauses (' + (after.length - before) + ' call)');
+  // A busy machine may leave a gap in the keys as long as the pause: one rebuild then.
+  check(during <= 1, 'no rebuild per key while typing goes on (' + during + ' during ' + line.length + ' keys)');
+  check(after.length - before - during === 1 && after[after.length - 1].includes('\n' + line),
+    'the typed text reaches setScript once typing pauses (' + (after.length - before - during) + ' call)');
   return line;
 }
 

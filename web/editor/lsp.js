@@ -58,6 +58,8 @@ export class LangClient {
     for (const answer of answers) {
       if (answer.method === 'textDocument/publishDiagnostics') {
         if (!answer.params || answer.params.uri === URI) this.onDiagnostics((answer.params && answer.params.diagnostics) || []);
+      } else if (answer.method === 'window/showMessage' || answer.method === 'window/logMessage') {
+        console.info('Brumtolin language server: ' + (answer.params && answer.params.message));
       } else if (message.id !== undefined && answer.id === message.id) {
         if (answer.error) console.warn('Brumtolin editor: ' + message.method + ': ' + answer.error.message);
         result = answer.result === undefined ? null : answer.result;
