@@ -1,4 +1,4 @@
-// The edit mode's page parts around the editor: the pane on the right (its tool bar of Open,
+// What the edit mode adds to the page around the editor: the pane on the right (its tool bar of Open,
 // Save, Share and Revert, the editor's place, the problems list and a status line) and the
 // timeline under the picture (play/pause, a scrub bar over the music, the scene keys and the
 // scene loop). main.js fills in the handlers (onOpen, onSave, onShare, onRevert, onGoto, onFix).
