@@ -35,8 +35,9 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-# The browser test and the editors' grammar test install their packages with npm (and run them
-# with its node): Debian's, unless the machine has one already.
+# The browser test installs its driver with npm, web/build.sh the edit mode's CodeMirror and
+# esbuild, and the editors' grammar test its tokenizer: Debian's npm (and its node), unless
+# the machine has one already.
 if [[ "$profile" == test ]] && ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi

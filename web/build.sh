@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/: the page (index.html, page.js, touch.js,
-# offline.js), the program as brumtolin.js and brumtolin.wasm, the three data files from the
+# Builds the browser version into build-web/: the page (index.html, share.js, page.js, touch.js,
+# offline.js), its edit mode (editor.js, bundled from web/editor/ with CodeMirror by esbuild,
+# both from npm at the versions of web/editor/package-lock.json, and editor.css), the program as brumtolin.js and brumtolin.wasm, the three data files from the
 # native build's content (made first when missing) and its HTML manual in manual/, the web
 # app's manifest with our icon, the title picture as the start page's poster, and the service
 # worker that keeps all of it for offline visits, stamped with this build. Needs Debian's
@@ -19,9 +20,14 @@ fi
 cmake --build build --target manual
 emcmake cmake -S . -B build-web/cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web/cmake -j "$(nproc)"
-cp web/index.html web/page.js web/touch.js web/offline.js web/manifest.webmanifest \
+cp web/index.html web/share.js web/page.js web/touch.js web/offline.js web/manifest.webmanifest \
    build-web/cmake/brumtolin.js build-web/cmake/brumtolin.wasm build-web/
 cp build/brumtolin.dat build/brumtolin.plg build/brumtolin.mp3 build-web/
+# The edit mode: one minified bundle, ES2020 for the browsers that have CompressionStream.
+[[ -d web/editor/node_modules ]] || (cd web/editor && npm ci --no-audit --no-fund --silent)
+web/editor/node_modules/.bin/esbuild web/editor/main.js --bundle --minify --format=iife \
+  --target=es2020 --log-level=warning --outfile=build-web/editor.js
+cp web/editor/editor.css build-web/
 # The scene makers' manual, linked from the page as manual/.
 rm -rf build-web/manual
 cp -r build/manual build-web/manual

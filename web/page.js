@@ -11,6 +11,9 @@
 //                   slowest T ms") and the median work per scene frame (the time from the
 //                   program's resumption after an animation frame to its next frame shown,
 //                   the wait left out) in the element #stats.
+//   ?edit           the edit mode: the script's editor beside the picture (editor.js, loaded
+//                   only then, from web/editor/).
+// A fragment #s=... holds a shared script (share.js), played instead of the file brumtolin.plg.
 'use strict';
 
 const DATA_FILES = ['brumtolin.dat', 'brumtolin.plg', 'brumtolin.mp3'];
@@ -29,6 +32,10 @@ const BrumPage = {
   stats: SETTINGS.get('stats') === '1'
     ? { line: '', work: new Float64Array(MAX_TIMED_FRAMES), count: 0, resumedAt: -1 } : null,
   fullScreen: false,  // the button pressed: the program's answer to its full-screen question
+  // The script played instead of the file brumtolin.plg: a promise of its text, or of null for
+  // the file. A shared link's; in edit mode the editor's text, which it gives by useScript.
+  script: null,
+  edit: SETTINGS.has('edit'),
 
   // --- display
   open(width, height, fullScreen) {
@@ -184,9 +191,17 @@ const BrumPage = {
     $('start').style.display = 'none';
     await this.run();
   },
+  useScript(text) {
+    this.script = Promise.resolve(text);
+  },
   async run() {
+    const script = await this.script;
     // Whatever cannot be fetched is left out: the program then says which file it lacks.
     await Promise.all(DATA_FILES.map(async (name) => {
+      if (name === 'brumtolin.plg' && script !== null) {
+        Module.FS.writeFile(name, script);
+        return;
+      }
       try {
         const response = await fetch(name, { cache: 'no-store' });
         if (!response.ok) return;
@@ -206,7 +221,8 @@ const NAMED_KEYS = {
   ArrowLeft: 0x100, ArrowRight: 0x101, ArrowUp: 0x102, ArrowDown: 0x103,
 };
 window.addEventListener('keydown', (e) => {
-  if (BrumPage.state !== 'playing') return;
+  // Keys typed into the edit mode's pane are the editor's, not the demo's.
+  if (BrumPage.state !== 'playing' || (e.target instanceof Element && e.target.closest('#editor'))) return;
   if (e.key === 'F11') {
     BrumPage.toggleFullScreen();
     e.preventDefault();
@@ -251,6 +267,28 @@ var Module = {
   onAbort: (what) => BrumPage.message('Error', 'The demo stopped: ' + what),
 };
 
+if (BrumPage.edit) {
+  // The editor settles which script plays (a link's, the one kept from the last visit, or the
+  // file): Play waits for it.
+  BrumPage.script = new Promise((resolve) => { BrumPage.useScript = (text) => {
+    resolve(text);
+    BrumPage.script = Promise.resolve(text);
+  }; });
+  document.documentElement.classList.add('edit');
+  const bundle = document.createElement('script');
+  bundle.src = 'editor.js';
+  bundle.onerror = () => {
+    BrumPage.useScript(null);
+    BrumPage.message('Error', 'The editor could not be loaded: Play plays brumtolin.plg');
+  };
+  document.head.appendChild(bundle);
+} else {
+  BrumPage.script = BrumShare.decode(location.hash);
+  // Another link opened in this page changes only the fragment: the page starts anew to play it.
+  window.addEventListener('hashchange', () => { if (/^#s=/.test(location.hash)) location.reload(); });
+}
+
 $('play').addEventListener('click', () => BrumPage.start(false));
+$('edit').addEventListener('click', () => { location.href = '?edit' + location.hash; });
 $('playFull').addEventListener('click', () => BrumPage.start(true));
 $('fullscreen').addEventListener('click', () => BrumPage.toggleFullScreen());

@@ -1,4 +1,4 @@
-// The service worker: keeps the page, its scripts, the program, its three data files and the
+// The service worker: keeps the page, its scripts (the edit mode's too), the program, its three data files and the
 // scene makers' manual (manual/) in a cache named after the build, so that a second visit plays
 // and reads without the network.
 //
@@ -16,7 +16,7 @@
 const BUILD = 'dev';  // replaced by web/build.sh
 const CACHE = 'brumtolin-' + BUILD;
 const FILES = [
-  './', 'index.html', 'page.js', 'touch.js', 'offline.js',
+  './', 'index.html', 'share.js', 'page.js', 'touch.js', 'offline.js', 'editor.js', 'editor.css',
   'brumtolin.js', 'brumtolin.wasm', 'brumtolin.dat', 'brumtolin.plg', 'brumtolin.mp3',
   'manifest.webmanifest', 'poster.png',
   'icons/icon-32.png', 'icons/icon-180.png', 'icons/icon-192.png', 'icons/icon-512.png',

@@ -6,7 +6,8 @@
 //      PNGs of their declared sizes; the service worker takes the page and keeps every file;
 //      the start page uses only characters common fonts have;
 //   2. second visit, the network gone: the page, the program and its data come from the
-//      service worker's cache, Play shows the title on the canvas; the page's Manual link
+//      service worker's cache, Play shows the title on the canvas; the edit mode (?edit)
+//      shows its editor; the page's Manual link
 //      opens the scene makers' manual, whose pages, pictures, styles and search work from the
 //      same cache;
 //   3. a new build on the server (another stamp in sw.js, another page): the next visit ends
@@ -109,7 +110,8 @@ async function waitFor(page, test, ms) {
     const kept = await waitFor(first, () => navigator.serviceWorker.controller !== null, 30000);
     check(kept, 'the service worker takes the page on the first visit');
     const { names, files } = await cacheState(first);
-    const wanted = ['/', '/index.html', '/page.js', '/touch.js', '/offline.js', '/brumtolin.js',
+    const wanted = ['/', '/index.html', '/share.js', '/page.js', '/touch.js', '/offline.js',
+                    '/editor.js', '/editor.css', '/brumtolin.js',
                     '/brumtolin.wasm', '/brumtolin.dat', '/brumtolin.plg', '/brumtolin.mp3',
                     '/manifest.webmanifest', '/poster.png'];
     const stamp = /^const BUILD = '([^']+)';/m.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'));
@@ -176,6 +178,16 @@ async function waitFor(page, test, ms) {
     const asked = server.log.slice(before).map((r) => r.path).filter((p) => p !== '/sw.js');
     check(asked.length === 0, 'offline, nothing of the page was asked of the server' + (asked.length ? ': ' + asked.join(' ') : ''));
     await second.close();
+
+    // The edit mode, still without the network: its editor comes from the same cache.
+    const editor = await browser.newPage();
+    editor.on('pageerror', (e) => check(false, 'no error in the edit mode: ' + e.message));
+    await editor.setOfflineMode(true);
+    await editor.goto(server.url + '?edit', { waitUntil: 'load' });
+    const editing = await waitFor(editor, () => document.documentElement.dataset.editor === 'ready', 30000);
+    check(editing && await editor.evaluate(() => /^scene02\.plg \{$/m.test(BrumEditor.view.state.doc.toString())),
+          'offline, ?edit shows the editor with the demo\'s script');
+    await editor.close();
 
     // The manual, still without the network: the start page's link, a page with its pictures
     // and the theme's styles, and the search over its index.

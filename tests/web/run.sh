@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the browser version, serves it and a copy without the music on 127.0.0.1, and runs
-# browser_test.js, still_test.js, offline_test.js and touch_test.js in Debian's Chromium
+# browser_test.js, still_test.js, offline_test.js, touch_test.js and editor_test.js in Debian's Chromium
 # (puppeteer-core from npm, installed here once); still_test.js compares the page's stills with
-# frames of the native capture tool (build/capture).
+# frames of the native capture tool (build/capture). editor_units_test.mjs checks the edit
+# mode's tokenizer and Markdown renderer in node.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -43,4 +44,7 @@ node still_test.js "http://127.0.0.1:$port/" "$root/build-web/brumtolin.wasm" "$
 node offline_test.js "$work/full" || status=1
 # Phones and tablets: the touch buttons, and full screen without the Fullscreen API.
 node touch_test.js "http://127.0.0.1:$port/" || status=1
+# The edit mode (?edit) against a fake engine, and links that carry a script.
+node --test editor_units_test.mjs || status=1
+node editor_test.js "http://127.0.0.1:$port/" || status=1
 exit $status
