@@ -7,8 +7,10 @@
 #include <string>
 
 #include "lang/server.h"
+#include "program/edit_web.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char *web_Lang(const char *message) {
+    web_HookEditor();
     static LangServer server([] {
         LangServerOptions options;
         options.buildCheck = false;

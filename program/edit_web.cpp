@@ -17,6 +17,7 @@
 #include "graph/failure.h"
 #include "platform/music.h"
 #include "program/demo.h"
+#include "program/edit_web.h"
 #include "program/player.h"
 #include "program/scene_reload.h"
 #include "program/sequencer.h"
@@ -94,13 +95,17 @@ void DrawFailed(int key, const ScriptError &error) {
 
 const PlyEditHooks hooks = {BetweenFrames, DrawFailed};
 
-// The hooks are set at the page's first call: a page without the editor runs the program's
-// own loop, where a script error ends the demo.
-void Hook() {
+}  // namespace
+
+// At the page's first call (the editor's first language message comes as the runtime starts):
+// a page without the editor runs the program's own loop, where a script error ends the demo.
+void web_HookEditor(void) {
     if (hooked) return;
     hooked = true;
     ply_SetEditHooks(&hooks);
 }
+
+namespace {
 
 const char *Hand(const std::string &text) {
     answer = text;
@@ -112,31 +117,31 @@ const char *Hand(const std::string &text) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int web_SetScript(const char *text) {
-    Hook();
+    web_HookEditor();
     asked.script = true;
     asked.text = text ? text : "";
     return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_Pause(int paused) {
-    Hook();
+    web_HookEditor();
     asked.pause = paused ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_Seek(double seconds) {
-    Hook();
+    web_HookEditor();
     if (seconds >= 0 && seconds < 1e6) asked.seek = seconds;
 }
 
 EMSCRIPTEN_KEEPALIVE double web_Position(void) { return (double)mus_Position() / mus_BytesPerSecond(); }
 
 EMSCRIPTEN_KEEPALIVE void web_SceneKey(int key) {
-    Hook();
+    web_HookEditor();
     asked.sceneKey = key == 't' ? 'T' : key;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_Loop(int on) {
-    Hook();
+    web_HookEditor();
     asked.loop = on ? 1 : 0;
 }
 

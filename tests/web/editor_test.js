@@ -14,7 +14,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { sleep, check, launch, finish, fail } = require('./harness');
+const { sleep, check, launch, finish, fail, longestTask } = require('./harness');
 
 const [url] = process.argv.slice(2);
 const WARNING = "plg_Get(): plugin 'scren' doesn't exists; did you mean 'screen'?";
@@ -206,37 +206,48 @@ async function timelineAndScenes(page) {
   check(await shows('scene13.plg'), 'the playing scene13.plg scrolls its header into view');
 }
 
-// The real adapter's calls of the program's C functions, through a stand-in for ccall and the
-// functions (the C side's contract): each call, the ccall it makes, and what it returns from
-// the C function's answer.
+// The real adapter's calls of the program's C functions, through stand-ins for the functions
+// and the runtime's string helpers (the C side's contract): each call, the C function it
+// calls with which values (strings as the program reads them), and what it returns from the
+// C function's answer; every string it put into the program's memory is freed.
 async function adapter(page) {
   const cases = [
-    ['lang', [{ jsonrpc: '2.0', id: 7, method: 'x' }], ['web_Lang', 'string', ['string'], ['{"jsonrpc":"2.0","id":7,"method":"x"}']],
+    ['lang', [{ jsonrpc: '2.0', id: 7, method: 'x' }], ['web_Lang', '{"jsonrpc":"2.0","id":7,"method":"x"}'],
       '[{"jsonrpc":"2.0","id":7,"result":5}]', [{ jsonrpc: '2.0', id: 7, result: 5 }]],
-    ['lang', [{ jsonrpc: '2.0', method: 'y' }], ['web_Lang', 'string', ['string'], ['{"jsonrpc":"2.0","method":"y"}']], '', []],
-    ['setScript', ['a = b();'], ['web_SetScript', 'number', ['string'], ['a = b();']], 1, { ok: true, scene: 'scene03.plg' }],
-    ['setScript', ['bad'], ['web_SetScript', 'number', ['string'], ['bad']], 0, { ok: false, scene: null }],
-    ['pause', [true], ['web_Pause', null, ['number'], [1]], undefined, undefined],
-    ['seek', [12.5], ['web_Seek', null, ['number'], [12.5]], undefined, undefined],
-    ['position', [], ['web_Position', 'number', [], []], 3.25, 3.25],
-    ['duration', [], ['web_Duration', 'number', [], []], 95, 95],
-    ['sceneKey', ['T'], ['web_SceneKey', null, ['number'], [84]], undefined, undefined],
-    ['loop', [false], ['web_Loop', null, ['number'], [0]], undefined, undefined],
-    ['scene', [], ['web_Scene', 'string', [], []], 'scene03.plg', 'scene03.plg'],
-    ['playSection', ['scene07.plg'], ['web_PlaySection', null, ['string'], ['scene07.plg']], undefined, undefined],
+    ['lang', [{ jsonrpc: '2.0', method: 'y' }], ['web_Lang', '{"jsonrpc":"2.0","method":"y"}'], '', []],
+    ['setScript', ['a = b();'], ['web_SetScript', 'a = b();'], 1, { ok: true, scene: 'scene03.plg' }],
+    ['setScript', ['bad'], ['web_SetScript', 'bad'], 0, { ok: false, scene: null }],
+    ['rebuilt', [], ['web_Rebuilt'], '{"version":2,"built":[],"failed":[],"broken":[]}', { version: 2, built: [], failed: [], broken: [] }],
+    ['pause', [true], ['web_Pause', 1], undefined, undefined],
+    ['seek', [12.5], ['web_Seek', 12.5], undefined, undefined],
+    ['position', [], ['web_Position'], 3.25, 3.25],
+    ['sceneKey', ['T'], ['web_SceneKey', 84], undefined, undefined],
+    ['loop', [false], ['web_Loop', 0], undefined, undefined],
+    ['scene', [], ['web_Scene'], 'scene03.plg', 'scene03.plg'],
+    ['playSection', ['scene07.plg'], ['web_PlaySection', 'scene07.plg'], undefined, undefined],
   ];
   for (const [name, args, expected, answer, result] of cases) {
     const got = await page.evaluate((n, a, reply) => {
-      const made = [];
-      for (const f of ['Lang', 'SetScript', 'Pause', 'Seek', 'Position', 'Duration', 'SceneKey', 'Loop', 'Scene', 'PlaySection'])
-        Module['_web_' + f] = () => 0;
-      Module.ccall = (fn, type, types, values) => {
-        made.push([fn, type, types, values]);
-        return fn === 'web_Scene' && n !== 'scene' ? 'scene03.plg' : reply;
-      };
-      return { made: made, returned: BrumEditor.engine[n](...a) };
+      const made = [], memory = new Map();
+      let next = 1000;
+      const text = (s) => { const p = next++; memory.set(p, s); return p; };
+      Module.lengthBytesUTF8 = (s) => s.length;
+      Module._malloc = () => next++;
+      Module._free = (p) => memory.delete(p);
+      Module.stringToUTF8 = (s, p) => memory.set(p, s);
+      Module.UTF8ToString = (p) => memory.get(p);
+      for (const f of ['Lang', 'SetScript', 'Rebuilt', 'Pause', 'Seek', 'Position', 'SceneKey', 'Loop', 'Scene', 'PlaySection']) {
+        Module['_web_' + f] = (...values) => {
+          made.push(['web_' + f, ...values.map((v) => (memory.has(v) ? memory.get(v) : v))]);
+          const answerOf = f === 'Scene' && n !== 'scene' ? 'scene03.plg' : reply;
+          return typeof answerOf === 'string' ? text(answerOf) : answerOf;
+        };
+      }
+      const returned = BrumEditor.engine[n](...a);
+      return { made: made, returned: returned, left: memory.size };
     }, name, args, answer);
-    check(JSON.stringify(got.made[0]) === JSON.stringify(expected) && JSON.stringify(got.returned) === JSON.stringify(result),
+    check(JSON.stringify(got.made[0]) === JSON.stringify(expected) && JSON.stringify(got.returned) === JSON.stringify(result) &&
+      got.left <= got.made.length,
       'the adapter\'s ' + name + '(' + JSON.stringify(args).slice(1, -1) + ') calls ' + JSON.stringify(got.made[0]) + ' and returns ' + JSON.stringify(got.returned));
   }
 }
@@ -279,27 +290,15 @@ async function files(page, original) {
 // The longest task of the page's main thread while 200 characters are typed in a comment line,
 // from Chromium's trace: its wall time, and its thread time (the CPU it took), which a machine
 // busy with other work does not stretch and which the check reads.
-async function longestTask(page) {
+async function typingTask(page) {
   await cursorAt(page);
   await page.keyboard.press('Enter');
   await page.keyboard.type('# ');
-  await page.tracing.start({ categories: ['disabled-by-default-devtools.timeline', 'devtools.timeline'] });
-  const started = Date.now();
-  await page.keyboard.type('the quick brown fox jumps over the lazy dog '.repeat(5).slice(0, 200));
-  const took = Date.now() - started;
-  await sleep(600);  // the rebuild after the pause counts too
-  const events = JSON.parse(await page.tracing.stop()).traceEvents;
-  const main = events.find((e) => e.name === 'thread_name' && e.args.name === 'CrRendererMain' &&
-    events.some((t) => t.name === 'RunTask' && t.pid === e.pid && t.tid === e.tid && t.ts > 0));
-  let wall = 0, thread = 0;
-  for (const e of events) {
-    if (e.name !== 'RunTask' || e.ph !== 'X' || !main || e.pid !== main.pid || e.tid !== main.tid) continue;
-    wall = Math.max(wall, (e.dur || 0) / 1000);
-    thread = Math.max(thread, (e.tdur || 0) / 1000);
-  }
-  console.log('     typing 200 characters took ' + took + ' ms; the longest task: ' + wall.toFixed(1) +
-    ' ms, of which ' + thread.toFixed(1) + ' ms on the CPU');
-  check(main && thread > 0 && thread <= 50, 'typing never blocks the page for more than 50 ms of work');
+  // the rebuild after the pause counts too
+  const task = await longestTask(page, () => page.keyboard.type('the quick brown fox jumps over the lazy dog '.repeat(5).slice(0, 200)), 600);
+  console.log('     typing 200 characters took ' + task.took + ' ms; the longest task: ' + task.wall.toFixed(1) +
+    ' ms, of which ' + task.thread.toFixed(1) + ' ms on the CPU');
+  check(task.found && task.thread > 0 && task.thread <= 50, 'typing never blocks the page for more than 50 ms of work');
 }
 
 (async () => {
@@ -327,7 +326,7 @@ async function longestTask(page) {
     await completion(page);
     await hover(page);
     await timelineAndScenes(page);
-    await longestTask(page);
+    await typingTask(page);
 
     await sleep(300);
     const edited = await text(page);
@@ -368,16 +367,17 @@ async function longestTask(page) {
     check(played[0] === 'ready' && played[1] === edited, 'the still mode plays the link\'s script (' + played[0] + ')');
     await still.close();
 
-    // The real adapter over a program without the editor's functions: the editor works and
-    // says so once per function.
+    // The real adapter over a program without two of the editor's functions (an older build):
+    // the editor works and says so once per function.
     const bare = await openEditor(fresh, url + '?edit', { fake: false });
     await bare.waitForFunction(() => BrumPage.state === 'ready', { timeout: 30000 });
+    await bare.evaluate(() => { delete Module._web_SetScript; delete Module._web_Rebuilt; });
     await cursorAt(bare);
     await bare.keyboard.type('# more', { delay: 10 });
     await sleep(1500);
     const said = bare.logs.filter((l) => /the program has no web_/.test(l));
     const lacking = new Set(said.map((l) => /no (web_\w+)/.exec(l)[1]));
-    check(said.length && said.length === lacking.size && lacking.has('web_Lang') && lacking.has('web_SetScript'),
+    check(said.length && said.length === lacking.size && lacking.has('web_SetScript') && lacking.has('web_Rebuilt'),
       'a missing engine function is reported once each: ' + [...lacking].join(', '));
     await adapter(bare);
     await bare.close();

@@ -47,4 +47,5 @@ node touch_test.js "http://127.0.0.1:$port/" || status=1
 # The edit mode (?edit) against a fake engine, and links that carry a script.
 node --test editor_units_test.mjs || status=1
 node editor_test.js "http://127.0.0.1:$port/" || status=1
+node editor_engine_test.js "http://127.0.0.1:$port/" "$root/build/capture" "$root/build" || status=1
 exit $status

@@ -7,49 +7,9 @@
 //   node still_test.js URL_OF_THE_BUILD WASM_FILE [T=PNG_OF_THE_NATIVE_FRAME]...
 'use strict';
 const fs = require('fs');
-const zlib = require('zlib');
-const { check, launch, finish, fail } = require('./harness');
+const { check, launch, finish, fail, readPng, canvasRgb, compareRgb } = require('./harness');
 
 const [url, wasmFile, ...stills] = process.argv.slice(2);
-
-// The RGB pixels of a PNG as the capture tool writes them: 8-bit RGB, not interlaced, rows
-// filtered by any of the five filters.
-function readPng(file) {
-  const data = fs.readFileSync(file);
-  let width = 0, height = 0;
-  const idat = [];
-  for (let at = 8; at < data.length;) {
-    const length = data.readUInt32BE(at), type = data.toString('latin1', at + 4, at + 8);
-    const body = data.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 2 || body[12] !== 0) throw new Error(file + ': not 8-bit RGB, plain');
-    } else if (type === 'IDAT') {
-      idat.push(body);
-    }
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * 3, rgb = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; x++) {
-      const a = x >= 3 ? rgb[y * stride + x - 3] : 0, b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
-      let predicted = 0;
-      if (filter === 1) predicted = a;
-      else if (filter === 2) predicted = b;
-      else if (filter === 3) predicted = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      rgb[y * stride + x] = (line[x] + predicted) & 0xFF;
-    }
-  }
-  return { width, height, rgb };
-}
 
 // The vector instructions of a .wasm: binaryen's disassembler (Debian's binaryen) names each
 // one; without it, the count of 0xFD bytes (their prefix) stands in, an overestimate.
@@ -84,16 +44,8 @@ function watchErrors(page, errors) {
       await page.goto(url + '?still=' + seconds, { waitUntil: 'load' });
       await page.waitForFunction(() => document.body.dataset.still, { timeout: 240000, polling: 200 });
       const state = await page.evaluate(() => document.body.dataset.still);
-      const shown = await page.evaluate(() => {
-        const c = document.getElementById('screen');
-        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        const rgb = new Array(c.width * c.height * 3);
-        for (let i = 0, j = 0; i < d.length; i += 4, j += 3) rgb[j] = d[i], rgb[j + 1] = d[i + 1], rgb[j + 2] = d[i + 2];
-        return { width: c.width, height: c.height, rgb };
-      });
-      let differing = 0, first = -1;
-      for (let i = 0; i < expected.rgb.length; i++)
-        if (shown.rgb[i] !== expected.rgb[i]) { differing++; if (first < 0) first = i; }
+      const shown = await canvasRgb(page);
+      const { differing, first } = compareRgb(shown.rgb, expected.rgb);
       const size = shown.width === expected.width && shown.height === expected.height;
       check(state === 'ready' && size && differing === 0,
         'still at ' + seconds + ' s equals the native capture (' + state + ', ' + shown.width + 'x' + shown.height +

@@ -1,0 +1,170 @@
+// The edit mode (?edit) with the real program in Debian's Chromium, headless: the demo plays
+// beside the editor, and with it paused on scene02.plg
+//   - a changed number typed into the scene changes the picture: the time from the rebuild's
+//     call (after the pause in typing) to the new picture must be at most 100 ms;
+//   - a wrong type name typed there is marked at its line with the language service's words,
+//     and the picture stays the last good one;
+//   - completion inside "mixer(" offers the mixer's parameters;
+//   - typing 200 characters never blocks the page for more than 50 ms of work (printed);
+//   - the script shared by its link, opened in a fresh browser with ?still=T, shows the frame
+//     capture writes for that script at T, byte for byte;
+// and no page error comes.
+//   node editor_engine_test.js URL_OF_THE_BUILD CAPTURE_PROGRAM CONTENT_DIR
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { sleep, check, launch, finish, fail, readPng, canvasRgb, compareRgb, longestTask } = require('./harness');
+
+const [url, capture, content] = process.argv.slice(2);
+const STILL_SECONDS = 16;  // scene02.plg is on screen
+
+// A hash of the page's picture, made in the page.
+const PICTURE_HASH = () => {
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let h = 2166136261;
+  for (let i = 0; i < d.length; i += 4) h = Math.imul(h ^ d[i] ^ (d[i + 1] << 8) ^ (d[i + 2] << 16), 16777619);
+  return h >>> 0;
+};
+
+// The editor's text with `from` (the first one after scene02.plg's header) replaced by `to`,
+// as one change at its place; the cursor ends after it.
+async function replaceInScene02(page, from, to) {
+  await page.evaluate((a, b) => {
+    const view = BrumEditor.view, doc = view.state.doc.toString();
+    const at = doc.indexOf(a, doc.indexOf('scene02.plg {'));
+    view.dispatch({ changes: { from: at, to: at + a.length, insert: b }, selection: { anchor: at + b.length } });
+    view.focus();
+  }, from, to);
+}
+
+// Waits (in the page) for the picture to change from `before`; resolves with the ms from the
+// last setScript call to the change, or -1 after timeout ms.
+function pictureChange(page, before, timeout) {
+  return page.evaluate((hashSource, old, limit) => new Promise((resolve) => {
+    const hash = eval('(' + hashSource + ')');  // eslint-disable-line no-eval
+    const end = performance.now() + limit;
+    const look = () => {
+      if (hash() !== old) resolve(performance.now() - window.lastSetScript);
+      else if (performance.now() > end) resolve(-1);
+      else requestAnimationFrame(look);
+    };
+    look();
+  }), PICTURE_HASH.toString(), before, timeout);
+}
+
+(async () => {
+  const browser = await launch();
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.setViewport({ width: 1400, height: 800 });
+    await page.goto(url + '?edit', { waitUntil: 'load' });
+    await page.waitForFunction(() => document.documentElement.dataset.editor === 'ready' && BrumPage.state === 'ready',
+      { timeout: 60000 });
+    // The rebuild's call is timed where the editor makes it.
+    await page.evaluate(() => {
+      const engine = BrumEditor.engine, setScript = engine.setScript.bind(engine);
+      engine.setScript = (text) => { window.lastSetScript = performance.now(); return setScript(text); };
+    });
+    await page.click('#play');
+    await page.waitForFunction(() => BrumPage.state === 'playing', { timeout: 30000 });
+    await page.evaluate(() => BrumEditor.engine.sceneKey('1'));
+    await page.waitForFunction(() => BrumEditor.engine.scene() === 'scene02.plg', { timeout: 30000 });
+    await sleep(1500);  // past the scene's fade-in
+    await page.evaluate(() => BrumEditor.engine.pause(true));
+    await sleep(500);
+    const paused = await page.evaluate(PICTURE_HASH);
+    await sleep(300);
+    check(await page.evaluate(PICTURE_HASH) === paused, 'paused on scene02.plg, the picture stands still');
+
+    // A changed operation: the sum of the two fields becomes a copy of one.
+    await replaceInScene02(page, 'op=3,int=256', 'op=2,int=256');
+    const took = await pictureChange(page, paused, 3000);
+    check(took >= 0 && took <= 100, 'a changed number changes the picture ' + took.toFixed(1) + ' ms after the rebuild is asked');
+    await sleep(500);
+    const changed = await page.evaluate(PICTURE_HASH);
+
+    // A wrong type: marked at its line, and the last good picture stays.
+    await replaceInScene02(page, 'sum = mixer(', 'sum = mixr(');
+    const marked = await page.waitForFunction(() => {
+      const view = BrumEditor.view, doc = view.state.doc;
+      const line = doc.lineAt(doc.toString().indexOf('sum = mixr(')).number;
+      const list = [...document.querySelectorAll('#editor .problems li')].map((li) => li.textContent);
+      return list.find((t) => t.includes("plugin 'mixr' doesn't exists; did you mean 'mixer'?") && t.includes(String(line)));
+    }, { timeout: 5000 }).then((h) => h.jsonValue(), () => null);
+    check(!!marked, 'a wrong type is listed at its line with the words of the language service: ' + marked);
+    check(await page.$('#editor .cm-lintRange-error') !== null, 'and marked in the text');
+    await sleep(800);
+    check(await page.evaluate(PICTURE_HASH) === changed, 'the last good picture stays on screen');
+    await replaceInScene02(page, 'sum = mixr(', 'sum = mixer(');
+
+    // Completion inside "mixer(".
+    await page.evaluate(() => {
+      const view = BrumEditor.view, doc = view.state.doc.toString();
+      const at = doc.indexOf('\n', doc.indexOf('scene02.plg {')) + 1;
+      view.dispatch({ changes: { from: at, insert: 'fx = mixer(\n' }, selection: { anchor: at + 11 } });
+      view.focus();
+    });
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Space');
+    await page.keyboard.up('Control');
+    const offered = await page.waitForFunction(() => {
+      const labels = [...document.querySelectorAll('.cm-tooltip-autocomplete .cm-completionLabel')].map((e) => e.textContent);
+      return labels.length ? labels : null;
+    }, { timeout: 5000 }).then((h) => h.jsonValue(), () => []);
+    check(['in', 'tex', 'bump', 'op', 'int'].every((p) => offered.includes(p)), 'completion offers the mixer\'s parameters: ' + offered.join(', '));
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => {
+      const view = BrumEditor.view, doc = view.state.doc.toString(), at = doc.indexOf('fx = mixer(\n');
+      view.dispatch({ changes: { from: at, to: at + 12, insert: '' } });
+    });
+
+    // Typing 200 characters into a comment line, the real program playing beside.
+    await page.evaluate(() => BrumEditor.engine.pause(false));
+    await page.evaluate(() => {
+      const view = BrumEditor.view, doc = view.state.doc.toString();
+      const at = doc.indexOf('\n', doc.indexOf('scene02.plg {')) + 1;
+      view.dispatch({ changes: { from: at, insert: '# \n' }, selection: { anchor: at + 2 } });
+      view.focus();
+    });
+    const task = await longestTask(page, () => page.keyboard.type('the quick brown fox jumps over the lazy dog '.repeat(5).slice(0, 200)), 800);
+    console.log('     typing 200 characters beside the playing demo took ' + task.took + ' ms; the longest task: ' +
+      task.wall.toFixed(1) + ' ms, of which ' + task.thread.toFixed(1) + ' ms on the CPU');
+    check(task.found && task.thread > 0 && task.thread <= 50, 'typing never blocks the page for more than 50 ms of work');
+
+    // Shared by its link: a fresh browser's still of that script equals capture's frame.
+    const edited = await page.evaluate(() => BrumEditor.view.state.doc.toString());
+    const link = await page.evaluate((t) => BrumShare.link(t), edited);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brumshared.'));
+    try {
+      fs.writeFileSync(path.join(dir, 'brumtolin.plg'), edited);
+      for (const f of ['brumtolin.dat', 'brumtolin.mp3']) fs.copyFileSync(path.join(content, f), path.join(dir, f));
+      execFileSync(capture, ['--dir', dir, '--out', path.join(dir, 'frames'), '--fps', '60', '--from', String(STILL_SECONDS),
+        '--to', String(STILL_SECONDS + 0.02)], { stdio: 'ignore' });
+      const expected = readPng(path.join(dir, 'frames', 'frame000000.png'));
+      const fresh = await browser.createBrowserContext();
+      const still = await fresh.newPage();
+      still.on('pageerror', (e) => errors.push(e.message));
+      await still.goto(link.replace('?edit', '?still=' + STILL_SECONDS), { waitUntil: 'load' });
+      await still.waitForFunction(() => document.body.dataset.still, { timeout: 240000, polling: 200 });
+      const shown = await canvasRgb(still);
+      const { differing, first } = compareRgb(shown.rgb, expected.rgb);
+      check(await still.evaluate(() => document.body.dataset.still) === 'ready' && differing === 0,
+        'the shared link with ?still=' + STILL_SECONDS + ' shows capture\'s frame of that script' +
+        (differing ? ' (' + differing + ' bytes differ from byte ' + first + ')' : ''));
+      await fresh.close();
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+    check(errors.length === 0, 'no page error' + (errors.length ? ': ' + errors.join('; ') : ''));
+  } catch (e) {
+    fail(e);
+  } finally {
+    await browser.close();
+  }
+  finish();
+})();
