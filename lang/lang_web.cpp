@@ -14,6 +14,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char *web_Lang(const char *message) {
     static LangServer server([] {
         LangServerOptions options;
         options.buildCheck = false;
+        options.openArchive = true;
         options.manualTypes = "manual/types.html";
         return options;
     }());

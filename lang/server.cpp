@@ -183,6 +183,11 @@ LangServer::Document &LangServer::Find(const json &params) {
 }
 
 void LangServer::UseArchive(const Document &document) {
+    if (options_.openArchive) {
+        for (int i = (int)archive_.names.size(); i < dat_Count(); i++) archive_.names.push_back(dat_Name(i));
+        archiveOpen_ = !archive_.names.empty();
+        return;
+    }
     std::string path = options_.archive;
     if (path.empty() && !document.path.empty()) {
         size_t slash = document.path.rfind('/');
@@ -288,6 +293,8 @@ json LangServer::Dispatch(const std::string &method, const json &params, std::ve
         return nullptr;
     }
     if (method == "textDocument/completion") {
+        UseArchive(Find(params));
+        help.archive = archiveOpen_ ? &archive_ : nullptr;
         const LangScript &script = Find(params).script;
         LangCompletions found = lang_Complete(script, Offset(script, params.at("position")), help);
         json items = json::array();

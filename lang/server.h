@@ -27,6 +27,9 @@ struct LangServerOptions {
     std::string manualTypes;
     // The archive to use for every document, instead of the one beside it ("" for that).
     std::string archive;
+    // The archive is the running program's, already open (the browser's page): its names are
+    // read from it once it is open, and it is never opened again here.
+    bool openArchive = false;
 };
 
 class LangServer {

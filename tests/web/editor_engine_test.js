@@ -4,7 +4,8 @@
 //     call (after the pause in typing) to the new picture must be at most 100 ms;
 //   - a wrong type name typed there is marked at its line with the language service's words,
 //     and the picture stays the last good one;
-//   - completion inside "mixer(" offers the mixer's parameters;
+//   - completion inside "mixer(" offers the mixer's parameters, inside "texture(in=" the scene
+//     folder's files;
 //   - typing 200 characters never blocks the page for more than 50 ms of work (printed);
 //   - the script shared by its link, opened in a fresh browser with ?still=T, shows the frame
 //     capture writes for that script at T, byte for byte;
@@ -118,9 +119,23 @@ function pictureChange(page, before, timeout) {
     }, { timeout: 5000 }).then((h) => h.jsonValue(), () => []);
     check(['in', 'tex', 'bump', 'op', 'int'].every((p) => offered.includes(p)), 'completion offers the mixer\'s parameters: ' + offered.join(', '));
     await page.keyboard.press('Escape');
+    await page.keyboard.type('in=');
     await page.evaluate(() => {
-      const view = BrumEditor.view, doc = view.state.doc.toString(), at = doc.indexOf('fx = mixer(\n');
-      view.dispatch({ changes: { from: at, to: at + 12, insert: '' } });
+      const view = BrumEditor.view, doc = view.state.doc.toString(), at = doc.indexOf('fx = mixer(in=');
+      view.dispatch({ changes: { from: at, to: at + 14, insert: 'fx = texture(in=' }, selection: { anchor: at + 16 } });
+    });
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Space');
+    await page.keyboard.up('Control');
+    const files = await page.waitForFunction(() => {
+      const labels = [...document.querySelectorAll('.cm-tooltip-autocomplete .cm-completionLabel')].map((e) => e.textContent);
+      return labels.length ? labels : null;
+    }, { timeout: 5000 }).then((h) => h.jsonValue(), () => []);
+    check(files.includes('pl1.png') && files.includes('pal.pal'), 'completion offers the scene folder\'s files: ' + files.join(', '));
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => {
+      const view = BrumEditor.view, doc = view.state.doc.toString(), at = doc.indexOf('fx = texture(in=');
+      view.dispatch({ changes: { from: at, to: doc.indexOf('\n', at) + 1, insert: '' } });
     });
 
     // Typing 200 characters into a comment line, the real program playing beside.
