@@ -41,6 +41,17 @@ async function replaceInScene02(page, from, to) {
   }, from, to);
 }
 
+// The completion list Ctrl+Space opens at the cursor: its labels ([] when none opens).
+async function completions(page) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Space');
+  await page.keyboard.up('Control');
+  return page.waitForFunction(() => {
+    const labels = [...document.querySelectorAll('.cm-tooltip-autocomplete .cm-completionLabel')].map((e) => e.textContent);
+    return labels.length ? labels : null;
+  }, { timeout: 5000 }).then((h) => h.jsonValue(), () => []);
+}
+
 // Waits (in the page) for the picture to change from `before`; resolves with the ms from the
 // last setScript call to the change, or -1 after timeout ms.
 function pictureChange(page, before, timeout) {
@@ -110,13 +121,7 @@ function pictureChange(page, before, timeout) {
       view.dispatch({ changes: { from: at, insert: 'fx = mixer(\n' }, selection: { anchor: at + 11 } });
       view.focus();
     });
-    await page.keyboard.down('Control');
-    await page.keyboard.press('Space');
-    await page.keyboard.up('Control');
-    const offered = await page.waitForFunction(() => {
-      const labels = [...document.querySelectorAll('.cm-tooltip-autocomplete .cm-completionLabel')].map((e) => e.textContent);
-      return labels.length ? labels : null;
-    }, { timeout: 5000 }).then((h) => h.jsonValue(), () => []);
+    const offered = await completions(page);
     check(['in', 'tex', 'bump', 'op', 'int'].every((p) => offered.includes(p)), 'completion offers the mixer\'s parameters: ' + offered.join(', '));
     await page.keyboard.press('Escape');
     await page.keyboard.type('in=');
@@ -124,13 +129,7 @@ function pictureChange(page, before, timeout) {
       const view = BrumEditor.view, doc = view.state.doc.toString(), at = doc.indexOf('fx = mixer(in=');
       view.dispatch({ changes: { from: at, to: at + 14, insert: 'fx = texture(in=' }, selection: { anchor: at + 16 } });
     });
-    await page.keyboard.down('Control');
-    await page.keyboard.press('Space');
-    await page.keyboard.up('Control');
-    const files = await page.waitForFunction(() => {
-      const labels = [...document.querySelectorAll('.cm-tooltip-autocomplete .cm-completionLabel')].map((e) => e.textContent);
-      return labels.length ? labels : null;
-    }, { timeout: 5000 }).then((h) => h.jsonValue(), () => []);
+    const files = await completions(page);
     check(files.includes('pl1.png') && files.includes('pal.pal'), 'completion offers the scene folder\'s files: ' + files.join(', '));
     await page.keyboard.press('Escape');
     await page.evaluate(() => {
