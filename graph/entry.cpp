@@ -15,6 +15,7 @@
 #include "graph/failure.h"
 #include "graph/plugin.h"
 #include "graph/scanner.h"
+#include "graph/words.h"
 #include "platform/regular_file.h"
 
 enum {
@@ -132,13 +133,13 @@ struct OpenSection {
         where.line = statement.line;
         char open = scn_Unclosed(statement.text, (size_t)statement.length);
         if (open) {
-            lst_Fatal(&where, "lst_Load(): '%c' in statement '%s' is never closed before section '%s'", open, label,
+            lst_Fatal(&where, LST_WORDS_UNCLOSED_BEFORE, open, label,
                       name);
         }
-        lst_Fatal(&where, "lst_Load(): statement '%s' has no ';' before section '%s'", label, name);
+        lst_Fatal(&where, LST_WORDS_NO_SEMICOLON, label, name);
     }
     where.line = headerLine;
-    lst_Fatal(&where, "lst_Load(): section '%s' has no '}' before section '%s'", section, name);
+    lst_Fatal(&where, LST_WORDS_NO_BRACE, section, name);
 }
 
 // Reads the section body after its header.
@@ -157,7 +158,7 @@ static void ReadSection(FILE *file, const char *sectionName, const char *headerN
         if (scn_IsComment(line, length)) continue;
         if (scn_IsSectionHeader(line, length)) FailHeaderInside(statement, headerName, line, lineNumber);
         if (!scn_JoinLine(&statement, line, length, lineNumber, 0)) {
-            lst_Fatal(nullptr, "lst_Load(): statement longer than %d characters in section '%s'",
+            lst_Fatal(nullptr, LST_WORDS_TOO_LONG,
                       LST_STATEMENT_SIZE - 1, sectionName);
         }
 
@@ -176,7 +177,7 @@ static void ReadSection(FILE *file, const char *sectionName, const char *headerN
             list = lst_Split(new PlugInEntry, statement.text, list);
             list->line = statement.line;
             char open = scn_Unclosed(statement.text, (size_t)statement.length);
-            if (open) lst_Fatal(list, "lst_Load(): '%c' in statement '%s' is never closed", open, list->label);
+            if (open) lst_Fatal(list, LST_WORDS_UNCLOSED, open, list->label);
             scn_StartJoin(&statement);
         }
     }
@@ -213,7 +214,7 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
     for (int i = 0; i < openCount; i++) {
         if (openSections[i] == header) {
             fclose(file);
-            lst_Fatal(nullptr, "lst_Load(): section '%s' includes itself", sectionName);
+            lst_Fatal(nullptr, LST_WORDS_INCLUDES_ITSELF, sectionName);
         }
     }
     if (openCount == 0) {

@@ -11,6 +11,7 @@
 #include "graph/failure.h"
 #include "graph/near_name.h"
 #include "graph/plugin.h"
+#include "graph/words.h"
 
 namespace {
 
@@ -128,14 +129,14 @@ PlugIn *plg_Get(PlugInEntry *list, const char *label) {
         near_Start(&near, label);
         for (const PlugInEntry *e = list; e; e = e->next) near_Offer(&near, e->label, e->label);
         const char *hint = near_Best(&near);
-        if (hint) lst_Fatal(nullptr, "plg_Get(): label '%s' doesn't exists; did you mean '%s'?", label, hint);
-        lst_Fatal(nullptr, "plg_Get(): label '%s' doesn't exists", label);
+        if (hint) lst_Fatal(nullptr, FAC_WORDS_NO_LABEL WORDS_DID_YOU_MEAN, label, hint);
+        lst_Fatal(nullptr, FAC_WORDS_NO_LABEL, label);
     }
     const PlugInType *type = fac_Find(entry->type);
     if (!type) {
         const char *hint = fac_Nearest(entry->type);
-        if (hint) lst_Fatal(entry, "plg_Get(): plugin '%s' doesn't exists; did you mean '%s'?", entry->type, hint);
-        lst_Fatal(entry, "plg_Get(): plugin '%s' doesn't exists", entry->type);
+        if (hint) lst_Fatal(entry, FAC_WORDS_NO_PLUGIN WORDS_DID_YOU_MEAN, entry->type, hint);
+        lst_Fatal(entry, FAC_WORDS_NO_PLUGIN, entry->type);
     }
     if (entry->binding == 2 && entry->instance) return entry->instance;
     if (entry->building > sharedDepth) {

@@ -9,6 +9,7 @@
 #include "graph/near_name.h"
 #include "graph/param_table.h"
 #include "graph/scanner.h"
+#include "graph/words.h"
 
 namespace {
 enum { NAME_SIZE = 64 };
@@ -57,9 +58,9 @@ void par_CheckNames(const PlugInEntry *list) {
             if (declared) continue;
             char spelt[NAME_SIZE];
             if (par_Nearest(type->params, name, spelt, sizeof spelt))
-                err_Warn(entry, "%s has no parameter '%s'; did you mean '%s'?", entry->type, name, spelt);
+                err_Warn(entry, PAR_WORDS_NO_PARAMETER WORDS_DID_YOU_MEAN, entry->type, name, spelt);
             else
-                err_Warn(entry, "%s has no parameter '%s'", entry->type, name);
+                err_Warn(entry, PAR_WORDS_NO_PARAMETER, entry->type, name);
         }
     }
 }

@@ -20,22 +20,6 @@ bool IsWordChar(char c) { return scn_IsIdentifierStart(c) || (c >= '0' && c <= '
 // A file name may hold points and dashes too.
 bool IsFileChar(char c) { return IsWordChar(c) || c == '.' || c == '-' || c == '/'; }
 
-std::string Escaped(const char *text) {
-    std::string out;
-    for (const char *p = text; *p; p++) {
-        if (*p == '|') out += "\\|";
-        else if (*p == '<') out += "&lt;";
-        else out += *p;
-    }
-    return out;
-}
-
-// The types' rows as the manual shows them.
-std::string ParamLine(const ParamRow &row) {
-    return std::string("| `") + Escaped(row.name) + "` | " + par_KindName(row.kind) + " | " + Escaped(row.fallback) +
-           " | " + Escaped(row.range) + " | " + Escaped(row.meaning) + " |\n";
-}
-
 std::string ManualLink(const LangHelp &help, const char *type) {
     if (help.manualTypes.empty()) return "";
     return std::string("\n\n[") + type + " in the manual](" + help.manualTypes + "#" + type + ")";
@@ -44,8 +28,7 @@ std::string ManualLink(const LangHelp &help, const char *type) {
 std::string TypeMarkdown(const PlugInType *type, const LangHelp &help) {
     std::string md = std::string("**") + type->name + "** (" + (type->stream ? "stream" : "value") + ")";
     if (type->params) {
-        md += " — " + std::string(type->params->summary) + "\n\n| parameter | kind | default | range | meaning |\n|---|---|---|---|---|\n";
-        for (int i = 0; i < type->params->count; i++) md += ParamLine(type->params->rows[i]);
+        md += " — " + std::string(type->params->summary) + "\n\n" + lang_ParamTable(type->params);
     }
     return md + ManualLink(help, type->name);
 }
@@ -175,14 +158,13 @@ void AddParameters(const PlugInType *type, const std::string &params, const Lang
     }
 }
 
-void CompleteSections(const LangScript &script, int section, const std::string &written, LangCompletions *out) {
+void CompleteSections(const LangScript &script, int section, LangCompletions *out) {
     for (size_t i = 0; i < script.sections.size(); i++) {
         if ((int)i == section) continue;
         const std::string &name = script.sections[i].name;
         out->items.push_back({name, name + ">", "section, line " + std::to_string(script.sections[i].headerLine + 1), "",
                               LANG_ITEM_SECTION});
     }
-    (void)written;
 }
 
 // Inside a statement's parentheses: parameter names, or the value of the one being written.
@@ -254,6 +236,22 @@ bool LabelAt(const LangScript &script, int32_t offset, std::string *name, int *s
 
 }  // namespace
 
+std::string lang_TableCell(const char *text) {
+    std::string out;
+    for (const char *p = text; *p; p++) out += *p == '|' ? std::string("\\|") : std::string(1, *p);
+    return out;
+}
+
+std::string lang_ParamTable(const ParamTable *table) {
+    std::string out = "| parameter | kind | default | range | meaning |\n|---|---|---|---|---|\n";
+    for (int i = 0; i < table->count; i++) {
+        const ParamRow &row = table->rows[i];
+        out += std::string("| `") + row.name + "` | " + par_KindName(row.kind) + " | " + lang_TableCell(row.fallback) + " | " +
+               lang_TableCell(row.range) + " | " + lang_TableCell(row.meaning) + " |\n";
+    }
+    return out;
+}
+
 std::string lang_SectionFolder(const LangScript &script, int section) {
     for (int reader : script.Readers(section)) {
         int scene = script.sections[reader].scene;
@@ -283,7 +281,7 @@ LangCompletions lang_Complete(const LangScript &script, int32_t offset, const La
     }
     if (!before.empty() && before[0] == '<') {
         out.replace = {lineStart + 1, offset - lineStart - 1};
-        CompleteSections(script, section, before.substr(1), &out);
+        CompleteSections(script, section, &out);
         return out;
     }
     Writing w = ReadWriting(script, section, offset);

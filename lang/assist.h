@@ -80,6 +80,12 @@ struct LangSymbol {
 };
 std::vector<LangSymbol> lang_Symbols(const LangScript &script);
 
+struct ParamTable;
+// Text as a Markdown table's cell: a '|' would end it.
+std::string lang_TableCell(const char *text);
+// A type's parameters as the manual's table in Markdown: name, kind, default, range, meaning.
+std::string lang_ParamTable(const ParamTable *table);
+
 // The archive folder whose files the section's statements name: its scene's, or the first
 // scene's that reads it; "" when no scene reads it.
 std::string lang_SectionFolder(const LangScript &script, int section);

@@ -7,6 +7,8 @@
 #include "graph/near_name.h"
 #include "graph/param_check.h"
 #include "graph/scanner.h"
+#include "graph/words.h"
+#include "lang/words.h"
 #include "program/sequencer.h"
 
 namespace {
@@ -17,7 +19,7 @@ void CheckScenes(const LangScript &script, std::vector<LangIssue> *out) {
     std::vector<int> order;
     for (const SceneRow &row : seq_SceneTable) {
         int section = script.FindSection(row.section, strlen(row.section));
-        std::string message = std::string("section '") + row.section + "' is missing from the script or empty";
+        std::string message = lang_Words(DEMO_WORDS_NO_SCENE, row.section);
         if (section < 0) {
             out->push_back({LangSpan{0, 0}, true, message, ""});
             continue;
@@ -30,8 +32,7 @@ void CheckScenes(const LangScript &script, std::vector<LangIssue> *out) {
 void CheckType(const LangStatement &statement, std::vector<LangIssue> *out) {
     if (statement.typeRow) return;
     const char *hint = fac_Nearest(statement.typeText.c_str());
-    std::string message = "plg_Get(): plugin '" + statement.typeText + "' doesn't exists";
-    if (hint) message += std::string("; did you mean '") + hint + "'?";
+    std::string message = lang_WithHint(lang_Words(FAC_WORDS_NO_PLUGIN, statement.typeText.c_str()), hint);
     LangSpan span = statement.type.length > 0 ? statement.type : statement.whole;
     out->push_back({span, true, message, hint ? hint : ""});
 }
@@ -44,8 +45,8 @@ void CheckNames(const LangStatement &statement, std::vector<LangIssue> *out) {
         if (!scn_IsName(param.nameText.c_str(), whole)) continue;
         char spelt[NAME_SIZE];
         const char *hint = par_Nearest(statement.typeRow->params, param.nameText.c_str(), spelt, sizeof spelt);
-        std::string message = statement.typeText + " has no parameter '" + param.nameText + "'";
-        if (hint) message += std::string("; did you mean '") + hint + "'?";
+        std::string message =
+            lang_WithHint(lang_Words(PAR_WORDS_NO_PARAMETER, statement.typeText.c_str(), param.nameText.c_str()), hint);
         // A family's hint is its stem with a number the writer chooses: no one-click mend.
         bool mendable = hint && !strstr(hint, "<n>");
         out->push_back({param.name, false, message, mendable ? hint : ""});
@@ -63,8 +64,7 @@ void CheckLabels(const LangScript &script, const LangStatement &statement, const
         for (int index : known) near_Offer(&near, script.statements[index].labelText.c_str(),
                                            script.statements[index].labelText.c_str());
         const char *hint = near_Best(&near);
-        std::string message = "plg_Get(): label '" + ref.name + "' doesn't exists";
-        if (hint) message += std::string("; did you mean '") + hint + "'?";
+        std::string message = lang_WithHint(lang_Words(FAC_WORDS_NO_LABEL, ref.name.c_str()), hint);
         out->push_back({ref.span, true, message, hint ? hint : ""});
     }
 }

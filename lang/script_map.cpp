@@ -1,6 +1,7 @@
 #include "lang/script_map.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -8,6 +9,8 @@
 #include "graph/near_name.h"
 #include "graph/param_table.h"
 #include "graph/scanner.h"
+#include "graph/words.h"
+#include "lang/words.h"
 #include "program/plugin_types.h"
 #include "program/sequencer.h"
 
@@ -41,17 +44,36 @@ void LangScript::Position(int32_t offset, int32_t *line, int32_t *column) const 
     *column = units;
 }
 
-int32_t LangScript::Offset(int32_t line, int32_t column) const {
-    if (line < 0) return 0;
-    if (line >= LineCount()) return (int32_t)text.size();
-    int32_t end = LineEnd(line);
-    int32_t i = lineStarts[line];
+// The offset column UTF-16 units into the line of text that runs from start to end (its
+// break left out), or end.
+static int32_t ColumnOffset(const std::string &text, int32_t start, int32_t end, int32_t column) {
+    int32_t i = start;
     for (int32_t units = 0; i < end && units < column;) {
         units += Utf16Units((unsigned char)text[i]);
         i++;
         while (i < end && Utf16Units((unsigned char)text[i]) == 0) i++;
     }
     return i;
+}
+
+int32_t LangScript::Offset(int32_t line, int32_t column) const {
+    if (line < 0) return 0;
+    if (line >= LineCount()) return (int32_t)text.size();
+    return ColumnOffset(text, lineStarts[line], LineEnd(line), column);
+}
+
+int32_t lang_TextOffset(const std::string &text, int32_t line, int32_t column) {
+    if (line < 0) return 0;
+    size_t start = 0;
+    for (int32_t l = 0; l < line; l++) {
+        start = text.find('\n', start);
+        if (start == std::string::npos) return (int32_t)text.size();
+        start++;
+    }
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    while (end > start && text[end - 1] == '\r') end--;
+    return ColumnOffset(text, (int32_t)start, (int32_t)end, column);
 }
 
 int LangScript::SectionAt(int32_t offset) const {
@@ -90,13 +112,9 @@ void LangScript::IndexLines() {
         std::string_view x = lineText(a), y = lineText(b);
         return x != y ? x < y : a < b;
     });
-    firstLine_.assign(1, sortedLines_);
-    for (int32_t width = 2; width <= n; width *= 2) {
-        const std::vector<int32_t> &half = firstLine_.back();
-        std::vector<int32_t> level((size_t)(n - width + 1));
-        for (int32_t i = 0; i + width <= n; i++) level[i] = std::min(half[i], half[i + width / 2]);
-        firstLine_.push_back(std::move(level));
-    }
+    firstLine_.assign(2 * (size_t)n, 0);
+    for (int32_t i = 0; i < n; i++) firstLine_[n + i] = sortedLines_[i];
+    for (int32_t i = n - 1; i > 0; i--) firstLine_[i] = std::min(firstLine_[2 * i], firstLine_[2 * i + 1]);
 }
 
 int LangScript::FindSection(const char *name, size_t length) const {
@@ -111,9 +129,11 @@ int LangScript::FindSection(const char *name, size_t length) const {
     auto last = std::partition_point(first, sortedLines_.end(), [&](int32_t line) { return head(line) == wanted; });
     int32_t from = (int32_t)(first - sortedLines_.begin()), count = (int32_t)(last - first);
     if (count == 0) return -1;
-    int level = 0;
-    while ((2 << level) <= count) level++;
-    int32_t line = std::min(firstLine_[level][from], firstLine_[level][from + count - (1 << level)]);
+    int32_t n = LineCount(), line = INT32_MAX;
+    for (int32_t l = from + n, r = from + count + n; l < r; l /= 2, r /= 2) {
+        if (l & 1) line = std::min(line, firstLine_[l++]);
+        if (r & 1) line = std::min(line, firstLine_[--r]);
+    }
     for (size_t i = 0; i < sections.size(); i++) {
         if (sections[i].headerLine == line) return (int)i;
     }
@@ -180,12 +200,11 @@ void LangScript::Map(const char *source, size_t length) {
                 std::string label = joinedLabel();
                 char unclosed = scn_Unclosed(join.text, (size_t)join.length);
                 issue.span = joinedSpan();
-                issue.message = unclosed ? std::string("lst_Load(): '") + unclosed + "' in statement '" + label +
-                                               "' is never closed before section '" + next + "'"
-                                         : "lst_Load(): statement '" + label + "' has no ';' before section '" + next + "'";
+                issue.message = unclosed ? lang_Words(LST_WORDS_UNCLOSED_BEFORE, unclosed, label.c_str(), next.c_str())
+                                         : lang_Words(LST_WORDS_NO_SEMICOLON, label.c_str(), next.c_str());
             } else {
                 issue.span = {start, LineEnd(line) - start};
-                issue.message = "lst_Load(): section '" + sections[current].name + "' has no '}' before section '" + next + "'";
+                issue.message = lang_Words(LST_WORDS_NO_BRACE, sections[current].name.c_str(), next.c_str());
             }
             issues.push_back(issue);
             scn_StartJoin(&join);
@@ -196,10 +215,8 @@ void LangScript::Map(const char *source, size_t length) {
         if (!scn_JoinLine(&join, piece, pieceLength, line, start)) {
             LangSpan span = join.length > 0 ? LangSpan{join.source[0], LineEnd(line) - join.source[0]}
                                             : LangSpan{start, LineEnd(line) - start};
-            issues.push_back({span, true,
-                              "lst_Load(): statement longer than " + std::to_string(SCN_STATEMENT_SIZE - 1) +
-                                  " characters in section '" + sections[current].name + "'",
-                              ""});
+            issues.push_back(
+                {span, true, lang_Words(LST_WORDS_TOO_LONG, SCN_STATEMENT_SIZE - 1, sections[current].name.c_str()), ""});
             scn_StartJoin(&join);
             continue;
         }
@@ -229,10 +246,8 @@ void LangScript::Map(const char *source, size_t length) {
             char unclosed = scn_Unclosed(join.text, (size_t)join.length);
             if (unclosed) {
                 const LangStatement &statement = statements.back();
-                issues.push_back({statement.whole, true,
-                                  std::string("lst_Load(): '") + unclosed + "' in statement '" + statement.labelText +
-                                      "' is never closed",
-                                  ""});
+                issues.push_back(
+                    {statement.whole, true, lang_Words(LST_WORDS_UNCLOSED, unclosed, statement.labelText.c_str()), ""});
             }
             scn_StartJoin(&join);
         }
@@ -338,8 +353,8 @@ void LangScript::CheckInclusions() {
         near_Start(&near, written.c_str());
         for (const LangSection &section : sections) near_Offer(&near, section.name.c_str(), section.name.c_str());
         const char *best = near_Best(&near);
-        std::string message = "section '" + written + "' is not in the script, so this line includes nothing";
-        if (best) message += std::string("; did you mean '") + best + "'?";
+        std::string message =
+            lang_WithHint("section '" + written + "' is not in the script, so this line includes nothing", best);
         issues.push_back({include.name, false, message, best ? best : ""});
     }
     // An inclusion that reaches a section still being read would read for ever: depth-first
@@ -364,7 +379,7 @@ void LangScript::CheckInclusions() {
             if (include.target < 0) continue;
             if (state[include.target] == 1) {
                 std::string written = text.substr((size_t)include.name.start, (size_t)include.name.length);
-                issues.push_back({include.name, true, "lst_Load(): section '" + written + "' includes itself", ""});
+                issues.push_back({include.name, true, lang_Words(LST_WORDS_INCLUDES_ITSELF, written.c_str()), ""});
             } else if (state[include.target] == 0) {
                 state[include.target] = 1;
                 stack.push_back({include.target, 0});

@@ -103,6 +103,10 @@ struct LangIssue {
     std::string replacement;  // a name that would mend it ("did you mean"), "" when none
 };
 
+// What LangScript::Offset gives, for a text that is not mapped (an edit's place in a text the
+// edits before it changed): a walk through its lines, nothing built.
+int32_t lang_TextOffset(const std::string &text, int32_t line, int32_t column);
+
 class LangScript {
 public:
     // Maps text (any bytes; a NUL is a character like others).
@@ -151,9 +155,9 @@ private:
     void IndexLines();
     std::vector<std::vector<int>> includers_;  // per section: the sections that include it
     mutable int64_t visits_ = 0;
-    // The lines sorted by their text (then by number), and the smallest line number of every
-    // run of 2^k of them from each place: the first line that begins with a name is found in
-    // logarithmic time, however many inclusions look.
+    // The lines sorted by their text (then by number), and a tree of the smallest line number
+    // of each run of them (leaves n..2n-1, node i the smaller of 2i and 2i+1): the first line
+    // that begins with a name is found in logarithmic time, however many inclusions look.
     std::vector<int32_t> sortedLines_;
-    std::vector<std::vector<int32_t>> firstLine_;
+    std::vector<int32_t> firstLine_;
 };

@@ -1,10 +1,12 @@
 #include "lang/server.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "base/archive.h"
+#include "base/number.h"
 #include "lang/diagnose.h"
+#include "lang/words.h"
+#include "platform/regular_file.h"
 
 using nlohmann::json;
 
@@ -66,10 +68,13 @@ json Range(const LangScript &script, LangSpan span) {
     return {{"start", Position(script, span.start)}, {"end", Position(script, span.End())}};
 }
 
-int32_t Clamped(int64_t n) { return (int32_t)std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, n)); }
+// A position's numbers may be any JSON number (1e300, -0.5): read as doubles and made whole
+// by the one safe conversion.
+int32_t Line(const json &position) { return num_Trunc(position.at("line").get<double>()); }
+int32_t Column(const json &position) { return num_Trunc(position.at("character").get<double>()); }
 
 int32_t Offset(const LangScript &script, const json &position) {
-    return script.Offset(Clamped(position.at("line").get<int64_t>()), Clamped(position.at("character").get<int64_t>()));
+    return script.Offset(Line(position), Column(position));
 }
 
 json Diagnostic(const LangScript &script, const LangIssue &issue) {
@@ -201,6 +206,15 @@ void LangServer::UseArchive(const Document &document) {
     buildCheck_.Forget();
 }
 
+void LangServer::SetText(Document &document, const std::string &text) {
+    document.text = text;
+    document.tooLarge = (int64_t)text.size() > FILE_MAX_SCRIPT;
+    if (document.tooLarge)
+        document.script.Map("", 0);
+    else
+        document.script.Map(text.data(), text.size());
+}
+
 void LangServer::Publish(const std::string &uri, Document &document, std::vector<json> *out) {
     auto send = [&]() {
         json diagnostics = json::array();
@@ -210,6 +224,15 @@ void LangServer::Publish(const std::string &uri, Document &document, std::vector
                         {"params", {{"uri", uri}, {"version", document.version}, {"diagnostics", diagnostics}}}});
     };
     // What the map finds goes out at once; what building the changed scenes adds follows.
+    if (document.tooLarge) {
+        // Nothing of it is mapped: the program would not read a single line.
+        document.issues = {{LangSpan{0, 0}, true,
+                            lang_Words("the script is larger than %lld MiB, which the demo does not read",
+                                       (long long)(FILE_MAX_SCRIPT >> 20)),
+                            ""}};
+        send();
+        return;
+    }
     document.issues = lang_Check(document.script);
     send();
     if (!options_.buildCheck || !archiveOpen_ || document.script.Exhausted()) return;
@@ -256,32 +279,30 @@ json LangServer::Dispatch(const std::string &method, const json &params, std::ve
         std::string uri = item.at("uri").get<std::string>();
         Document &document = documents_[uri];
         document.path = UriPath(uri);
-        document.version = item.contains("version") ? item["version"].get<int64_t>() : 0;
-        const std::string &text = item.at("text").get_ref<const std::string &>();
-        document.script.Map(text.data(), text.size());
+        document.version = item.value("version", json(0));
+        SetText(document, item.at("text").get<std::string>());
         UseArchive(document);
         Publish(uri, document, out);
         return nullptr;
     }
     if (method == "textDocument/didChange") {
         Document &document = Find(params);
-        std::string text = document.script.text;
+        std::string text = document.text;
         for (const json &change : params.at("contentChanges")) {
             if (!change.contains("range")) {
                 text = change.at("text").get<std::string>();
                 continue;
             }
             // A client that sends ranges anyway: each applies to the text as the one before left it.
-            LangScript before;
-            before.Map(text.data(), text.size());
-            int32_t from = Offset(before, change["range"].at("start"));
-            int32_t to = std::max(from, Offset(before, change["range"].at("end")));
+            const json &start = change.at("range").at("start"), &end = change.at("range").at("end");
+            int32_t from = lang_TextOffset(text, Line(start), Column(start));
+            int32_t to = std::max(from, lang_TextOffset(text, Line(end), Column(end)));
             text.replace((size_t)from, (size_t)(to - from), change.at("text").get<std::string>());
         }
-        if (params.at("textDocument").contains("version")) document.version = params["textDocument"]["version"].get<int64_t>();
-        document.script.Map(text.data(), text.size());
+        document.version = params.at("textDocument").value("version", document.version);
+        SetText(document, text);
         UseArchive(document);
-        Publish(params["textDocument"]["uri"].get<std::string>(), document, out);
+        Publish(params.at("textDocument").at("uri").get<std::string>(), document, out);
         return nullptr;
     }
     if (method == "textDocument/didClose") {
@@ -325,7 +346,7 @@ json LangServer::Dispatch(const std::string &method, const json &params, std::ve
         const LangScript &script = Find(params).script;
         LangTarget target = lang_Definition(script, Offset(script, params.at("position")));
         if (!target.found) return nullptr;
-        return {{"uri", params["textDocument"]["uri"]}, {"range", Range(script, target.span)}};
+        return {{"uri", params.at("textDocument").at("uri")}, {"range", Range(script, target.span)}};
     }
     if (method == "textDocument/documentHighlight") {
         const LangScript &script = Find(params).script;
@@ -353,7 +374,7 @@ json LangServer::Dispatch(const std::string &method, const json &params, std::ve
                                {"kind", "quickfix"},
                                {"isPreferred", true},
                                {"diagnostics", json::array({Diagnostic(script, issue)})},
-                               {"edit", {{"changes", {{params["textDocument"]["uri"].get<std::string>(), json::array({edit})}}}}}});
+                               {"edit", {{"changes", {{params.at("textDocument").at("uri").get<std::string>(), json::array({edit})}}}}}});
         }
         return actions;
     }

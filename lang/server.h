@@ -49,13 +49,16 @@ public:
 private:
     struct Document {
         std::string path;  // the file the uri names, "" when none
-        int64_t version = 0;
+        nlohmann::json version = 0;  // as the client gave it, sent back with the diagnostics
+        std::string text;  // as the client has it
         LangScript script;
+        bool tooLarge = false;  // larger than the program reads: left unmapped
         std::vector<LangIssue> issues;
     };
     nlohmann::json Dispatch(const std::string &method, const nlohmann::json &params, std::vector<nlohmann::json> *out);
     void Publish(const std::string &uri, Document &document, std::vector<nlohmann::json> *out);
     Document &Find(const nlohmann::json &params);
+    void SetText(Document &document, const std::string &text);
     void UseArchive(const Document &document);
 
     LangServerOptions options_;

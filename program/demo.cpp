@@ -17,6 +17,7 @@
 #include "graph/failure.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
+#include "graph/words.h"
 #include "platform/dialog.h"
 #include "platform/folder.h"
 #include "platform/music.h"
@@ -75,7 +76,7 @@ PlugInEntry *demo_LoadScene(const SceneRow &row) {
     typ_Register();
     dat_SetDir(row.directory);
     PlugInEntry *loaded = lst_Load(row.section, nullptr);
-    if (!loaded) lst_Fatal(nullptr, "section '%s' is missing from the script or empty", row.section);
+    if (!loaded) lst_Fatal(nullptr, DEMO_WORDS_NO_SCENE, row.section);
     loaded->root = loaded;
     lst_SetRoot(loaded->next, loaded);
     return loaded;

@@ -9,6 +9,7 @@
 // its error is in web_Rebuilt's answer, as is a scene that fails while it is drawn.
 #include <emscripten.h>
 
+#include <cstring>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "graph/entry.h"
 #include "graph/failure.h"
 #include "platform/music.h"
+#include "platform/regular_file.h"
 #include "program/demo.h"
 #include "program/edit_web.h"
 #include "program/player.h"
@@ -38,7 +40,13 @@ struct Asked {
 
 std::string script;   // the text the scenes were last read from; the loader reads it in place
 json rebuilt = {{"version", 0}, {"built", json::array()}, {"failed", json::array()}, {"broken", json::array()}};
-std::string answer;   // the last text handed to the page, kept until the next call
+// rebuilt as text, written when it changes: the page asks for it every animation frame.
+std::string rebuiltText = rebuilt.dump();
+
+void Rebuilt(json next) {
+    rebuilt = std::move(next);
+    rebuiltText = rebuilt.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 bool hooked = false;
 
 json Problem(const char *section, int line, const char *message) {
@@ -64,7 +72,7 @@ void BetweenFrames(DemoPlayer *player) {
         for (const std::string &section : outcome.built) built.push_back(section);
         for (const ReloadProblem &p : outcome.failed) failed.push_back(Problem(p.section.c_str(), p.line, p.message.c_str()));
         int version = rebuilt["version"].get<int>() + 1;
-        rebuilt = {{"version", version}, {"built", built}, {"failed", failed}, {"broken", json::array()}};
+        Rebuilt({{"version", version}, {"built", built}, {"failed", failed}, {"broken", json::array()}});
         player->AskRedraw();
     }
     if (asked.seek >= 0) {
@@ -89,8 +97,10 @@ void BetweenFrames(DemoPlayer *player) {
 
 void DrawFailed(int key, const ScriptError &error) {
     const SceneRow *row = seq_Row(key);
-    rebuilt["broken"].push_back(Problem(row ? row->section : "", error.line, error.message));
-    rebuilt["version"] = rebuilt["version"].get<int>() + 1;
+    json next = rebuilt;
+    next["broken"].push_back(Problem(row ? row->section : "", error.line, error.message));
+    next["version"] = rebuilt["version"].get<int>() + 1;
+    Rebuilt(next);
 }
 
 const PlyEditHooks hooks = {BetweenFrames, DrawFailed};
@@ -105,21 +115,14 @@ void web_HookEditor(void) {
     ply_SetEditHooks(&hooks);
 }
 
-namespace {
-
-const char *Hand(const std::string &text) {
-    answer = text;
-    return answer.c_str();
-}
-
-}  // namespace
-
 extern "C" {
 
+// 0, nothing done, for a text larger than the program reads as its script (the file's limit).
 EMSCRIPTEN_KEEPALIVE int web_SetScript(const char *text) {
     web_HookEditor();
+    if (!text || (int64_t)strlen(text) > FILE_MAX_SCRIPT) return 0;
     asked.script = true;
-    asked.text = text ? text : "";
+    asked.text = text;
     return 1;
 }
 
@@ -159,6 +162,6 @@ EMSCRIPTEN_KEEPALIVE void web_PlaySection(const char *section) {
 
 // {"version": N, "built": [sections], "failed": [{section, line, message}], "broken": [...]}:
 // the last rebuild's outcome and the scenes that failed while drawn since; version counts changes.
-EMSCRIPTEN_KEEPALIVE const char *web_Rebuilt(void) { return Hand(rebuilt.dump(-1, ' ', false, json::error_handler_t::replace)); }
+EMSCRIPTEN_KEEPALIVE const char *web_Rebuilt(void) { return rebuiltText.c_str(); }
 
 }  // extern "C"

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "program/demo.h"
 #include "program/plugin_types.h"
+#include "support/fakes.h"
 #include "support/fixtures.h"
 #include "tools/live/reference.h"
 #include "video/screen.h"
@@ -134,11 +135,6 @@ int64_t virtualNanos = 0;
 int64_t VirtualClock(void) { return virtualNanos; }
 std::vector<std::string> warnings;
 void Collect(const PlugInEntry *, const char *message) { warnings.push_back(message); }
-
-struct NoScreen : GfxSink {
-    void WritePalette(const uint8_t *) override {}
-    void Copy(const IndexedImage *, int, int, int, int) override {}
-};
 
 // Each example as a section of its own, in the archive folder its first line names ("# archive
 // folder 08/"; 02/ otherwise), built as a scene and asked for frames at 0, 1 and 5 seconds.

@@ -70,12 +70,44 @@ TEST(LangServer, ShutdownThenExitEndsWithZeroAndExitAloneWithOne) {
     EXPECT_EQ(hasty.ExitCode(), 1);
 }
 
+TEST(LangServer, PositionsOfAnyNumberAreTakenSafely) {
+    LangServer server{LangServerOptions()};
+    const char *uri = "untitled:x.plg";
+    server.Handle(Notice("textDocument/didOpen",
+                         {{"textDocument", {{"uri", uri}, {"version", 1e300}, {"text", "s {\na = mixer(in=b);\n}\n"}}}}));
+    const char *positions[] = {"{\"line\":1e300,\"character\":-1e300}", "{\"line\":-1,\"character\":5}",
+                               "{\"line\":1.9,\"character\":6.5}", "{\"line\":\"1\",\"character\":0}"};
+    for (const char *position : positions) {
+        json reply = server.Handle(Request(1, "textDocument/hover", {{"textDocument", {{"uri", uri}}}, {"position", json::parse(position)}}))[0];
+        EXPECT_TRUE(reply.contains("result") || reply["error"]["code"] == -32602) << position << ": " << reply.dump();
+    }
+    // 1.9 is line 1: the type there is explained.
+    json hover = server.Handle(Request(2, "textDocument/hover", {{"textDocument", {{"uri", uri}}},
+                                                                 {"position", json::parse(positions[2])}}))[0]["result"];
+    EXPECT_NE(hover.dump().find("mixer"), std::string::npos);
+}
+
 // The last diagnostics the replies publish.
 json LastDiagnostics(const std::vector<json> &replies) {
     json last;
     for (const json &reply : replies)
         if (reply.value("method", "") == "textDocument/publishDiagnostics") last = reply["params"]["diagnostics"];
     return last;
+}
+
+TEST(LangServer, AScriptLargerThanTheDemoReadsIsOneErrorAndItsEditsStillApply) {
+    LangServer server{LangServerOptions()};
+    std::string huge(((size_t)1 << 20) + 1, '#');
+    json found = LastDiagnostics(server.Handle(Notice("textDocument/didOpen",
+                                                      {{"textDocument", {{"uri", "untitled:big"}, {"text", huge}}}})));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["message"], "the script is larger than 1 MiB, which the demo does not read");
+    // Cut down to a script by an edit of a range: what is left is read.
+    json cut = {{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 1 << 21}}}}},
+                {"text", "s {\na = Mixer();\n}\n"}};
+    found = LastDiagnostics(server.Handle(Notice("textDocument/didChange", {{"textDocument", {{"uri", "untitled:big"}}},
+                                                                           {"contentChanges", {cut}}})));
+    EXPECT_NE(found.dump().find("plugin 'Mixer'"), std::string::npos) << found.dump(1);
 }
 
 class LangServerContent : public ::testing::Test {
@@ -129,6 +161,11 @@ TEST_F(LangServerContent, DiagnosticsQuickFixesAndWhatOnlyABuildFinds) {
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0]["title"], "Use 'int'");
     EXPECT_EQ(actions[0]["edit"]["changes"][uri][0]["newText"], "int");
+    // The fix as a client applies it: an edit of that range alone.
+    json fixed = LastDiagnostics(server.Handle(Notice(
+        "textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 3}}},
+                                   {"contentChanges", {{{"range", warning["range"]}, {"text", "int"}}}}})));
+    EXPECT_EQ(fixed.dump().find("intt"), std::string::npos) << fixed.dump(1);
 
     // A later output wins: its palette is looked up only when the scene is built.
     size_t end = text.find("}\n", text.find("scene02.plg {\n"));

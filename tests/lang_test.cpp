@@ -87,6 +87,20 @@ TEST(LangMap, SectionsStatementsAndTheirSpans) {
     EXPECT_EQ(script.Definition(0, "pic"), 1);  // a shared section sees what its scenes define
 }
 
+TEST(LangMap, AnInclusionReadsTheFirstLineThatBeginsWithItsName) {
+    // "<intro.plg>" looks for lines that begin with "intro.pl": the first is intro.plg2's
+    // header, though "intro.plg {" sorts before it.
+    std::string text = WithScenes(
+        "intro.plg2 {\na = constant(c=2);\n}\nintro.plg {\na = constant(c=1);\n}\nscene02.plg {\n<intro.plg>\n"
+        "output = screen(pal=p.pal);\n}\n");
+    LangScript script;
+    script.Map(text.data(), text.size());
+    ASSERT_EQ(script.includes.size(), 1u);
+    EXPECT_EQ(script.includes[0].target, 0);
+    EXPECT_EQ(script.FindSection("intro.plg {", 11), 1);
+    EXPECT_EQ(script.FindSection("scene99", 7), -1);
+}
+
 TEST(LangMap, PositionsCountUtf16UnitsAndClampToTheText) {
     LangScript script;
     std::string text = "a = constant(c=1);\n# \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb5 x\nlast";
@@ -102,6 +116,7 @@ TEST(LangMap, PositionsCountUtf16UnitsAndClampToTheText) {
         EXPECT_EQ(line, c.line) << c.offset;
         EXPECT_EQ(column, c.column) << c.offset;
         EXPECT_EQ(script.Offset(c.line, c.column), c.offset) << c.offset;
+        EXPECT_EQ(lang_TextOffset(text, c.line, c.column), c.offset) << c.offset;
     }
     EXPECT_EQ(script.Offset(1, 999), 33);  // the line's end, before its break
     EXPECT_EQ(script.Offset(99, 0), (int32_t)text.size());

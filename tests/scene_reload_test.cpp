@@ -13,16 +13,12 @@
 #include "program/player.h"
 #include "program/scene_reload.h"
 #include "program/sequencer.h"
+#include "support/fakes.h"
 #include "video/screen.h"
 
 namespace {
 
 const std::string binaryDir = BRUM_BINARY_DIR;
-
-struct NoScreen : GfxSink {
-    void WritePalette(const uint8_t *) override {}
-    void Copy(const IndexedImage *, int, int, int, int) override {}
-};
 
 int64_t Zero(void) { return 0; }
 

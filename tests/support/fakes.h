@@ -18,6 +18,12 @@ public:
     void Advance(double seconds);  // moves the clock without a reading
 };
 
+// A screen that shows nothing: scenes built and drawn for what they say, not for their picture.
+struct NoScreen : GfxSink {
+    void WritePalette(const uint8_t *) override {}
+    void Copy(const IndexedImage *, int, int, int, int) override {}
+};
+
 // One shown frame as the sink saw it.
 struct ShownFrame {
     bool paletteWritten;  // a palette write came since the previous frame

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <strings.h>
+
 namespace {
 
 // One header line without its "\r\n"; false at the input's end. A line longer than

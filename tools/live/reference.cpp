@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/factory.h"
+#include "lang/assist.h"
 #include "platform/process.h"
 #include "program/key_help.h"
 #include "program/plugin_types.h"
@@ -20,13 +21,6 @@ std::string SectionBody(const std::string &script, const std::string &name) {
     size_t start = script.find('\n', at + (at ? 1 : 0)) + 1;
     size_t end = script.find("\n}", start - 1);
     return end == std::string::npos ? "" : script.substr(start, end - start + 1);
-}
-
-// A table cell: a '|' would end it.
-std::string Cell(const char *text) {
-    std::string out;
-    for (const char *p = text; *p; p++) out += *p == '|' ? std::string("\\|") : std::string(1, *p);
-    return out;
 }
 
 }  // namespace
@@ -47,12 +41,7 @@ std::string live_ReferenceMarkdown(const std::string &examplesScript) {
     for (int t = 0; t < count; t++) {
         const ParamTable *table = types[t].params;
         out += std::string("## ") + types[t].name + "\n\n" + table->summary + "\n\n";
-        out += "| parameter | kind | default | range | meaning |\n|---|---|---|---|---|\n";
-        for (int i = 0; i < table->count; i++) {
-            const ParamRow &row = table->rows[i];
-            out += std::string("| `") + row.name + "` | " + par_KindName(row.kind) + " | " + Cell(row.fallback) + " | " +
-                   Cell(row.range) + " | " + Cell(row.meaning) + " |\n";
-        }
+        out += lang_ParamTable(table);
         std::string example = SectionBody(examplesScript, std::string("type_") + types[t].name);
         if (!example.empty()) out += "\nExample:\n\n```plg\n" + example + "```\n";
         out += "\n";
@@ -197,7 +186,7 @@ std::string live_CheatSheetMarkdown(void) {
         out += "\n";
         for (const auto &row : table.rows) {
             out += "|";
-            for (const std::string &cell : row) out += " " + Cell(cell.c_str()) + " |";
+            for (const std::string &cell : row) out += " " + lang_TableCell(cell.c_str()) + " |";
             out += "\n";
         }
     }

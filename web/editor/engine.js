@@ -23,6 +23,7 @@
 // A test replaces the whole engine with window.BrumEditorEngine, set before the bundle runs.
 
 const logged = new Set();
+let lastRebuilt = { text: null, parsed: null };
 
 // Why a call cannot reach the program now, or '' when it can.
 function unreachable(module, name) {
@@ -82,12 +83,17 @@ export const moduleEngine = {
     const ok = call('web_SetScript', 'number', [text], null);
     return { ok: !!ok, scene: ok ? this.scene() || null : null };
   },
+  // Asked every animation frame: the text is read again only when it changed.
   rebuilt() {
-    try {
-      return JSON.parse(call('web_Rebuilt', 'string', [], '') || 'null');
-    } catch (e) {
-      return null;
+    const text = call('web_Rebuilt', 'string', [], '');
+    if (text !== lastRebuilt.text) {
+      let parsed = null;
+      try {
+        parsed = JSON.parse(text || 'null');
+      } catch (e) { /* no answer */ }
+      lastRebuilt = { text, parsed };
     }
+    return lastRebuilt.parsed;
   },
   pause: (on) => call('web_Pause', null, [on ? 1 : 0], undefined),
   seek: (seconds) => call('web_Seek', null, [seconds], undefined),

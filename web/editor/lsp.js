@@ -4,7 +4,6 @@
 // "Use 'NAME'" fix when the server names a replacement in data.replace), completion requests
 // CodeMirror's completions, hover requests its tooltips.
 import { hoverTooltip } from '@codemirror/view';
-import { snippet } from '@codemirror/autocomplete';
 import { markupToHtml } from './markdown.js';
 
 export const URI = 'file:///brumtolin.plg';
@@ -58,8 +57,6 @@ export class LangClient {
     for (const answer of answers) {
       if (answer.method === 'textDocument/publishDiagnostics') {
         if (!answer.params || answer.params.uri === URI) this.onDiagnostics((answer.params && answer.params.diagnostics) || []);
-      } else if (answer.method === 'window/showMessage' || answer.method === 'window/logMessage') {
-        console.info('Brumtolin language server: ' + (answer.params && answer.params.message));
       } else if (message.id !== undefined && answer.id === message.id) {
         if (answer.error) console.warn('Brumtolin editor: ' + message.method + ': ' + answer.error.message);
         result = answer.result === undefined ? null : answer.result;
@@ -122,10 +119,6 @@ export class LangClient {
           detail: item.detail || undefined,
           apply: (edit && edit.newText) || item.insertText || item.label,
         };
-        // A snippet's fields ($1, ${2:name}) become CodeMirror's, which Tab moves through; its
-        // final place ($0) is left out, the cursor then stays after the last field.
-        if (item.insertTextFormat === 2)
-          option.apply = snippet(option.apply.replace(/\$\{0\}|\$0(?!\d)/g, '').replace(/\$([1-9]\d*)/g, '${$1}'));
         if (item.documentation) option.info = () => htmlElement('brum-doc', markupToHtml(item.documentation));
         if (item.sortText) option.sortText = item.sortText;
         return option;
