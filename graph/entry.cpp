@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "graph/failure.h"
 #include "graph/plugin.h"
@@ -34,12 +35,26 @@ void lst_SetScript(const char *path) { scriptPath = path ? path : "brumtolin.plg
 
 const char *lst_Script(void) { return scriptPath; }
 
-static const char *scriptText = nullptr;
-static size_t scriptTextLength = 0;
+// Per thread: a tool builds from an editor's text on one thread while another reads the file.
+static thread_local const char *scriptText = nullptr;
+static thread_local size_t scriptTextLength = 0;
 
 void lst_SetScriptText(const char *text, size_t length) {
     scriptText = text;
     scriptTextLength = length;
+}
+
+const char *lst_ScriptText(size_t *length) {
+    if (length) *length = scriptTextLength;
+    return scriptText;
+}
+
+static thread_local std::string *recording = nullptr;
+
+void lst_RecordReads(std::string *into) { recording = into; }
+
+static void Record(const char *piece) {
+    if (recording) recording->append(piece);
 }
 
 // The script as a stream: the text given, or the file, which must be a regular file of a
@@ -150,6 +165,7 @@ static void ReadSection(FILE *file, const char *sectionName, const char *headerN
     scn_StartJoin(&statement);
     while (fgets(line, sizeof line, file)) {
         if (!CountRead(line)) FailRead();
+        Record(line);
         int32_t lineNumber = lines.line;
         lines.After(line);
         // The whole line goes into the statement buffer before it is trimmed, so it must fit
@@ -203,6 +219,7 @@ PlugInEntry *lst_Load(const char *sectionName, PlugInEntry *list) {
         lines.After(line);
         if (strncmp(line, sectionName, nameLength) == 0) {
             found = true;
+            Record(line);
             break;
         }
         header = ftell(file);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "graph/statement.h"
 
@@ -21,4 +22,11 @@ void lst_SetScript(const char *path);
 const char *lst_Script(void);
 // Reads the script from the length bytes at text instead of the file (an editor's unsaved
 // buffer); nullptr goes back to the file. The text must stay unchanged while sections load.
+// Per thread: each thread that loads sections chooses its own.
 void lst_SetScriptText(const char *text, size_t length);
+// The text set for this thread (nullptr: the file), and its length.
+const char *lst_ScriptText(size_t *length);
+// From this call on, every line this thread's section reads take (each header found, and every
+// line read after it, inclusions too) is appended to into; nullptr stops. Two reads that
+// record the same bytes build the same scene: the record is what a build was made from.
+void lst_RecordReads(std::string *into);

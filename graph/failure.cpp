@@ -13,14 +13,22 @@ static void (*warningHook)(const PlugInEntry *, const char *) = nullptr;
 
 void err_SetWarningHook(void (*hook)(const PlugInEntry *where, const char *message)) { warningHook = hook; }
 
+static thread_local std::vector<HeardWarning> *caught = nullptr;
+
+WarningCatch::WarningCatch(std::vector<HeardWarning> *into) : before(caught) { caught = into; }
+WarningCatch::~WarningCatch() { caught = before; }
+
 void err_Warn(const PlugInEntry *where, const char *format, ...) {
-    if (!warningHook) return;
+    if (!warningHook && !caught) return;
     char message[ERR_MESSAGE_SIZE];
     va_list args;
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    warningHook(where, message);
+    if (caught)
+        caught->push_back({where ? where->line : 0, where && where->label ? where->label : "", message});
+    else
+        warningHook(where, message);
 }
 
 ScriptTrap::ScriptTrap() { trapDepth++; }

@@ -14,6 +14,8 @@
 // check the program's own end use the exit hook of the process layer instead.
 #pragma once
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "graph/statement.h"
 
@@ -63,6 +65,25 @@ const PlugInEntry *err_SetBuilding(const PlugInEntry *statement);
 // statement they concern (nullptr when none); the program has no hook and says nothing.
 void err_SetWarningHook(void (*hook)(const PlugInEntry *where, const char *message));
 void err_Warn(const PlugInEntry *where, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// A warning as a build heard it: the statement's first line (0 none), its label, the message.
+struct HeardWarning {
+    int line;
+    std::string label;
+    std::string message;
+};
+// Opened on the stack around a build: while one is open, the calling thread's warnings are
+// added to its list instead of going to the hook (the innermost one takes them).
+class WarningCatch {
+public:
+    explicit WarningCatch(std::vector<HeardWarning> *into);
+    ~WarningCatch();
+    WarningCatch(const WarningCatch &) = delete;
+    WarningCatch &operator=(const WarningCatch &) = delete;
+
+private:
+    std::vector<HeardWarning> *before;
+};
 
 // Whether a trap is open.
 bool err_Trapped(void);

@@ -2,22 +2,7 @@
 
 #include <cstring>
 
-#include "graph/entry.h"
-#include "graph/failure.h"
-#include "program/demo.h"
-
 namespace {
-
-struct Heard {
-    int line;  // 1 for the first, as the loader counts; 0 unknown
-    bool error;
-    std::string message;
-};
-std::vector<Heard> *heard = nullptr;
-
-void HearWarning(const PlugInEntry *where, const char *message) {
-    if (heard) heard->push_back({where ? where->line : 0, false, message});
-}
 
 // The part of a statement a message is about: the first name it quotes, where the statement
 // writes it, else the statement's first line.
@@ -39,64 +24,66 @@ LangSpan SpanFor(const LangScript &script, const LangStatement &statement, const
     return {statement.whole.start, end - statement.whole.start};
 }
 
+// The place in section's reading order of the statement that begins on line (1 for the
+// first); -1 when none does.
+int ItemAt(const LangScript &script, const std::vector<int> &order, int line) {
+    for (size_t i = 0; i < order.size() && line > 0; i++)
+        if (script.statements[order[i]].line + 1 == line) return (int)i;
+    return -1;
+}
+
+LangIssue Issue(const LangScript &script, int section, const std::vector<int> &order, int item, bool error,
+                const std::string &message) {
+    LangIssue issue;
+    issue.error = error;
+    issue.message = message;
+    issue.span = item >= 0 ? SpanFor(script, script.statements[order[item]], message) : script.sections[section].nameSpan;
+    return issue;
+}
+
 }  // namespace
+
+LangIssue lang_PlaceProblem(const LangScript &script, int section, const BuildProblem &problem) {
+    std::vector<int> order;
+    script.Expand(section, &order);
+    return Issue(script, section, order, ItemAt(script, order, problem.line), problem.error, problem.message);
+}
 
 void LangBuildCheck::Forget() {
     for (Scene &scene : scenes_) scene = Scene();
 }
 
 std::vector<LangIssue> LangBuildCheck::Run(const LangScript &script) {
+    int sections[SEQ_SCENES];
+    BuildRequest request;
+    request.text = &script.text;
+    request.scenes = 0;
+    for (int row = 0; row < SEQ_SCENES; row++) {
+        const SceneRow &scene = seq_SceneTable[row];
+        sections[row] = script.FindSection(scene.section, strlen(scene.section));
+        if (sections[row] < 0) continue;  // the map's check names a missing scene
+        request.scenes |= 1u << row;
+        if (scenes_[row].built) request.sources[row] = &scenes_[row].source;
+    }
+    BuildResult result;
+    bld_Scenes(request, &result);
+
     std::vector<LangIssue> issues;
     std::vector<int> order;
     for (int row = 0; row < SEQ_SCENES; row++) {
-        const SceneRow &scene = seq_SceneTable[row];
-        int section = script.FindSection(scene.section, strlen(scene.section));
-        if (section < 0) continue;  // the map's check names a missing scene
-        script.Expand(section, &order);
-        std::string key;
-        for (int index : order) {
-            const LangStatement &statement = script.statements[index];
-            key.append(script.text, (size_t)statement.whole.start, (size_t)statement.whole.length);
-            key += '\n';
+        if (sections[row] < 0) continue;
+        script.Expand(sections[row], &order);
+        Scene &scene = scenes_[row];
+        if (result.scenes[row].fate != SCENE_KEPT) {
+            scene.built = true;
+            scene.source = result.scenes[row].source;
+            scene.found.clear();
+            for (const BuildProblem &problem : result.problems)
+                if (problem.section == seq_SceneTable[row].section)
+                    scene.found.push_back({ItemAt(script, order, problem.line), problem.error, problem.message});
         }
-        Scene &built = scenes_[row];
-        if (!built.built || built.key != key) {
-            std::vector<Heard> heardHere;
-            heard = &heardHere;
-            err_SetWarningHook(HearWarning);
-            lst_SetScriptText(script.text.data(), script.text.size());
-            {
-                ScriptTrap trap;
-                try {
-                    PlugInEntry *list = demo_LoadScene(scene);
-                    demo_BuildLoaded(list);
-                    lst_Free(list);
-                } catch (const ScriptError &error) {
-                    heardHere.push_back({error.line, true, error.message});
-                }
-            }
-            lst_SetScriptText(nullptr, 0);
-            err_SetWarningHook(nullptr);
-            heard = nullptr;
-            built.built = true;
-            built.key = key;
-            built.found.clear();
-            for (const Heard &h : heardHere) {
-                int item = -1;
-                for (size_t i = 0; i < order.size() && item < 0 && h.line > 0; i++) {
-                    if (script.statements[order[i]].line + 1 == h.line) item = (int)i;
-                }
-                built.found.push_back({item, h.error, h.message});
-            }
-        }
-        for (const Found &found : built.found) {
-            LangIssue issue;
-            issue.error = found.error;
-            issue.message = found.message;
-            issue.span = found.item >= 0 ? SpanFor(script, script.statements[order[found.item]], found.message)
-                                         : script.sections[section].nameSpan;
-            issues.push_back(issue);
-        }
+        for (const Found &found : scene.found)
+            issues.push_back(Issue(script, sections[row], order, found.item, found.error, found.message));
     }
     return issues;
 }

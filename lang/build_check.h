@@ -1,17 +1,23 @@
-// The scenes of a script built for real, as the demo builds them at its start (the loader, the
-// factory, one frame asked of each output), from the editor's text instead of the file: what
-// only a build finds (an [expression] that does not parse, a statement that needs itself, a
-// file the archive lacks, a plug-in's own warnings) is reported at the statement it concerns.
+// The scenes of a script built for real, as the demo builds them (program/scene_build.h), from
+// the editor's text instead of the file: what only a build finds (an [expression] that does not
+// parse, a statement that needs itself, a file the archive lacks, a plug-in's own warnings) is
+// reported at the statement it concerns.
 //
-// Only the scenes whose statements changed since the last run are built again: typing in one
-// scene costs one scene's build. Needs the archive open (dat_Init) and no other user of the
-// loader on other threads while it runs.
+// A scene is built again only when what the loader reads for it changed (every byte of its
+// section and of the sections it includes, up to where the reading stopped): typing in one
+// scene costs one scene's build, and a problem goes as soon as its cause is gone. Needs the
+// archive open (dat_Init); Forget after the archive changed.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "lang/script_map.h"
+#include "program/scene_build.h"
 #include "program/sequencer.h"
+
+// A build's problem at its place in the map: the name it quotes where the statement writes it,
+// else the statement's first line; a problem of no statement at the section's name.
+LangIssue lang_PlaceProblem(const LangScript &script, int section, const BuildProblem &problem);
 
 class LangBuildCheck {
 public:
@@ -27,7 +33,7 @@ private:
     };
     struct Scene {
         bool built = false;
-        std::string key;  // the statements' texts in reading order when it was built
+        std::string source;  // what the loader read for it when it was built
         std::vector<Found> found;
     };
     Scene scenes_[SEQ_SCENES];

@@ -235,9 +235,18 @@ void LangServer::Publish(const std::string &uri, Document &document, std::vector
     }
     document.issues = lang_Check(document.script);
     send();
-    if (!options_.buildCheck || !archiveOpen_ || document.script.Exhausted()) return;
+    if (document.script.Exhausted()) return;
+    std::vector<LangIssue> fromBuild;
+    if (options_.buildCheck && archiveOpen_) {
+        fromBuild = buildCheck_.Run(document.script);
+    } else if (!options_.buildCheck && builtText_ == document.text) {
+        for (const BuildProblem &problem : builtProblems_) {
+            int section = document.script.FindSection(problem.section.data(), problem.section.size());
+            if (section >= 0) fromBuild.push_back(lang_PlaceProblem(document.script, section, problem));
+        }
+    }
     size_t found = document.issues.size();
-    for (const LangIssue &built : buildCheck_.Run(document.script)) {
+    for (const LangIssue &built : fromBuild) {
         // What the map found already is said once, with its own span.
         int32_t line, unused, otherLine;
         document.script.Position(built.span.start, &line, &unused);
@@ -249,6 +258,15 @@ void LangServer::Publish(const std::string &uri, Document &document, std::vector
         if (!known) document.issues.push_back(built);
     }
     if (document.issues.size() > found) send();
+}
+
+std::vector<json> LangServer::SetBuilt(const std::string &text, const std::vector<BuildProblem> &problems) {
+    builtText_ = text;
+    builtProblems_ = problems;
+    std::vector<json> out;
+    for (auto &[uri, document] : documents_)
+        if (document.text == text) Publish(uri, document, &out);
+    return out;
 }
 
 json LangServer::Dispatch(const std::string &method, const json &params, std::vector<json> *out) {

@@ -46,6 +46,11 @@ public:
     // 0 after a shutdown, 1 when exit came without one (as the protocol asks).
     int ExitCode() const { return shutDown_ ? 0 : 1; }
 
+    // Where something else builds the scenes (the browser's editor, buildCheck off): the text it
+    // built them from and its problems. Each open document that holds exactly that text gets
+    // its diagnostics again with them; returns those messages to send.
+    std::vector<nlohmann::json> SetBuilt(const std::string &text, const std::vector<BuildProblem> &problems);
+
 private:
     struct Document {
         std::string path;  // the file the uri names, "" when none
@@ -64,6 +69,8 @@ private:
     LangServerOptions options_;
     std::map<std::string, Document> documents_;
     LangBuildCheck buildCheck_;
+    std::string builtText_;                 // SetBuilt's
+    std::vector<BuildProblem> builtProblems_;
     LangArchive archive_;
     std::string archivePath_;  // the archive open, "" when none
     bool archiveOpen_ = false;

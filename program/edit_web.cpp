@@ -21,7 +21,7 @@
 #include "program/demo.h"
 #include "program/edit_web.h"
 #include "program/player.h"
-#include "program/scene_reload.h"
+#include "program/scene_build.h"
 #include "program/sequencer.h"
 #include "program/timeline.h"
 
@@ -38,42 +38,42 @@ struct Asked {
     int loop = -1;       // -1 nothing asked, else 0 or 1
 } asked;
 
-std::string script;   // the text the scenes were last read from; the loader reads it in place
+std::string script;   // the text the scenes were last read from
+// The last rebuild's problems and those of the scenes that failed while drawn since, as the
+// language service shows them; a change is told to the hook (lang/lang_web.cpp) at once.
+std::vector<BuildProblem> problems;
+void (*problemsHook)(void) = nullptr;
+// The last rebuild's outcome and the scenes that failed while drawn since, for the page's
+// status line: {"version": N, "built": [sections], "failed": [sections], "broken": [sections]}.
 json rebuilt = {{"version", 0}, {"built", json::array()}, {"failed", json::array()}, {"broken", json::array()}};
-// rebuilt as text, written when it changes: the page asks for it every animation frame.
 std::string rebuiltText = rebuilt.dump();
 
 void Rebuilt(json next) {
+    next["version"] = rebuilt["version"].get<int>() + 1;
     rebuilt = std::move(next);
     rebuiltText = rebuilt.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (problemsHook) problemsHook();
 }
 bool hooked = false;
-
-json Problem(const char *section, int line, const char *message) {
-    return {{"section", section}, {"line", line}, {"message", message}};
-}
-
-// The music seconds the scene of key runs over: to the next scene's start, or the track's end.
-void SceneSpan(int key, double *from, double *to) {
-    int bps = mus_BytesPerSecond();
-    *from = (double)tml_SceneStart(key, bps) / bps;
-    *to = 1e9;
-    for (const SwitchRow &row : seq_SwitchTable)
-        if (row.scene == key) *to = (double)tml_SceneStart(row.target, bps) / bps;
-}
 
 void BetweenFrames(DemoPlayer *player) {
     if (asked.script) {
         asked.script = false;
         script.swap(asked.text);
-        lst_SetScriptText(script.data(), script.size());
-        ReloadOutcome outcome = rld_Reload(player);
+        BuildRequest request;
+        request.text = &script;
+        request.trialLimit = WEB_TRIAL_SECONDS;
+        bld_KeepShown(*player, &request);
+        BuildResult result;
+        bld_Scenes(request, &result);
+        bld_Swap(request, &result, player);
         json built = json::array(), failed = json::array();
-        for (const std::string &section : outcome.built) built.push_back(section);
-        for (const ReloadProblem &p : outcome.failed) failed.push_back(Problem(p.section.c_str(), p.line, p.message.c_str()));
-        int version = rebuilt["version"].get<int>() + 1;
-        Rebuilt({{"version", version}, {"built", built}, {"failed", failed}, {"broken", json::array()}});
-        player->AskRedraw();
+        for (int i = 0; i < SEQ_SCENES; i++) {
+            if (result.scenes[i].fate == SCENE_BUILT) built.push_back(seq_SceneTable[i].section);
+            if (result.scenes[i].fate == SCENE_FAILED) failed.push_back(seq_SceneTable[i].section);
+        }
+        problems = std::move(result.problems);
+        Rebuilt({{"built", built}, {"failed", failed}, {"broken", json::array()}});
     }
     if (asked.seek >= 0) {
         player->SeekPosition((int64_t)(asked.seek * mus_BytesPerSecond()));
@@ -89,23 +89,26 @@ void BetweenFrames(DemoPlayer *player) {
     }
     if (asked.loop >= 0) {
         double from = 0, to = 0;
-        if (asked.loop && player->Phase() == DEMO_SCENES) SceneSpan(player->Scene(), &from, &to);
+        if (asked.loop && player->Phase() == DEMO_SCENES) tml_SceneSpan(player->Scene(), mus_BytesPerSecond(), &from, &to);
         player->SetLoop(from, to);
         asked.loop = -1;
     }
 }
 
-void DrawFailed(int key, const ScriptError &error) {
-    const SceneRow *row = seq_Row(key);
+void DrawFailed(int, const BuildProblem &problem) {
+    problems.push_back(problem);
     json next = rebuilt;
-    next["broken"].push_back(Problem(row ? row->section : "", error.line, error.message));
-    next["version"] = rebuilt["version"].get<int>() + 1;
+    next["broken"].push_back(problem.section);
     Rebuilt(next);
 }
 
 const PlyEditHooks hooks = {BetweenFrames, DrawFailed};
 
 }  // namespace
+
+const std::string &web_BuiltScript(void) { return script; }
+const std::vector<BuildProblem> &web_BuildProblems(void) { return problems; }
+void web_SetProblemsHook(void (*hook)(void)) { problemsHook = hook; }
 
 // At the page's first call (the editor's first language message comes as the runtime starts):
 // a page without the editor runs the program's own loop, where a script error ends the demo.
@@ -140,7 +143,7 @@ EMSCRIPTEN_KEEPALIVE double web_Position(void) { return (double)mus_Position() /
 
 EMSCRIPTEN_KEEPALIVE void web_SceneKey(int key) {
     web_HookEditor();
-    asked.sceneKey = key == 't' ? 'T' : key;
+    asked.sceneKey = seq_SceneKey(key);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_Loop(int on) {
@@ -160,8 +163,8 @@ EMSCRIPTEN_KEEPALIVE void web_PlaySection(const char *section) {
         if (section && std::string(section) == row.section) web_SceneKey(row.key);
 }
 
-// {"version": N, "built": [sections], "failed": [{section, line, message}], "broken": [...]}:
-// the last rebuild's outcome and the scenes that failed while drawn since; version counts changes.
+// {"version": N, "built": [sections], "failed": [sections], "broken": [sections]}: the last
+// rebuild's outcome and the scenes that failed while drawn since; version counts changes.
 EMSCRIPTEN_KEEPALIVE const char *web_Rebuilt(void) { return rebuiltText.c_str(); }
 
 }  // extern "C"

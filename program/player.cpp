@@ -9,6 +9,7 @@
 #include "graph/failure.h"
 #include "graph/plugin.h"
 #include "platform/music.h"
+#include "program/build_problem.h"
 #include "video/screen.h"
 #include "video/stats.h"
 
@@ -424,9 +425,27 @@ bool DemoPlayer::AskAhead(PlugIn *value, double from, double to, int n, float *o
 
 // ---------------------------------------------------------------------------------------------
 
+PlyThreadKeep::PlyThreadKeep()
+    : now(timeNow), start(sceneStart), speed(sceneSpeed), music(frameMusic), fade(fadeLevel),
+      offScreen(gfx_SetThreadOffScreen(true)) {
+    memcpy(keys, keyHit, sizeof keys);
+}
+
+PlyThreadKeep::~PlyThreadKeep() {
+    timeNow = now;
+    sceneStart = start;
+    sceneSpeed = speed;
+    frameMusic = music;
+    fadeLevel = fade;
+    memcpy(keyHit, keys, sizeof keys);
+    gfx_SetThreadOffScreen(offScreen);
+}
+
 void ply_TryFrame(PlugIn *output, double speed) {
+    PlyThreadKeep keep;
     fadeLevel = 0;
     frameMusic = 0;
+    memset(keyHit, 0, sizeof keyHit);
     sceneSpeed = speed;
     sceneStart = tim_Seconds();
     output->GetStream(256, 256);
@@ -436,18 +455,27 @@ static const PlyEditHooks *editHooks = nullptr;
 
 void ply_SetEditHooks(const PlyEditHooks *hooks) { editHooks = hooks; }
 
-// One frame drawn; with an editor's hooks, a scene's script error leaves that scene out.
-static PlayerShow DrawFrame(DemoPlayer *player) {
-    if (!editHooks) return player->Draw();
+PlayerShow ply_DrawTrapped(DemoPlayer *player, BuildProblem *failed) {
+    failed->message.clear();
     ScriptTrap trap;
     try {
         return player->Draw();
     } catch (const ScriptError &error) {
         int key = player->DrawnScene();
         player->SetBroken(key);
-        if (editHooks->drawFailed) editHooks->drawFailed(key, error);
+        const SceneRow *row = seq_Row(key);
+        *failed = bld_Problem(row ? row->section : seq_SceneTable[0].section, error);
         return PLY_NOTHING;
     }
+}
+
+// One frame drawn; with an editor's hooks, a scene's script error leaves that scene out.
+static PlayerShow DrawFrame(DemoPlayer *player) {
+    if (!editHooks) return player->Draw();
+    BuildProblem failed;
+    PlayerShow show = ply_DrawTrapped(player, &failed);
+    if (!failed.message.empty() && editHooks->drawFailed) editHooks->drawFailed(player->DrawnScene(), failed);
+    return show;
 }
 
 void ply_Run(DemoPlayer *player) {

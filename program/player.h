@@ -150,7 +150,12 @@ private:
 // The program's loop: plays the player until it ends or quitting is asked.
 void ply_Run(DemoPlayer *player);
 
-struct ScriptError;
+struct BuildProblem;
+// One frame drawn under a trap (a tool's loop, and the program's under an editor): a scene that
+// fails while drawn is left out (SetBroken) until it is set anew, *failed tells why (its
+// message is "" when nothing failed) and the frame shows nothing new.
+PlayerShow ply_DrawTrapped(DemoPlayer *player, BuildProblem *failed);
+
 // What an editor around the program's loop does (the browser's editor): betweenFrames runs
 // after each frame is shown and before the next is drawn (where scenes may be swapped, the
 // music sought and the player paused), and with these hooks set a frame is drawn under a trap:
@@ -158,10 +163,30 @@ struct ScriptError;
 // run goes on. nullptr: the program's own loop, where a script error ends the program.
 struct PlyEditHooks {
     void (*betweenFrames)(DemoPlayer *player);
-    void (*drawFailed)(int key, const ScriptError &error);
+    void (*drawFailed)(int key, const BuildProblem &problem);
 };
 void ply_SetEditHooks(const PlyEditHooks *hooks);
 
-// A scene's first frame as it would come on screen (fade 0, its speed, its time 0), asked on the
-// calling thread's own scene clock: a tool's trial of a scene built beside the shown one.
+// What the shown scene reads of the calling thread between its frames (the scene clock, the
+// fade, the keys, the frame's music position), taken on construction and put back on
+// destruction whatever happened in between; meanwhile the thread's palettes and frames go
+// nowhere. Around work that builds or tries scenes beside the shown one.
+class PlyThreadKeep {
+public:
+    PlyThreadKeep();
+    ~PlyThreadKeep();
+    PlyThreadKeep(const PlyThreadKeep &) = delete;
+    PlyThreadKeep &operator=(const PlyThreadKeep &) = delete;
+
+private:
+    double now, start, speed, music;
+    int32_t fade;
+    bool offScreen;
+    uint8_t keys[256];
+};
+
+// A scene's first frame as it would come on screen (fade 0, its speed, its time 0, no key):
+// a tool's trial of a scene built beside the shown one. It never touches what is shown: the
+// frame goes nowhere, and the calling thread's scene clock, fade, keys and music position are
+// put back as they were (a script error included), so the shown scene goes on untouched.
 void ply_TryFrame(PlugIn *output, double speed);

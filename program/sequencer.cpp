@@ -23,6 +23,17 @@ const SceneRow *seq_Row(int key) {
 
 bool seq_IsSceneKey(int key) { return seq_Row(key) != nullptr; }
 
+int seq_SceneKey(int typed) {
+    if (typed == 't') typed = 'T';
+    return seq_IsSceneKey(typed) ? typed : 0;
+}
+
+int seq_NextScene(int key) {
+    for (const SwitchRow &row : seq_SwitchTable)
+        if (row.scene == key) return row.target;
+    return 0;
+}
+
 int seq_TableKey(int32_t position, int current, int pending, int key) {
     for (const SwitchRow &row : seq_SwitchTable)
         if (position > row.threshold && current == row.scene && pending != row.target) key = row.target;

@@ -24,6 +24,11 @@ enum { SEQ_END_POSITION = 17000000 };
 // The row of the scene of key; nullptr for a key that is no scene's (lower-case 't' is none).
 const SceneRow *seq_Row(int key);
 bool seq_IsSceneKey(int key);
+// The scene key a tool takes a typed key for: lower-case 't' stands for 'T' (which the program
+// itself takes only as typed); 0 for a key that is no scene's.
+int seq_SceneKey(int typed);
+// The key of the scene the switch table brings on after the scene of key; 0 for none.
+int seq_NextScene(int key);
 
 // The key the switch table presses at a music position with `current` on screen and `pending`
 // coming (the last row that holds: position strictly past its threshold, its scene on screen,

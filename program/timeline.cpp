@@ -29,10 +29,19 @@ int tml_SceneAt(int64_t bytes) {
     return scene;
 }
 
+bool tml_SceneSpan(int key, int bytesPerSecond, double *from, double *to) {
+    int64_t start = tml_SceneStart(key, bytesPerSecond);
+    if (start < 0 || bytesPerSecond <= 0) return false;
+    int next = seq_NextScene(key);
+    int64_t end = next ? tml_SceneStart(next, bytesPerSecond) : (int64_t)SEQ_END_POSITION;
+    *from = (double)start / bytesPerSecond;
+    *to = (double)end / bytesPerSecond;
+    return true;
+}
+
 static double SpeedOf(int key) {
-    for (const SceneRow &row : seq_SceneTable)
-        if (row.key == key) return row.speed;
-    return 1.0;
+    const SceneRow *row = seq_Row(key);
+    return row ? row->speed : 1.0;
 }
 
 DemoPoint tml_AtPosition(int64_t bytes, int bytesPerSecond) {

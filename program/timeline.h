@@ -34,6 +34,9 @@ DemoPoint tml_AtTime(double seconds, int bytesPerSecond);
 // 16-bit stereo, and a whole number of 16-bit mono frames), so a seek there lands past it.
 // -1 for a key that is no scene's.
 int64_t tml_SceneStart(int key, int bytesPerSecond);
+// The music seconds the scene of key runs over: from its start to the next scene's, the last
+// scene to the music's last position. False (nothing set) for a key that is no scene's.
+bool tml_SceneSpan(int key, int bytesPerSecond, double *from, double *to);
 // The scene the table has on screen at a music byte past the first scene's start.
 int tml_SceneAt(int64_t bytes);
 

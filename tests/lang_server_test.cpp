@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "program/scene_build.h"
 #include "tools/live/lsp_stream.h"
 
 using nlohmann::json;
@@ -179,6 +180,55 @@ TEST_F(LangServerContent, DiagnosticsQuickFixesAndWhatOnlyABuildFinds) {
 
     // Mended, nothing is left.
     EXPECT_EQ(Change(server, text, 4), json::array());
+}
+
+// Each scene's build is kept by what the loader read for it: a problem goes as soon as its cause
+// is gone, whatever the versions between (changes sent one after another, none waited for).
+TEST_F(LangServerContent, AProblemGoesWithItsCause) {
+    LangServer server{LangServerOptions()};
+    server.Handle(Request(1, "initialize", json::object()));
+    server.Handle(Notice("textDocument/didOpen",
+                         {{"textDocument", {{"uri", uri}, {"languageId", "plg"}, {"version", 1}, {"text", text}}}}));
+    size_t scene10 = text.find("scene10.plg {\n");
+    ASSERT_NE(scene10, std::string::npos);
+    size_t op = text.find("op=", scene10);
+    size_t opEnd = text.find_first_of(",)", op);
+    ASSERT_LT(opEnd, text.find("\n}\n", scene10));
+    auto withOp = [&](const std::string &value) { return std::string(text).replace(op + 3, opEnd - op - 3, value); };
+    std::string unclosed = text;
+    unclosed.erase(unclosed.find("\n}\n", scene10) + 1, 2);
+    const std::string steps[] = {withOp("how"), withOp("99"), unclosed, text, text};
+    json found;
+    int version = 2;
+    for (const std::string &step : steps) found = Change(server, step, version++);
+    EXPECT_EQ(found, json::array()) << found.dump(1);
+}
+
+// Where the editor's rebuild builds the scenes (the browser), its problems are shown with the
+// document that holds the text it built, at their statements, and go when a build has none.
+TEST_F(LangServerContent, AnOutsideBuildsProblemsJoinTheDocumentsOwn) {
+    LangServerOptions options;
+    options.buildCheck = false;
+    LangServer server{options};
+    server.Handle(Request(1, "initialize", json::object()));
+    server.Handle(Notice("textDocument/didOpen",
+                         {{"textDocument", {{"uri", uri}, {"languageId", "plg"}, {"version", 1}, {"text", text}}}}));
+    int line;
+    std::string changed = Inserted("fx = screen(xres=640,yres=480,pal=nopal.pal);", &line);
+    BuildProblem problem;
+    problem.section = "scene02.plg";
+    problem.line = line + 1;
+    problem.statement = "fx";
+    problem.message = "palette 'nopal.pal' not found";
+    // Built from another text than the document's: nothing to show yet.
+    EXPECT_TRUE(server.SetBuilt(changed, {problem}).empty());
+    Change(server, changed, 2);
+    json found = LastDiagnostics(server.SetBuilt(changed, {problem}));
+    ASSERT_EQ(found.size(), 1u) << found.dump(1);
+    EXPECT_EQ(found[0]["message"], "palette 'nopal.pal' not found");
+    EXPECT_EQ(found[0]["range"]["start"]["line"], line);
+    EXPECT_EQ(found[0]["range"]["start"]["character"], 34);
+    EXPECT_EQ(LastDiagnostics(server.SetBuilt(changed, {})), json::array());
 }
 
 TEST_F(LangServerContent, CompletionHoverAndOutlineAnswer) {

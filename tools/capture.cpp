@@ -199,8 +199,8 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             if (a == "--seconds") o->sceneSeconds = atof(v);
             if (a == "--scene") {
                 // A scene's key as the demo takes it, or a lower-case t for T.
-                o->sceneKey = ParseKey(v) == 't' ? 'T' : ParseKey(v);
-                if (!seq_IsSceneKey(o->sceneKey))
+                o->sceneKey = seq_SceneKey(ParseKey(v));
+                if (!o->sceneKey)
                     return fprintf(stderr, "capture: --scene takes one of 1-9, 0, T, not '%s'\n", v), false;
             }
             if (a == "--key") {

@@ -155,8 +155,8 @@ bool Parse(int argc, char **argv, Options *o, const char **why) {
         } else if (a == "--scene" && hasValue) {
             std::string key = argv[++i];
             // A scene's key as the demo takes it, or a lower-case t for T.
-            int scene = key.size() == 1 ? (key[0] == 't' ? 'T' : (unsigned char)key[0]) : 0;
-            if (!seq_IsSceneKey(scene)) {
+            int scene = key.size() == 1 ? seq_SceneKey((unsigned char)key[0]) : 0;
+            if (!scene) {
                 *why = "--scene takes one of 1-9, 0, T";
                 return false;
             }

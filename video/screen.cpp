@@ -25,7 +25,11 @@ static thread_local bool offScreen = false;  // this thread's frames and palette
 
 void gfx_SetOverlay(GfxOverlay *newOverlay) { overlay = newOverlay; }
 GfxOverlay *gfx_Overlay(void) { return overlay; }
-void gfx_KeepThreadOffScreen(void) { offScreen = true; }
+bool gfx_SetThreadOffScreen(bool off) {
+    bool before = offScreen;
+    offScreen = off;
+    return before;
+}
 
 void gfx_SetSink(GfxSink *newSink) { sink = newSink; }
 

@@ -30,7 +30,7 @@ int gfx_Init(int fullScreen, int width, int height);
 // Optionally writes the palette with the level applied, then copies the top-left
 // width x height pixels of the image to (x, y) of the screen. It only hands the picture over:
 // the loop that drew it shows it with gfx_Present once the frame's work is done. 1, or 0 on a
-// thread kept off screen (gfx_KeepThreadOffScreen), where nothing is shown.
+// thread kept off screen (gfx_SetThreadOffScreen), where nothing is shown.
 int gfx_Show(const IndexedImage *image, const Palette *palette, int writePalette, int level,
              int width, int height, int x = 0, int y = 0);
 // Shows the screen as the frame's gfx_Show calls left it (paced; a tool's overlay is drawn over
@@ -84,10 +84,10 @@ GfxOverlay *gfx_Overlay(void);
 // shows none), so the caller waits instead.
 int gfx_Redraw(void);
 
-// For a thread that builds and tries scenes beside the shown ones (the live tool's reloads):
-// from this call on, palette loads and frames of the calling thread change neither the display
-// palette nor the screen.
-void gfx_KeepThreadOffScreen(void);
+// For work that builds and tries scenes beside the shown ones (a tool's rebuild, on its own
+// thread or between two frames of the shown scene): while set, palette loads and frames of the
+// calling thread change neither the display palette nor the screen. Returns the setting before.
+bool gfx_SetThreadOffScreen(bool off);
 
 // For backends: the close button was pressed (safe from any thread); gfx_QuitAsked says so
 // from then on.

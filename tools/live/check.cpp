@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "program/demo.h"
 #include "program/player.h"
+#include "program/scene_build.h"
 #include "tools/live/music_check.h"
 #include "tools/live/session.h"
 #include "video/screen.h"
@@ -28,9 +29,12 @@ int64_t VirtualClock(void) { return virtualNanos; }
 FILE *warnings = nullptr;
 const char *checking = "";
 std::set<std::string> warned;
+void PrintOnce(int line, const std::string &text) {
+    if (warned.insert(std::to_string(line) + text).second) fprintf(warnings, "%s\n", text.c_str());
+}
 void PrintWarning(const PlugInEntry *where, const char *message) {
-    std::string key = std::to_string(where ? where->line : 0) + message;
-    if (warned.insert(key).second) fprintf(warnings, "%s%s\n", live_Where(checking, where).c_str(), message);
+    int line = where ? where->line : 0;
+    PrintOnce(line, bld_Where(checking, line) + message);
 }
 
 // The scenes draw into nothing.
@@ -59,29 +63,45 @@ int live_Check(const std::string &dir, FILE *out) {
         warned.clear();
         err_SetWarningHook(PrintWarning);
         DemoPlayer player;
-        for (const SceneRow &row : seq_SceneTable) {
-            ScriptTrap trap;
-            try {
-                checking = row.section;
-                virtualNanos = 0;
-                player.ResetClock();
-                PlugInEntry *list = nullptr;
-                PlugIn *output = demo_BuildScene(row, &list);
-                player.SetScene(row.key, list, output, row.speed);
-                par_CheckNames(list);
-                player.StartScene(row.key);
-                for (double t : CHECK_TIMES) {
-                    virtualNanos = (int64_t)(t / row.speed * 1e9);
-                    if (player.Draw() == PLY_FRAME) gfx_Present();
-                    player.Shown();
+        virtualNanos = 0;
+        player.ResetClock();
+        BuildRequest request;
+        BuildResult result;
+        bld_Scenes(request, &result);
+        for (int i = 0; i < SEQ_SCENES; i++) {
+            const SceneRow &row = seq_SceneTable[i];
+            checking = row.section;
+            const BuildProblem *error = nullptr;
+            for (const BuildProblem &p : result.problems) {
+                if (p.section != row.section && !p.section.empty()) continue;
+                if (p.error && !error) error = &p;
+                if (!p.error) PrintOnce(p.line, bld_Describe(p));
+            }
+            if (result.scenes[i].fate == SCENE_BUILT) {
+                ScriptTrap trap;
+                try {
+                    player.SetScene(row.key, result.Take(i), result.scenes[i].output, row.speed);
+                    virtualNanos = 0;
+                    player.ResetClock();
+                    player.StartScene(row.key);
+                    for (double t : CHECK_TIMES) {
+                        virtualNanos = (int64_t)(t / row.speed * 1e9);
+                        if (player.Draw() == PLY_FRAME) gfx_Present();
+                        player.Shown();
+                    }
+                } catch (const ScriptError &drawn) {
+                    fprintf(out, "%s\n", bld_Describe(bld_Problem(row.section, drawn)).c_str());
+                    failed = SYS_END_SCRIPT_ERROR;
+                    continue;
                 }
                 fprintf(out, "%s ok\n", row.section);
-            } catch (const ScriptError &error) {
-                fprintf(out, "%s\n", live_Describe(row.section, error).c_str());
+            } else if (error) {
+                fprintf(out, "%s\n", bld_Describe(*error).c_str());
                 failed = SYS_END_SCRIPT_ERROR;
+                if (error->section.empty()) break;  // the script itself could not be read
             }
-            player.Release();
         }
+        player.Release();
     }
     err_SetWarningHook(nullptr);
     clk_SetSource(nullptr);

@@ -20,7 +20,7 @@
 #include "platform/music.h"
 #include "platform/regular_file.h"
 #include "program/demo.h"
-#include "program/scene_reload.h"
+#include "program/scene_build.h"
 #include "program/plugin_types.h"
 #include "program/timeline.h"
 #include "tools/live/music_check.h"
@@ -29,17 +29,13 @@
 
 namespace {
 
-// The session whose warnings the script's warnings go to, and the scene they concern. A build
-// on the builder thread keeps its own (the thread's buildWarnings), handed over with the build.
+// The session whose warnings the shown scenes' warnings go to, and the scene they concern (a
+// build hears its own: program/scene_build.h).
 LiveSession *warningSession = nullptr;
-thread_local const char *warningSection = "";
-thread_local std::vector<LiveWarning> *buildWarnings = nullptr;
+const char *warningSection = "";
 
 void CollectWarning(const PlugInEntry *where, const char *message) {
-    if (buildWarnings)
-        buildWarnings->push_back({where ? where->line : 0, warningSection, message});
-    else if (warningSession)
-        warningSession->AddWarning(where, warningSection, message);
+    if (warningSession) warningSession->AddWarning(where, warningSection, message);
 }
 
 const double SEEK_SECONDS = 5.0, SEEK_FINE_SECONDS = 1.0;
@@ -49,21 +45,13 @@ const double METER_WEIGHT = 1.0 / 60;
 
 }  // namespace
 
-std::string live_Describe(const char *section, const ScriptError &error) {
-    // A file that went away or changed kind while it was read says so in the program's words.
-    if (strncmp(error.message, "Can't load ", 11) == 0) return error.message;
-    std::string text = live_Where(section, error.line) + "-> Error: " + error.message + " !";
-    if (error.label[0]) text += std::string(" (statement '") + error.label + "')";
-    return text;
-}
-
 void LiveSession::AddWarning(const PlugInEntry *where, const char *section, const char *message) {
     AddWarningAt(where ? where->line : 0, section, message, true);
 }
 
 void LiveSession::AddWarningAt(int line, const char *section, const char *message, bool print) {
     if (!warned.insert(std::to_string(line) + message).second) return;
-    std::string text = live_Where(section, line) + message;
+    std::string text = bld_Where(section, line) + message;
     if (print) pendingWarnings.push_back(text);
     warnings.push_back({false, line, text});
 }
@@ -182,106 +170,44 @@ LiveSession::~LiveSession() {
 
 double LiveSession::Bps() const { return (double)mus_BytesPerSecond(); }
 
-// One build of every scene, made on the builder thread (or, for Reload, on the caller's). It
-// owns what it holds until the session takes it.
+// One build of every scene, made on the builder thread (or, for Reload, on the caller's), and
+// the intro with the first one. It owns what it holds until the session takes it.
 struct SceneBuild {
-    // What the session shows, for the scenes whose statements may be kept when they read the
-    // same again (nullptr: build anew). Read only: the session frees nothing while a build runs.
-    const PlugInEntry *old[SEQ_SCENES] = {};
-    bool kept[SEQ_SCENES] = {};            // the statements read the same: the old graph stays
-    std::vector<int32_t> lines[SEQ_SCENES];  // of a kept scene's statements, in list order
-    PlugInEntry *lists[SEQ_SCENES] = {};
-    PlugIn *outputs[SEQ_SCENES] = {};
-    bool ok = false;
-    std::string script;  // the script's bytes as the build read them
-    std::string error;
-    int errorLine = 0;
-    int errorKey = 0;  // the key of the scene that failed, 0 when none did
-    std::vector<LiveWarning> warnings;
-    double seconds = 0;  // the whole build, first frames included
+    BuildRequest request;  // old: what the session shows, read only while the build runs
+    BuildResult result;
+    std::string error;     // the archive or the script could not be opened
     // The intro, read with the first build only: its palette, textures and 3D scene.
     bool introWanted = false;  // this build was to read the intro
     bool introRead = false;    // it did (what could be read is in intro)
     DemoIntro intro{};
 
-    ~SceneBuild() {
-        for (PlugInEntry *list : lists) lst_Free(list);
-        intro_Free(&intro);
-    }
+    ~SceneBuild() { intro_Free(&intro); }
 };
 
 namespace {
 
 // Builds every scene of dir's script into build (a scene whose statements read as the old ones
-// is kept instead); with a limit (> 0), also draws each scene's first
-// frame (on this thread's own scene time, off screen) and refuses a scene whose build and first
-// frame take longer than limit seconds.
+// is kept instead); with a limit (> 0), also draws each scene's first frame (off screen, on
+// this thread's own scene time) and refuses a scene whose build and first frame take longer.
 void BuildAll(const std::string &dir, SceneBuild *build, IndexedImage *introFrame, bool intro, double limit) {
-    bool trial = limit > 0;
     double started = tim_Seconds();
-    ScriptTrap trap;
-    buildWarnings = &build->warnings;
     build->error = live_OpenFiles(dir);
-    char why[200];
-    if (build->error.empty() && !sys_ReadRegular((dir + "/brumtolin.plg").c_str(), FILE_MAX_SCRIPT, &build->script, why, sizeof why))
-        build->error = "Can't load brumtolin.plg! " + dir + "/brumtolin.plg " + why + ".";
-    if (build->error.empty()) {
-        // The intro is not part of what reloads: it is read once, by the first build, and a
-        // part that is missing leaves it black.
-        if (intro) {
-            build->introRead = true;
-            (void)intro_Load(&build->intro, introFrame);
-        }
-        for (int i = 0; i < SEQ_SCENES; i++) {
-            const SceneRow &row = seq_SceneTable[i];
-            try {
-                double sceneStarted = tim_Seconds();
-                warningSection = row.section;
-                PlugInEntry *loaded = demo_LoadScene(row);
-                if (build->old[i] && rld_SameStatements(loaded, build->old[i], &build->lines[i])) {
-                    lst_Free(loaded);
-                    build->kept[i] = true;
-                    continue;
-                }
-                build->outputs[i] = demo_BuildLoaded(loaded);
-                build->lists[i] = loaded;
-                par_CheckNames(loaded);
-                if (trial) ply_TryFrame(build->outputs[i], row.speed);
-                double took = tim_Seconds() - sceneStarted;
-                if (trial && took > limit) {
-                    char why[200];
-                    snprintf(why, sizeof why,
-                             "took %.2f s to build and draw its first frame (more than %g s): not swapped in",
-                             took, limit);
-                    build->error = live_Where(row.section, 0) + why;
-                    build->errorKey = row.key;
-                    break;
-                }
-            } catch (const ScriptError &error) {
-                build->error = live_Describe(row.section, error);
-                build->errorLine = error.line;
-                build->errorKey = row.key;
-                break;
-            }
-        }
+    if (!build->error.empty()) {
+        build->result.seconds = tim_Seconds() - started;
+        return;
     }
-    buildWarnings = nullptr;
-    build->ok = build->error.empty();
-    build->seconds = tim_Seconds() - started;
+    // The intro is not part of what reloads: it is read once, by the first build, and a part
+    // that is missing leaves it black.
+    if (intro) {
+        build->introRead = true;
+        (void)intro_Load(&build->intro, introFrame);
+    }
+    build->request.trialLimit = limit;
+    bld_Scenes(build->request, &build->result);
+    build->result.seconds = tim_Seconds() - started;
 }
 
 }  // namespace
-
-std::string live_Where(const char *section, int line) {
-    std::string script = lst_Script();
-    if (script.compare(0, 2, "./") == 0) script.erase(0, 2);
-    if (line > 0) script += ":" + std::to_string(line);
-    return script + ": " + section + ": ";
-}
-
-std::string live_Where(const char *section, const PlugInEntry *where) {
-    return live_Where(section, where ? where->line : 0);
-}
 
 std::string live_OpenFiles(const std::string &dir) {
     std::string archive = dir + "/brumtolin.dat", script = dir + "/brumtolin.plg";
@@ -292,58 +218,66 @@ std::string live_OpenFiles(const std::string &dir) {
     return "";
 }
 
-// Takes a finished build: swaps its scenes in, or reports why not; the old scenes stay then.
+// Takes a finished build: swaps in each scene that built; one that failed keeps the scene it
+// had, and the first failure is reported.
 int LiveSession::Adopt(SceneBuild *build) {
     if (build->introWanted && !build->introRead) introTried = false;  // the files could not be opened
     if (build->introRead) {
         player.SetIntro(build->intro);
         build->intro = DemoIntro{};
     }
-    lastBuildSeconds = build->seconds;
-    // The warnings shown are the newest script's, whether or not its scenes could be taken: the
-    // kept scenes' from when they were built (said then), and the new ones.
-    std::vector<LiveWarning> shown;
-    for (const LiveWarning &w : heldWarnings)
-        for (int i = 0; i < SEQ_SCENES; i++)
-            if (build->kept[i] && w.section == seq_SceneTable[i].section) shown.push_back(w);
-    warned.clear();
-    warnings.clear();
-    for (const LiveWarning &w : shown) AddWarningAt(w.line, w.section.c_str(), w.message.c_str(), false);
-    for (const LiveWarning &w : build->warnings) {
-        AddWarningAt(w.line, w.section.c_str(), w.message.c_str(), true);
-        shown.push_back(w);
-    }
-    if (!build->ok) {
+    BuildResult &result = build->result;
+    lastBuildSeconds = result.seconds;
+    if (!build->error.empty()) {
         lastError = build->error;
-        lastErrorLine = build->errorLine;
-        failedKey = build->errorKey;
+        lastErrorLine = 0;
+        failedKey = 0;
         lastReload = "failed";
         return -1;
     }
-    heldWarnings.swap(shown);
-    CheckMusicTable();
-    for (int i = 0; i < SEQ_SCENES; i++) {
-        int key = seq_SceneTable[i].key;
-        if (build->kept[i]) {
-            // The same statements, perhaps moved up or down the file; numbers changed in the
-            // running graph (the workbench's tweaks) and not written go back to the script's.
-            size_t n = 0;
-            for (PlugInEntry *e = player.SceneList(key); e; e = e->next) {
-                if (n < build->lines[i].size()) e->line = build->lines[i][n++];
-                for (PlugIn *p = e->inputs; p; p = p->next)
-                    if (Constant *c = p->entry ? nullptr : dynamic_cast<Constant *>(p))
-                        if (c->param[0]) c->k = lst_Float(e, c->param, c->k);
-            }
+    // The warnings shown are the newest script's: the kept scenes' from when they were built
+    // (said then), and the new ones. Those of a scene that failed stay held with its last good
+    // build, shown again should its statements come back.
+    std::vector<LiveWarning> shown, held;
+    for (const LiveWarning &w : heldWarnings)
+        for (int i = 0; i < SEQ_SCENES; i++) {
+            SceneFate fate = result.scenes[i].fate;
+            if (w.section != seq_SceneTable[i].section || fate == SCENE_BUILT) continue;
+            held.push_back(w);
+            if (fate != SCENE_FAILED) shown.push_back(w);
+        }
+    warned.clear();
+    warnings.clear();
+    for (const LiveWarning &w : shown) AddWarningAt(w.line, w.section.c_str(), w.message.c_str(), false);
+    const BuildProblem *failure = nullptr;
+    for (const BuildProblem &p : result.problems) {
+        if (p.error) {
+            if (!failure) failure = &p;
             continue;
         }
-        player.SetScene(key, build->lists[i], build->outputs[i], seq_SceneTable[i].speed);
-        build->lists[i] = nullptr;
+        AddWarningAt(p.line, p.section.c_str(), p.message.c_str(), true);
+        for (int i = 0; i < SEQ_SCENES; i++)
+            if (result.scenes[i].fate == SCENE_BUILT && p.section == seq_SceneTable[i].section)
+                held.push_back({p.line, p.section, p.message});
+    }
+    heldWarnings.swap(held);
+    CheckMusicTable();
+    bld_Swap(build->request, &result, &player);
+    builtScript.swap(result.script);
+    staleScenes.clear();
+    for (int i = 0; i < SEQ_SCENES; i++)
+        if (result.scenes[i].fate == SCENE_FAILED) staleScenes.insert(seq_SceneTable[i].key);
+    if (failure) {
+        lastError = bld_Describe(*failure);
+        lastErrorLine = failure->line;
+        failedKey = result.FailedKey();
+        lastReload = "failed";
+        return -1;
     }
     lastError.clear();
     lastErrorLine = 0;
     failedKey = 0;
     reloads++;
-    builtScript.swap(build->script);
     shownSavedAt = buildSavedAt;
     buildSavedAt = -1;
     saveToScreen = -1;
@@ -351,7 +285,6 @@ int LiveSession::Adopt(SceneBuild *build) {
     time_t now = time(nullptr);
     strftime(stamp, sizeof stamp, "ok %H:%M:%S", localtime(&now));
     lastReload = stamp;
-    player.AskRedraw();
     return 1;
 }
 
@@ -372,10 +305,7 @@ int LiveSession::ReloadIfChanged() {
 
 void LiveSession::StartBuild(bool keep) {
     building.reset(new SceneBuild());
-    for (int i = 0; i < SEQ_SCENES; i++) {
-        int key = seq_SceneTable[i].key;
-        if (keep && !player.Broken(key)) building->old[i] = player.SceneList(key);
-    }
+    if (keep) bld_KeepShown(player, &building->request);
     buildDone = false;
     reportedSlow = false;
     buildStarted = tim_Seconds();
@@ -387,7 +317,7 @@ void LiveSession::StartBuild(bool keep) {
     IndexedImage *introFrame = player.Frame();
     double limit = buildLimit;
     builder = std::thread([this, build, folder, introFrame, intro, limit] {
-        gfx_KeepThreadOffScreen();
+        gfx_SetThreadOffScreen(true);
         BuildAll(folder, build, introFrame, intro, limit);
         buildDone.store(true, std::memory_order_release);
     });
@@ -526,26 +456,18 @@ bool LiveSession::Key(int key) {
 
 bool LiveSession::Frame() {
     int scene = player.Scene();
-    bool drawn = false;
-    {
-        ScriptTrap trap;
-        // The section warnings and errors are named by: the shown scene's, or before any scene
-        // is on screen (the black, the intro, the first scene's first frame) the first one's.
-        const SceneRow *row = seq_Row(scene);
-        if (!row || player.Phase() != DEMO_SCENES) row = &seq_SceneTable[0];
-        try {
-            warningSection = row->section;
-            plg_SetMeasuring(true);
-            drawn = player.Draw() == PLY_FRAME;
-            plg_SetMeasuring(false);
-        } catch (const ScriptError &error) {
-            // The scene is left out until it is built again; the rest goes on.
-            plg_SetMeasuring(false);
-            scene = player.DrawnScene();
-            player.SetBroken(scene);
-            lastError = live_Describe(seq_Row(scene) ? seq_Row(scene)->section : row->section, error);
-            lastErrorLine = error.line;
-        }
+    // The section warnings and errors are named by: the shown scene's, or before any scene is
+    // on screen (the black, the intro, the first scene's first frame) the first one's.
+    const SceneRow *row = seq_Row(scene);
+    if (!row || player.Phase() != DEMO_SCENES) row = &seq_SceneTable[0];
+    warningSection = row->section;
+    plg_SetMeasuring(true);
+    BuildProblem failed;
+    bool drawn = ply_DrawTrapped(&player, &failed) == PLY_FRAME;
+    plg_SetMeasuring(false);
+    if (!failed.message.empty()) {  // the scene is left out until it is built again; the rest goes on
+        lastError = bld_Describe(failed);
+        lastErrorLine = failed.line;
     }
     if (drawn) {
         if (player.Phase() == DEMO_SCENES) FoldMeters();

@@ -50,14 +50,6 @@ struct SceneBuild;  // one build of every scene (session.cpp)
 // Opens the archive of the folder and checks its script (regular files of bounded sizes): ""
 // or the message, "Can't load brumtolin.plg! DIR/brumtolin.plg is a folder.".
 std::string live_OpenFiles(const std::string &dir);
-// Where a statement of a section is, for messages: "brumtolin.plg:114: scene10.plg: " (the
-// script as the loader names it, without a leading "./"; no line when where is nullptr or
-// has none).
-std::string live_Where(const char *section, const PlugInEntry *where);
-std::string live_Where(const char *section, int line);
-// "brumtolin.plg:114: scene07.plg: -> Error: <message> ! (statement 'label')": where, the
-// program's message and, where known, its statement.
-std::string live_Describe(const char *section, const ScriptError &error);
 
 class LiveSession {
 public:
@@ -142,6 +134,10 @@ public:
     // The key of the scene whose new statements failed the last build (the old graphs are
     // shown), 0 when the last build was taken.
     int FailedScene() const { return failedKey; }
+    // Whether the scene of key shows a build older than the script: its new statements failed
+    // the last build, so its statements' lines are not the script's (nothing is written back).
+    bool SceneStale(int key) const { return staleScenes.count(key) != 0; }
+    bool AnySceneStale() const { return !staleScenes.empty(); }
     int Reloads() const { return reloads; }
     double LastBuildSeconds() const { return lastBuildSeconds; }
     // From the save of the file to the first frame on screen of the scenes built from it, in
@@ -185,6 +181,7 @@ private:
     std::string lastError, lastReload = "none";
     int lastErrorLine = 0;
     int failedKey = 0;
+    std::set<int> staleScenes;  // SceneStale
     std::vector<std::string> pendingWarnings;
     std::vector<LiveProblem> warnings;  // this reload's, in order
     std::vector<LiveWarning> heldWarnings;  // of the scenes on screen, as built
