@@ -4,6 +4,7 @@
 
 #include "graph/params.h"
 
+enum { CONSTANT_ROW_K };  // the rows of constantRows
 static const ParamRow constantRows[] = {
     {"k", PARAM_NUMBER, "0", "any", "the number"},
 };
@@ -12,10 +13,10 @@ const ParamTable Constant::params = {
     constantRows, (int)(sizeof constantRows / sizeof constantRows[0])};
 
 Constant::Constant(PlugInEntry *entry, PlugIn *next)
-    : Value(entry, next), k(lst_Float(entry, " k=", 0.0f)) {}
+    : Value(entry, next), k(lst_Float(entry, constantRows[CONSTANT_ROW_K])) {}
 
 Constant::Constant(float k, PlugIn *next, const char *name) : Value(nullptr, next), k(k) {
-    // As the lookup found it in the statement: in lower case (a type may ask for " Int=").
+    // As the lookup found it in the statement: in lower case, as lookups match names.
     if (!name || strlen(name) >= sizeof param) return;
     for (size_t i = 0; name[i]; i++) param[i] = (name[i] >= 'A' && name[i] <= 'Z') ? (char)(name[i] - 'A' + 'a') : name[i];
 }

@@ -38,7 +38,7 @@ PlugIn *lst_Input(PlugInEntry *entry, const char *name) {
 PlugIn *lst_Value(PlugInEntry *entry, const char *name, float def) {
     PlugIn *input = lst_Input(entry, name);
     if (input) return input;
-    entry->inputs = new Constant(def, entry->inputs);
+    entry->inputs = new Constant(lst_Absent(entry, name, def), entry->inputs);
     return entry->inputs;
 }
 
@@ -47,4 +47,18 @@ PlugIn *lst_Stream(PlugInEntry *entry, const char *name) {
     if (input) return input;
     entry->inputs = new Layer(nullptr, entry->inputs);
     return entry->inputs;
+}
+
+PlugIn *lst_Input(PlugInEntry *entry, const ParamRow &row) { return lst_Input(entry, par_Lookup(row).text); }
+
+PlugIn *lst_Value(PlugInEntry *entry, const ParamRow &row, int member) {
+    ParamLookup name = par_Lookup(row, member);
+    PlugIn *input = lst_Input(entry, name.text);
+    if (input) return input;
+    entry->inputs = new Constant(lst_RowAbsent(entry, row, name.text), entry->inputs);
+    return entry->inputs;
+}
+
+PlugIn *lst_Stream(PlugInEntry *entry, const ParamRow &row, int member) {
+    return lst_Stream(entry, par_Lookup(row, member).text);
 }

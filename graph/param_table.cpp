@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const ParamChoice par_SwitchChoices[4] = {
@@ -29,6 +31,30 @@ bool par_Matches(const ParamRow &row, const char *name) {
     for (const char *p = name + stem; *p; p++)
         if (!isdigit((unsigned char)*p)) return false;
     return true;
+}
+
+static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool par_Default(const ParamRow &row, float *k) {
+    const char *text = row.fallback;
+    const char *p = text;
+    if (*p == '+' || *p == '-') p++;
+    if (*p == '.') p++;
+    // strtof alone would also take "inf", "nan", hexadecimal and leading blanks.
+    if (!IsDigit(*p)) return false;
+    *k = strtof(text, nullptr);
+    return true;
+}
+
+ParamLookup par_Lookup(const ParamRow &row, int member) {
+    ParamLookup lookup;
+    const char *family = strstr(row.name, "<n>");
+    if (family) {
+        snprintf(lookup.text, sizeof lookup.text, " %.*s%d%s=", (int)(family - row.name), row.name, member, family + 3);
+    } else {
+        snprintf(lookup.text, sizeof lookup.text, " %s=", row.name);
+    }
+    return lookup;
 }
 
 const ParamRow *par_Find(const ParamTable *table, const char *lookupName) {

@@ -39,7 +39,12 @@ extern const ParamChoice par_SwitchChoices[4];
 struct ParamRow {
     const char *name;      // as scripts write it ("freq"); "k<n>" for the family k1, k2, ...
     ParamKind kind;
-    const char *fallback;  // what an absent parameter stands for
+    // What an absent parameter stands for, as people read it. When it begins with a number
+    // ("0.1", "0 (never)"), that number is the default the constructor takes (par_Default): the
+    // one text serves both, so the table and the constructor cannot disagree, and the tables stay
+    // one readable line a row. A text without a number ("a blank canvas", "xres", "the middle")
+    // gives no default number.
+    const char *fallback;
     const char *range;     // the values that mean something
     const char *meaning;   // one line
     ParamLimits limits = {};  // none: any number
@@ -57,6 +62,19 @@ const char *par_KindName(ParamKind kind);
 // Whether the bare name, exactly as written (case included), is the row's name or a member of
 // its numbered family ("k12" for "k<n>").
 bool par_Matches(const ParamRow &row, const char *name);
+
+// The number an absent parameter of the row stands for: the one its fallback text begins with
+// (a digit, or a sign or point and then a digit, start it), read as strtof reads it. False
+// when the text begins with no number.
+bool par_Default(const ParamRow &row, float *k);
+
+// A row's name as the statement lookups take it (graph/params.h): " freq=", or for member n of
+// a family " k12=" (the row "k<n>", n 12); member is unused for other rows.
+enum { PAR_LOOKUP_SIZE = 64 };
+struct ParamLookup {
+    char text[PAR_LOOKUP_SIZE];
+};
+ParamLookup par_Lookup(const ParamRow &row, int member = 0);
 
 // The row of table that the lookup name (" freq=", " k12=", any case) stands for, or nullptr.
 const ParamRow *par_Find(const ParamTable *table, const char *lookupName);

@@ -17,8 +17,21 @@ enum {
 
 static thread_local char stringResult[LST_WORD_SIZE];
 static void (*lookupHook)(const PlugInEntry *, const char *) = nullptr;
+static void (*defaultHook)(const PlugInEntry *, const char *, float) = nullptr;
 
 void lst_SetLookupHook(void (*hook)(const PlugInEntry *entry, const char *name)) { lookupHook = hook; }
+void lst_SetDefaultHook(void (*hook)(const PlugInEntry *entry, const char *name, float k)) { defaultHook = hook; }
+
+float lst_Absent(PlugInEntry *entry, const char *name, float def) {
+    if (defaultHook) defaultHook(entry, name, def);
+    return def;
+}
+
+float lst_RowAbsent(PlugInEntry *entry, const ParamRow &row, const char *name) {
+    float k;
+    if (!par_Default(row, &k)) lst_Fatal(entry, "parameter%s has no default number (it stands for %s)", name, row.fallback);
+    return lst_Absent(entry, name, k);
+}
 
 const char *lst_Find(PlugInEntry *entry, const char *name, size_t *length) {
     if (lookupHook) lookupHook(entry, name);
@@ -92,5 +105,18 @@ const char *lst_Parse(PlugInEntry *entry, const char *name) {
 float lst_Float(PlugInEntry *entry, const char *name, float def) {
     size_t length = 0;
     const char *word = lst_Find(entry, name, &length);
-    return word ? lst_ReadNumber(word, length) : def;
+    return word ? lst_ReadNumber(word, length) : lst_Absent(entry, name, def);
+}
+
+const char *lst_String(PlugInEntry *entry, const ParamRow &row, int member) {
+    return lst_String(entry, par_Lookup(row, member).text);
+}
+
+const char *lst_Parse(PlugInEntry *entry, const ParamRow &row) { return lst_Parse(entry, par_Lookup(row).text); }
+
+float lst_Float(PlugInEntry *entry, const ParamRow &row, int member) {
+    ParamLookup name = par_Lookup(row, member);
+    size_t length = 0;
+    const char *word = lst_Find(entry, name.text, &length);
+    return word ? lst_ReadNumber(word, length) : lst_RowAbsent(entry, row, name.text);
 }

@@ -8,6 +8,7 @@
 #include "graph/inputs.h"
 #include "graph/params.h"
 
+enum { BLENDER_ROW_ANI, BLENDER_ROW_IN, BLENDER_ROW_FRAME, BLENDER_ROW_X, BLENDER_ROW_Y };  // blenderRows
 static const ParamRow blenderRows[] = {
     {"ani", PARAM_FILE, "none (required)", "an animation entry", "the animation to draw; it names each sprite's picture without .png (land for land.png), and sprites are drawn at their own size in pixels, whatever size the blender is asked for"},
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture drawn over in place, asked at the blender's own size"},
@@ -23,15 +24,15 @@ enum { BLENDER_NAME_SIZE = 256 };
 
 Blender::Blender(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), animation(nullptr) {
     char name[BLENDER_NAME_SIZE];
-    strncpy(name, lst_String(entry, " ani="), sizeof name - 1);
+    strncpy(name, lst_String(entry, blenderRows[BLENDER_ROW_ANI]), sizeof name - 1);
     name[sizeof name - 1] = '\0';
     // Held here until the inputs are found, so a script error there does not lose it.
     std::unique_ptr<Animation, void (*)(Animation *)> loaded(ani_Load(name), ani_Free);
     if (!loaded) lst_Fatal(entry, "animation %s not found", name);
-    in = lst_Stream(entry, " in=");
-    frame = lst_Value(entry, " frame=", 0);
-    x = lst_Value(entry, " x=", 0);
-    y = lst_Value(entry, " y=", 0);
+    in = lst_Stream(entry, blenderRows[BLENDER_ROW_IN]);
+    frame = lst_Value(entry, blenderRows[BLENDER_ROW_FRAME]);
+    x = lst_Value(entry, blenderRows[BLENDER_ROW_X]);
+    y = lst_Value(entry, blenderRows[BLENDER_ROW_Y]);
     animation = loaded.release();
 }
 

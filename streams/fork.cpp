@@ -1,7 +1,6 @@
 #include "streams/fork.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/number.h"
@@ -9,6 +8,10 @@
 #include "graph/inputs.h"
 #include "graph/params.h"
 
+enum {  // the rows of forkRows
+    FORK_ROW_NUM, FORK_ROW_TYPE, FORK_ROW_TIME, FORK_ROW_S, FORK_ROW_IN,
+    FORK_ROW_INC, FORK_ROW_DEC, FORK_ROW_K, FORK_ROW_KEY, FORK_ROW_T,
+};
 static const ParamRow forkRows[] = {
     {"num", PARAM_NUMBER, "0", "2..4096", "how many streams there are to choose from", {true, 2, 4096}},
     {"type", PARAM_VALUE, "0", "0..3", "how they are switched: 0 step keys, 1 a key each, 2 one cycling key, 3 a table of times", {true, 0, 3, PAR_CHOICES(par_SwitchChoices)}},
@@ -25,12 +28,16 @@ const ParamTable Fork::params = {
     "One of several streams, switched by keys or by a table of times; only the chosen one is drawn.",
     forkRows, (int)(sizeof forkRows / sizeof forkRows[0])};
 
-enum { FORK_PARAM_SIZE = 32, FORK_MAX_KEY = 255 };
+static const SwitchRows forkSwitching = {
+    &forkRows[FORK_ROW_INC], &forkRows[FORK_ROW_DEC], &forkRows[FORK_ROW_K], &forkRows[FORK_ROW_KEY], &forkRows[FORK_ROW_T],
+};
+
+enum { FORK_MAX_KEY = 255 };
 
 // A key parameter: a quote and a character, or a decimal number. Absent or without a number,
 // it is key 0, which is never hit.
-static int ReadKey(PlugIn *fork, PlugInEntry *entry, const char *name) {
-    const char *text = lst_String(entry, name);
+static int ReadKey(PlugIn *fork, PlugInEntry *entry, const ParamRow &row, int member) {
+    const char *text = lst_String(entry, row, member);
     long key;
     if (text[0] == '\'') {
         key = (signed char)text[1];
@@ -44,17 +51,13 @@ static int ReadKey(PlugIn *fork, PlugInEntry *entry, const char *name) {
 }
 
 Fork::Fork(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), in(nullptr) {
-    char name[FORK_PARAM_SIZE];
-    int num = num_Trunc(lst_Float(entry, " num=", 0));
-    time = lst_Value(entry, " time=", 0);
-    type = lst_Value(entry, " type=", 0);
-    swi_Read(&choice, this, entry, num, num_Trunc(plg_Value(type)), ReadKey, SWI_NAN_PASSES_ALL);
+    int num = num_Trunc(lst_Float(entry, forkRows[FORK_ROW_NUM]));
+    time = lst_Value(entry, forkRows[FORK_ROW_TIME]);
+    type = lst_Value(entry, forkRows[FORK_ROW_TYPE]);
+    swi_Read(&choice, this, entry, forkSwitching, num, num_Trunc(plg_Value(type)), ReadKey, SWI_NAN_PASSES_ALL);
     inputs.assign((size_t)num, nullptr);
-    for (int i = 1; i <= num; i++) {
-        snprintf(name, sizeof name, " s%d=", i);
-        inputs[i - 1] = lst_Stream(entry, name);
-    }
-    in = lst_Stream(entry, " in=");
+    for (int i = 1; i <= num; i++) inputs[i - 1] = lst_Stream(entry, forkRows[FORK_ROW_S], i);
+    in = lst_Stream(entry, forkRows[FORK_ROW_IN]);
 }
 
 IndexedImage *Fork::GetStream(int width, int height) {

@@ -4,6 +4,7 @@
 #include "graph/inputs.h"
 
 static const ParamChoice loopTypes[] = {{0, "centred"}, {1, "scaled"}};
+enum { LOOP_ROW_IN, LOOP_ROW_TYPE };  // the rows of loopRows
 static const ParamRow loopRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the chain that reads and redraws the kept picture, asked at the loop's own size; the kept picture is remade (scaled) when the loop is asked at another size"},
     {"type", PARAM_VALUE, "0", "0..1", "how a picture of another size comes in: 0 centred, 1 scaled", {true, 0, 1, PAR_CHOICES(loopTypes)}},
@@ -13,8 +14,8 @@ const ParamTable Loop::params = {
     loopRows, (int)(sizeof loopRows / sizeof loopRows[0])};
 
 Loop::Loop(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), state(LOOP_IDLE), stored(nullptr) {
-    in = lst_Stream(entry, " in=");
-    type = lst_Value(entry, " type=", 0);
+    in = lst_Stream(entry, loopRows[LOOP_ROW_IN]);
+    type = lst_Value(entry, loopRows[LOOP_ROW_TYPE]);
 }
 
 Loop::~Loop() {

@@ -8,6 +8,7 @@ static const ParamChoice mirrorLevels[] = {
     {0, "top half mirrored below"}, {1, "left half mirrored right"}, {2, "a quarter into all four"},
     {3, "turned upside down"},
 };
+enum { MIRROR_ROW_IN, MIRROR_ROW_TEX, MIRROR_ROW_LEVEL };  // the rows of mirrorRows
 static const ParamRow mirrorRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written over in place, asked at the mirror's own size"},
     {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the part to mirror, asked at the size the level needs: level 0 full width, half height; 1 half width, full height; 2 half of each; 3 the whole size"},
@@ -18,9 +19,9 @@ const ParamTable Mirror::params = {
     mirrorRows, (int)(sizeof mirrorRows / sizeof mirrorRows[0])};
 
 Mirror::Mirror(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
-    in = lst_Stream(entry, " in=");
-    tex = lst_Stream(entry, " tex=");
-    level = lst_Value(entry, " level=", 2);
+    in = lst_Stream(entry, mirrorRows[MIRROR_ROW_IN]);
+    tex = lst_Stream(entry, mirrorRows[MIRROR_ROW_TEX]);
+    level = lst_Value(entry, mirrorRows[MIRROR_ROW_LEVEL]);
 }
 
 IndexedImage *Mirror::GetStream(int width, int height) {

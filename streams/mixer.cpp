@@ -11,6 +11,7 @@ static const ParamChoice mixerOps[] = {
     {8, "masked add"}, {9, "masked blend"}, {10, "vertical smoothing"}, {11, "horizontal smoothing"}, {12, "invert"},
     {13, "bump mapping"}, {14, "mosaic"}, {17, "subtract"}, {21, "four-neighbour smoothing"},
 };
+enum { MIXER_ROW_IN, MIXER_ROW_TEX, MIXER_ROW_BUMP, MIXER_ROW_OP, MIXER_ROW_INT };  // the rows of mixerRows
 static const ParamRow mixerRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture worked on, asked at the mixer's own size: the operation draws into it in place and hands it on, so a shared in (a texture) keeps the change"},
     {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the second picture of the operations that combine two, asked at the mixer's size; only the part both cover is worked on"},
@@ -23,11 +24,11 @@ const ParamTable Mixer::params = {
     mixerRows, (int)(sizeof mixerRows / sizeof mixerRows[0])};
 
 Mixer::Mixer(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
-    in = lst_Stream(entry, " in=");
-    tex = lst_Stream(entry, " tex=");
-    bump = lst_Stream(entry, " bump=");
-    op = lst_Value(entry, " op=", 2);
-    strength = lst_Value(entry, " Int=", 0);
+    in = lst_Stream(entry, mixerRows[MIXER_ROW_IN]);
+    tex = lst_Stream(entry, mixerRows[MIXER_ROW_TEX]);
+    bump = lst_Stream(entry, mixerRows[MIXER_ROW_BUMP]);
+    op = lst_Value(entry, mixerRows[MIXER_ROW_OP]);
+    strength = lst_Value(entry, mixerRows[MIXER_ROW_INT]);
 }
 
 static int Smaller(int a, int b) { return a < b ? a : b; }

@@ -5,6 +5,10 @@
 #include "streams/rotozoom_ops.h"
 
 static const ParamChoice rotozoomEdges[] = {{ROZ_TILED, "tiled"}, {ROZ_CLAMPED, "clamped"}};
+enum {  // the rows of rotozoomRows
+    ROTOZOOM_ROW_IN, ROTOZOOM_ROW_ANGLE, ROTOZOOM_ROW_ZOOM, ROTOZOOM_ROW_X, ROTOZOOM_ROW_Y,
+    ROTOZOOM_ROW_DX, ROTOZOOM_ROW_DY, ROTOZOOM_ROW_EDGE,
+};
 static const ParamRow rotozoomRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture turned, asked at the rotozoom's own size; only read: the rotozoom draws into a picture of its own"},
     {"angle", PARAM_VALUE, "0", "turns", "how far the picture is turned clockwise: 0.25 a quarter turn, 1 a whole one"},
@@ -20,14 +24,15 @@ const ParamTable Rotozoom::params = {
     rotozoomRows, (int)(sizeof rotozoomRows / sizeof rotozoomRows[0])};
 
 Rotozoom::Rotozoom(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), picture(nullptr) {
-    in = lst_Stream(entry, " in=");
-    angle = lst_Value(entry, " angle=", 0);
-    zoom = lst_Value(entry, " zoom=", 1);
-    x = lst_Input(entry, " x=");
-    y = lst_Input(entry, " y=");
-    dx = lst_Value(entry, " dx=", 0);
-    dy = lst_Value(entry, " dy=", 0);
-    edge = lst_Value(entry, " edge=", ROZ_TILED);
+    in = lst_Stream(entry, rotozoomRows[ROTOZOOM_ROW_IN]);
+    angle = lst_Value(entry, rotozoomRows[ROTOZOOM_ROW_ANGLE]);
+    zoom = lst_Value(entry, rotozoomRows[ROTOZOOM_ROW_ZOOM]);
+    // Absent, the centre is the middle of the size asked for, known only then.
+    x = lst_Input(entry, rotozoomRows[ROTOZOOM_ROW_X]);
+    y = lst_Input(entry, rotozoomRows[ROTOZOOM_ROW_Y]);
+    dx = lst_Value(entry, rotozoomRows[ROTOZOOM_ROW_DX]);
+    dy = lst_Value(entry, rotozoomRows[ROTOZOOM_ROW_DY]);
+    edge = lst_Value(entry, rotozoomRows[ROTOZOOM_ROW_EDGE]);
 }
 
 Rotozoom::~Rotozoom() { img_Destroy(picture); }

@@ -11,6 +11,10 @@
 #include "graph/params.h"
 #include "video/screen.h"
 
+enum {  // the rows of screenRows
+    SCREEN_ROW_IN, SCREEN_ROW_XRES, SCREEN_ROW_YRES, SCREEN_ROW_X, SCREEN_ROW_Y, SCREEN_ROW_W, SCREEN_ROW_H,
+    SCREEN_ROW_PAL,
+};
 static const ParamRow screenRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture to show, asked at xres x yres"},
     {"xres", PARAM_NUMBER, "320", "1..4096", "the width the input is drawn at", {true, 1, 4096}},
@@ -38,26 +42,27 @@ enum { SCREEN_MAX_SIDE = 4096 };
 static bool IsUsableSide(int side) { return side >= 1 && side <= SCREEN_MAX_SIDE; }
 
 Screen::Screen(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), input(nullptr), palette(nullptr), shownLevel(NEVER_SHOWN) {
-    float xres = lst_Float(entry, " xres=", 320);
-    float yres = lst_Float(entry, " yres=", 240);
+    float xres = lst_Float(entry, screenRows[SCREEN_ROW_XRES]);
+    float yres = lst_Float(entry, screenRows[SCREEN_ROW_YRES]);
     renderWidth = num_Trunc(xres);
     renderHeight = num_Trunc(yres);
     if (!IsUsableSide(renderWidth) || !IsUsableSide(renderHeight)) {
         lst_Fatal(entry, "screen size %g x %g not usable: each side must be 1 to %d", xres, yres,
                   SCREEN_MAX_SIDE);
     }
-    x = num_Trunc(lst_Float(entry, " x=", 0));
-    y = num_Trunc(lst_Float(entry, " y=", 0));
-    showWidth = num_Trunc(lst_Float(entry, " w=", (float)renderWidth));
-    showHeight = num_Trunc(lst_Float(entry, " h=", (float)renderHeight));
+    x = num_Trunc(lst_Float(entry, screenRows[SCREEN_ROW_X]));
+    y = num_Trunc(lst_Float(entry, screenRows[SCREEN_ROW_Y]));
+    // Absent, the whole picture is shown: the rows' fallbacks name xres and yres.
+    showWidth = num_Trunc(lst_Float(entry, par_Lookup(screenRows[SCREEN_ROW_W]).text, (float)renderWidth));
+    showHeight = num_Trunc(lst_Float(entry, par_Lookup(screenRows[SCREEN_ROW_H]).text, (float)renderHeight));
     char name[SCREEN_NAME_SIZE];
-    strncpy(name, lst_String(entry, " pal="), sizeof name - 1);
+    strncpy(name, lst_String(entry, screenRows[SCREEN_ROW_PAL]), sizeof name - 1);
     name[sizeof name - 1] = '\0';
     if (!name[0]) lst_Fatal(entry, "screen without palette (pal=)");
     // Held here until the input is found, so a script error there does not lose it.
     std::unique_ptr<Palette, void (*)(void *)> loaded(pal_Load(name), free);
     if (!loaded) lst_Fatal(entry, "palette '%s' not found", name);
-    input = lst_Stream(entry, " in=");
+    input = lst_Stream(entry, screenRows[SCREEN_ROW_IN]);
     palette = loaded.release();
 }
 

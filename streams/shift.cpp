@@ -5,6 +5,9 @@
 #include "streams/shift_ops.h"
 
 static const ParamChoice shiftTypes[] = {{0, "rows"}, {1, "columns"}};
+enum {  // the rows of shiftRows
+    SHIFT_ROW_IN, SHIFT_ROW_TEX, SHIFT_ROW_TYPE, SHIFT_ROW_X1, SHIFT_ROW_Y1, SHIFT_ROW_X2, SHIFT_ROW_Y2,
+};
 static const ParamRow shiftRows[] = {
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture written into in place, asked at the shift's own size"},
     {"tex", PARAM_STREAM, "a blank canvas", "any stream", "the picture scrolled, asked at the shift's own size"},
@@ -19,13 +22,13 @@ const ParamTable Shift::params = {
     shiftRows, (int)(sizeof shiftRows / sizeof shiftRows[0])};
 
 Shift::Shift(PlugInEntry *entry, PlugIn *next) : Stream(entry, next) {
-    in = lst_Stream(entry, " in=");
-    tex = lst_Stream(entry, " tex=");
-    type = lst_Value(entry, " type=", 0);
-    x1 = lst_Value(entry, " x1=", 0);
-    y1 = lst_Value(entry, " y1=", 0);
-    x2 = lst_Value(entry, " x2=", 0);
-    y2 = lst_Value(entry, " y2=", 0);
+    in = lst_Stream(entry, shiftRows[SHIFT_ROW_IN]);
+    tex = lst_Stream(entry, shiftRows[SHIFT_ROW_TEX]);
+    type = lst_Value(entry, shiftRows[SHIFT_ROW_TYPE]);
+    x1 = lst_Value(entry, shiftRows[SHIFT_ROW_X1]);
+    y1 = lst_Value(entry, shiftRows[SHIFT_ROW_Y1]);
+    x2 = lst_Value(entry, shiftRows[SHIFT_ROW_X2]);
+    y2 = lst_Value(entry, shiftRows[SHIFT_ROW_Y2]);
 }
 
 IndexedImage *Shift::GetStream(int width, int height) {

@@ -6,6 +6,7 @@
 #include "graph/params.h"
 #include "png/png.h"
 
+enum { TEXTURE_ROW_IN };  // the rows of textureRows
 static const ParamRow textureRows[] = {
     {"in", PARAM_FILE, "none (required)", "a PNG entry", "the picture; asked at another size than the last time, it is scaled again from the picture it holds, which a shared texture asked at two sizes in turn blurs for good"},
 };
@@ -17,7 +18,7 @@ enum { TEXTURE_NAME_SIZE = 256 };
 
 Texture::Texture(PlugInEntry *entry, PlugIn *next) : Stream(entry, next), picture(nullptr) {
     char name[TEXTURE_NAME_SIZE];
-    strncpy(name, lst_String(entry, " in="), sizeof name - 1);
+    strncpy(name, lst_String(entry, textureRows[TEXTURE_ROW_IN]), sizeof name - 1);
     name[sizeof name - 1] = '\0';
     picture = png_LoadImage(name);
     if (!picture) lst_Fatal(entry, "texture '%s' not found", name);

@@ -3,6 +3,7 @@
 #include "base/number.h"
 #include "graph/inputs.h"
 
+enum { WINDOW_ROW_WIN, WINDOW_ROW_IN, WINDOW_ROW_X, WINDOW_ROW_Y, WINDOW_ROW_W, WINDOW_ROW_H };  // windowRows
 static const ParamRow windowRows[] = {
     {"win", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted, asked at w x h; asking for this window again from inside win gives the rectangle as it was"},
     {"in", PARAM_STREAM, "a blank canvas", "any stream", "the picture pasted into in place, asked at the window's own size"},
@@ -17,12 +18,12 @@ const ParamTable Window::params = {
 
 Window::Window(PlugInEntry *entry, PlugIn *next)
     : Stream(entry, next), lastInput(nullptr), copy(nullptr), busy(0), xv(0), yv(0), Wv(0), Hv(0) {
-    win = lst_Stream(entry, " win=");
-    in = lst_Stream(entry, " in=");
-    x = lst_Value(entry, " x=", 0);
-    y = lst_Value(entry, " y=", 0);
-    W = lst_Value(entry, " W=", 320);
-    H = lst_Value(entry, " H=", 240);
+    win = lst_Stream(entry, windowRows[WINDOW_ROW_WIN]);
+    in = lst_Stream(entry, windowRows[WINDOW_ROW_IN]);
+    x = lst_Value(entry, windowRows[WINDOW_ROW_X]);
+    y = lst_Value(entry, windowRows[WINDOW_ROW_Y]);
+    W = lst_Value(entry, windowRows[WINDOW_ROW_W]);
+    H = lst_Value(entry, windowRows[WINDOW_ROW_H]);
 }
 
 Window::~Window() {

@@ -1,19 +1,27 @@
-// Every plug-in type declares what it reads: the tables are whole, and every lookup a type makes
+// Every plug-in type declares what it reads: the tables are whole, every lookup a type makes
 // while its statements are built (every type of the default content, and the types, keys and
-// switching modes it does not use) names a parameter its table declares.
+// switching modes it does not use) names a parameter its table declares, and every default
+// number a type takes for an absent parameter is the one its row's fallback begins with.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "graph/failure.h"
 #include "graph/factory.h"
 #include "graph/param_table.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
 #include "program/plugin_types.h"
 #include "support/script_fixture.h"
+#include "support/stream_scene.h"
 #include "tools/live/check.h"
+#include "values/music_table.h"
 #include "video/screen.h"
 
 namespace {
@@ -43,6 +51,7 @@ TEST(ParamTables, EveryTypeDeclaresItsParametersWhole) {
             std::string name = row.name;  // a family by one of its members
             if (name.size() > 3 && name.compare(name.size() - 3, 3, "<n>") == 0) name.replace(name.size() - 3, 3, "7");
             EXPECT_EQ(par_Find(table, (" " + name + "=").c_str()), &row) << row.name;
+            EXPECT_EQ(par_Find(table, par_Lookup(row, 7).text), &row) << row.name << ": the lookup name finds its row";
         }
     }
 }
@@ -104,6 +113,118 @@ TEST(ParamTables, EveryLookupIsDeclared) {
     if (content) {
         EXPECT_EQ(seen.size(), (size_t)count) << "the default content and the modes above use every type";
     }
+}
+
+TEST(ParamTables, DefaultIsTheNumberTheFallbackBeginsWith) {
+    struct Case { const char *why, *fallback; bool has; float k; } cases[] = {
+        {"a plain number", "320", true, 320},
+        {"a fraction, as strtof rounds it", "0.1", true, 0.1f},
+        {"words after the number", "0 (never)", true, 0},
+        {"sign and exponent", "-2.5e1 px", true, -25},
+        {"sign and point first", "+.5", true, 0.5f},
+        {"words only", "a blank canvas", false, 0},
+        {"another parameter's name", "xres", false, 0},
+        {"strtof's inf is no number here", "inf", false, 0},
+        {"nor its nan", "nan", false, 0},
+        {"nor a number after a blank", " 1", false, 0},
+        {"a lone sign", "-", false, 0},
+        {"a point before a word", ".x", false, 0},
+        {"empty", "", false, 0},
+    };
+    for (const Case &c : cases) {
+        ParamRow row = {"k", PARAM_VALUE, c.fallback, "any", "a number"};
+        float k = -99;
+        EXPECT_EQ(par_Default(row, &k), c.has) << c.why;
+        if (c.has) {
+            EXPECT_EQ(k, c.k) << c.why;
+        }
+    }
+}
+
+// Lookup name -> every default number a type's constructor took for it, absent.
+std::multimap<std::string, float> defaults;
+
+void RecordDefault(const PlugInEntry *, const char *name, float k) { defaults.emplace(name, k); }
+
+// What a statement of a type needs to be built at all (the archive below holds the files), in
+// the order of the statement: path's y= takes the rest of it. fork and selector switch by
+// times, so that their t<n> are read too.
+const std::map<std::string, std::vector<std::string>> needs = {
+    {"texture", {"in=pic.png"}},
+    {"screen", {"pal=pal"}},
+    {"blender", {"ani=walk"}},
+    {"path", {"num=2", "type=2", "y=1,2"}},
+    {"fork", {"num=2", "type=3"}},
+    {"selector", {"num=2", "type=3"}},
+};
+
+std::string Join(const std::vector<std::string> &words) {
+    std::string text;
+    for (const std::string &word : words) text += (text.empty() ? "" : ",") + word;
+    return text;
+}
+
+// A number or value parameter whose fallback begins with its default (keys are left out).
+bool IsNumeric(const ParamRow &row) {
+    float k;
+    return (row.kind == PARAM_VALUE || row.kind == PARAM_NUMBER) && par_Default(row, &k);
+}
+
+TEST(ParamTables, AnAbsentParameterTakesTheNumberItsRowSays) {
+    TempDir dir;
+    Bytes animation(9, 'n');
+    for (uint8_t b : {1, 0, 1, 0}) animation.push_back(b);  // one frame, no sprites
+    fx_OpenArchive(dir / "test.dat", {{"pal", Bytes(768)},
+                                       {"pic.png", sfx_Png(1, 1, PNG_COLOR_TYPE_PALETTE, {1})},
+                                       {"walk", animation}});
+    mt_SetStandIn(std::make_shared<MusicTable>());
+    lst_SetDefaultHook(RecordDefault);
+    int count = 0;
+    const PlugInType *types = typ_Table(&count);
+    for (int t = 0; t < count; t++) {
+        const PlugInType &type = types[t];
+        SCOPED_TRACE(type.name);
+        auto need = needs.find(type.name);
+        std::vector<std::string> base = need == needs.end() ? std::vector<std::string>() : need->second;
+        // The statement with what it needs, then without each of those that is a number with a
+        // default of its own (its build may fail after that parameter is read).
+        std::vector<std::vector<std::string>> statements = {base};
+        for (size_t i = 0; i < base.size(); i++) {
+            const ParamRow *row = par_Find(type.params, (" " + base[i].substr(0, base[i].find('=') + 1)).c_str());
+            ASSERT_NE(row, nullptr) << base[i];
+            if (!IsNumeric(*row)) continue;
+            std::vector<std::string> without = base;
+            without.erase(without.begin() + (long)i);
+            statements.push_back(without);
+        }
+        defaults.clear();
+        for (size_t i = 0; i < statements.size(); i++) {
+            std::string params = Join(statements[i]);
+            ScriptFile script("s\nt: " + std::string(type.name) + (params.empty() ? "" : "(" + params + ")") + ";\n}\n");
+            PlugInEntry *list = script.Load("s");
+            try {
+                ScriptTrap trap;
+                plg_Get(list, "t");
+            } catch (const ScriptError &e) {
+                EXPECT_NE(i, 0u) << params << ": what it needs builds it, yet: " << e.message;
+            }
+        }
+        for (const auto &[name, k] : defaults) {
+            const ParamRow *row = par_Find(type.params, name.c_str());
+            ASSERT_NE(row, nullptr) << name;
+            if (!IsNumeric(*row)) continue;  // screen's w= is its xres
+            EXPECT_EQ(k, strtof(row->fallback, nullptr)) << name << " is \"" << row->fallback << "\" in the table";
+        }
+        for (int r = 0; r < type.params->count; r++) {
+            const ParamRow &row = type.params->rows[r];
+            if (!IsNumeric(row)) continue;
+            bool taken = false;
+            for (const auto &[name, k] : defaults) taken = taken || par_Find(type.params, name.c_str()) == &row;
+            EXPECT_TRUE(taken) << row.name << ": absent, no default number was taken through the lookups";
+        }
+    }
+    lst_SetDefaultHook(nullptr);
+    mt_SetStandIn(nullptr);
 }
 
 }  // namespace

@@ -110,6 +110,26 @@ TEST(ScriptParams, DefaultsAreAConstantAndABlankLayer) {
     for (int i = 0; i < 12; i++) EXPECT_EQ(image->pixels[i], 0);
 }
 
+TEST(ScriptParams, RowsGiveTheirNameAndTheirDefault) {
+    const ParamRow amp = {"amp", PARAM_VALUE, "2.5", "any", "a value"};
+    const ParamRow slow = {"slow", PARAM_NUMBER, "0.01 (seconds)", "any", "a number"};
+    const ParamRow v = {"v<n>", PARAM_VALUE, "0", "any", "a family of values"};
+    const ParamRow s = {"s<n>", PARAM_STREAM, "a blank canvas", "any stream", "a family of streams"};
+    OneStatement present("amp=3,slow=4,v2=7,s3=pic.png,v12=5");
+    EXPECT_EQ(lst_Value(present.entry, amp)->GetValue(), 3.0f);
+    EXPECT_EQ(lst_Float(present.entry, slow), 4.0f);
+    EXPECT_EQ(lst_Value(present.entry, v, 2)->GetValue(), 7.0f) << "member 2 of the family";
+    EXPECT_EQ(lst_Value(present.entry, v, 1)->GetValue(), 0.0f) << "v12= is no v1=";
+    EXPECT_STREQ(lst_String(present.entry, s, 3), "pic.png");
+    OneStatement absent("");
+    PlugIn *a = lst_Value(absent.entry, amp);
+    ASSERT_NE(dynamic_cast<Constant *>(a), nullptr);
+    EXPECT_EQ(a->GetValue(), 2.5f);
+    EXPECT_EQ(absent.entry->inputs, a) << "a default is a Constant of the inputs chain";
+    EXPECT_EQ(lst_Float(absent.entry, slow), 0.01f) << "the number the fallback begins with";
+    EXPECT_NE(dynamic_cast<Layer *>(lst_Stream(absent.entry, s, 1)), nullptr);
+}
+
 TEST(ScriptParams, ErrorsNameTheParameterOrLabel) {
     struct Case { const char *why, *params; std::function<void(PlugInEntry *)> call; const char *message; };
     const Case cases[] = {
@@ -121,6 +141,12 @@ TEST(ScriptParams, ErrorsNameTheParameterOrLabel) {
          "-> Error: plg_Get(): label 'pic' doesn't exists !\n"},
         {"formatted message", "x=1", [](PlugInEntry *e) { lst_Fatal(e, "bad %d '%s'", 3, "y"); },
          "-> Error: bad 3 'y' !\n"},
+        {"a row whose fallback is no number has no default", "x=1",
+         [](PlugInEntry *e) {
+             const ParamRow w = {"w", PARAM_NUMBER, "xres", "0..xres", "a width"};
+             lst_Float(e, w);
+         },
+         "-> Error: parameter w= has no default number (it stands for xres) !\n"},
     };
     for (const Case &c : cases) {
         OneStatement s(c.params);

@@ -5,6 +5,7 @@
 #include "base/state.h"
 #include "graph/inputs.h"
 
+enum { INTEGRAL_ROW_IN };  // the rows of integralRows
 static const ParamRow integralRows[] = {
     {"in", PARAM_VALUE, "1", "any", "the rate: how much is added each second of the scene"},
 };
@@ -13,7 +14,7 @@ const ParamTable Integral::params = {
     integralRows, (int)(sizeof integralRows / sizeof integralRows[0])};
 
 Integral::Integral(PlugInEntry *entry, PlugIn *next)
-    : Value(entry, next), in(lst_Value(entry, " in=", 1.0f)), sum(0), askedAt(0), rate(0), started(false) {}
+    : Value(entry, next), in(lst_Value(entry, integralRows[INTEGRAL_ROW_IN])), sum(0), askedAt(0), rate(0), started(false) {}
 
 float Integral::GetValue() {
     ValueRequest request(this);

@@ -4,6 +4,7 @@
 #include "graph/inputs.h"
 #include "values/keycode.h"
 
+enum { KEY_ROW_INC, KEY_ROW_DEC, KEY_ROW_MIN, KEY_ROW_START, KEY_ROW_MAX, KEY_ROW_STEP };  // keyRows
 static const ParamRow keyRows[] = {
     {"inc", PARAM_KEY, "0 (never)", "'c or 0..255", "the key that adds step", PAR_KEY_LIMITS},
     {"dec", PARAM_KEY, "0 (never)", "'c or 0..255", "the key that takes step away", PAR_KEY_LIMITS},
@@ -16,15 +17,13 @@ const ParamTable Key::params = {
     "A number steered by the keyboard: one key raises it, another lowers it, space puts it back.",
     keyRows, (int)(sizeof keyRows / sizeof keyRows[0])};
 
-static const float KEY_DEFAULT_STEP = 0.1f;
-
 Key::Key(PlugInEntry *entry, PlugIn *next) : Value(entry, next) {
-    incKey = val_KeyCode(this, entry, " inc=");
-    decKey = val_KeyCode(this, entry, " dec=");
-    min = lst_Value(entry, " min=", 0.0f);
-    start = lst_Value(entry, " start=", 0.0f);
-    max = lst_Value(entry, " max=", 1.0f);
-    step = lst_Value(entry, " step=", KEY_DEFAULT_STEP);
+    incKey = val_KeyCode(this, entry, keyRows[KEY_ROW_INC]);
+    decKey = val_KeyCode(this, entry, keyRows[KEY_ROW_DEC]);
+    min = lst_Value(entry, keyRows[KEY_ROW_MIN]);
+    start = lst_Value(entry, keyRows[KEY_ROW_START]);
+    max = lst_Value(entry, keyRows[KEY_ROW_MAX]);
+    step = lst_Value(entry, keyRows[KEY_ROW_STEP]);
     current = plg_Value(start);
 }
 

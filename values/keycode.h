@@ -2,6 +2,7 @@
 // requested once. Codes index keyHit; 0, the default, is a key that is never hit.
 #pragma once
 
+#include "graph/param_table.h"
 #include "graph/plugin.h"
 
 enum {
@@ -9,6 +10,7 @@ enum {
     KEY_RESET = 32  // the space bar: back to the start value or the first input
 };
 
-// The code of parameter name of entry, for the plug-in being built (named in the failure). A
-// numeric code outside 0 to 255 fails with "scan code out of range".
-int val_KeyCode(PlugIn *plugin, PlugInEntry *entry, const char *name);
+// The code of the parameter of entry that row names (member n of a family such as "k<n>"), for
+// the plug-in being built (named in the failure); absent, the row's default. A numeric code
+// outside 0 to 255 fails with "scan code out of range".
+int val_KeyCode(PlugIn *plugin, PlugInEntry *entry, const ParamRow &row, int member = 0);

@@ -12,6 +12,9 @@ static const ParamChoice musicMeasures[] = {
     {0, "beat phase"}, {1, "beats"}, {2, "bar phase"}, {3, "bars"},
     {4, "beat pulse"}, {5, "onset pulse"}, {6, "loudness"}, {7, "band"},
 };
+enum {  // the rows of musicRows
+    MUSIC_ROW_WHAT, MUSIC_ROW_DECAY, MUSIC_ROW_OFFSET, MUSIC_ROW_BAND, MUSIC_ROW_ATTACK, MUSIC_ROW_RELEASE,
+};
 static const ParamRow musicRows[] = {
     {"what", PARAM_VALUE, "0", "0..7",
      "0 beat phase (0..1 from each beat to the next), 1 beats so far, 2 bar phase (0..1), 3 bars so far, "
@@ -118,15 +121,16 @@ float music_Measure(const MusicTable &table, const std::vector<float> &loudness,
 
 Music::Music(PlugInEntry *entry, PlugIn *next)
     : Value(entry, next),
-      what(lst_Value(entry, " what=", 0.0f)),
-      decay(lst_Value(entry, " decay=", 6.0f)),
-      offset(lst_Value(entry, " offset=", 0.0f)) {
+      what(lst_Value(entry, musicRows[MUSIC_ROW_WHAT])),
+      decay(lst_Value(entry, musicRows[MUSIC_ROW_DECAY])),
+      offset(lst_Value(entry, musicRows[MUSIC_ROW_OFFSET])) {
     std::string why;
     table = mt_Load(&why);
     if (!table) plg_Fail(this, why.c_str());
-    int bandIndex = num_Trunc(lst_Float(entry, " band=", 0.0f));
+    int bandIndex = num_Trunc(lst_Float(entry, musicRows[MUSIC_ROW_BAND]));
     bandIndex = std::min(std::max(bandIndex, 0), std::max(table->bands - 1, 0));
-    double attack = lst_Float(entry, " attack=", 0.01f), release = lst_Float(entry, " release=", 0.2f);
+    double attack = lst_Float(entry, musicRows[MUSIC_ROW_ATTACK]);
+    double release = lst_Float(entry, musicRows[MUSIC_ROW_RELEASE]);
     loudness = music_Follow(*table, 0, attack, release);
     band = music_Follow(*table, table->bands > 0 ? 1 + bandIndex : -1, attack, release);
 }

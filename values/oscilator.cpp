@@ -9,6 +9,9 @@
 static const ParamChoice oscilatorShapes[] = {
     {0, "sawtooth"}, {1, "sine"}, {2, "square"}, {3, "step"}, {4, "line"},
 };
+enum {  // the rows of oscilatorRows
+    OSCILATOR_ROW_FCE, OSCILATOR_ROW_AMP, OSCILATOR_ROW_ADD, OSCILATOR_ROW_FREQ, OSCILATOR_ROW_PHASE, OSCILATOR_ROW_TIME,
+};
 static const ParamRow oscilatorRows[] = {
     {"fce", PARAM_VALUE, "1", "0..4", "the function of time t: 0 sawtooth, rising from phase to phase + amp over each 1/freq s, then back at once; 1 sine, add + amp sin(2 pi freq t + phase); 2 square, add + amp while that sine is above 0, add - amp else (so add - amp at t = 0); 3 step, 0 until t passes amp, then 1; 4 line, t freq + phase", {true, 0, 4, PAR_CHOICES(oscilatorShapes)}},
     {"amp", PARAM_VALUE, "1", "any", "how far the sawtooth rises, and the sine and square swing either side of add; for the step, the time it steps from 0 to 1"},
@@ -25,12 +28,12 @@ static const double OSC_TWO_PI = 6.28318530718;
 
 Oscilator::Oscilator(PlugInEntry *entry, PlugIn *next)
     : Value(entry, next),
-      fce(lst_Value(entry, " fce=", 1.0f)),
-      amp(lst_Value(entry, " amp=", 1.0f)),
-      add(lst_Value(entry, " add=", 0.0f)),
-      freq(lst_Value(entry, " freq=", 1.0f)),
-      phase(lst_Value(entry, " phase=", 0.0f)),
-      time(lst_Value(entry, " time=", 0.0f)) {}
+      fce(lst_Value(entry, oscilatorRows[OSCILATOR_ROW_FCE])),
+      amp(lst_Value(entry, oscilatorRows[OSCILATOR_ROW_AMP])),
+      add(lst_Value(entry, oscilatorRows[OSCILATOR_ROW_ADD])),
+      freq(lst_Value(entry, oscilatorRows[OSCILATOR_ROW_FREQ])),
+      phase(lst_Value(entry, oscilatorRows[OSCILATOR_ROW_PHASE])),
+      time(lst_Value(entry, oscilatorRows[OSCILATOR_ROW_TIME])) {}
 
 float Oscilator::GetValue() {
     ValueRequest request(this);

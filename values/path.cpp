@@ -7,6 +7,7 @@
 static const ParamChoice pathTypes[] = {
     {0, "smooth curve"}, {1, "closed smooth curve"}, {2, "straight lines"}, {3, "closed straight lines"},
 };
+enum { PATH_ROW_NUM, PATH_ROW_TYPE, PATH_ROW_Y, PATH_ROW_TIME, PATH_ROW_ORG, PATH_ROW_SCALE };  // pathRows
 static const ParamRow pathRows[] = {
     {"num", PARAM_NUMBER, "0", "2..65536 (3 for the curves)", "how many control values y= lists", {true, 2, 65536}},
     {"type", PARAM_VALUE, "0", "0..3", "0 a smooth curve, 1 a closed smooth curve, 2 straight lines, 3 closed straight lines", {true, 0, 3, PAR_CHOICES(pathTypes)}},
@@ -21,14 +22,14 @@ const ParamTable Path::params = {
 
 Path::Path(PlugInEntry *entry, PlugIn *next)
     : Value(entry, next), time(nullptr), org(nullptr), scale(nullptr), table(nullptr) {
-    num = num_Trunc(lst_Float(entry, " num=", 0.0f));
-    type = num_Trunc(lst_Value(entry, " type=", 0.0f)->GetValue());
+    num = num_Trunc(lst_Float(entry, pathRows[PATH_ROW_NUM]));
+    type = num_Trunc(lst_Value(entry, pathRows[PATH_ROW_TYPE])->GetValue());
     if (type < SPL_NATURAL || type > SPL_POLYGON) plg_Fail(this, "unknown spline type");
     if ((type == SPL_NATURAL || type == SPL_CLOSED) && num < 3) {
         plg_Fail(this, "minimum for num= of spline control points is 3");
     }
     if (num < 2) plg_Fail(this, "minimum for num= of control points is 2");
-    table = spl_Build(num, type, lst_Parse(entry, " y="));
+    table = spl_Build(num, type, lst_Parse(entry, pathRows[PATH_ROW_Y]));
     if (!table) plg_Fail(this, "incorrect spline");
     // The destructor does not run for a constructor that a script error unwinds (a test's exit
     // hook), so the table is released here in that case.
@@ -38,9 +39,9 @@ Path::Path(PlugInEntry *entry, PlugIn *next)
             if (path) spl_Free(path->table, path->type);
         }
     } owner{this};
-    time = lst_Value(entry, " time=", 0.0f);
-    org = lst_Value(entry, " org=", 0.0f);
-    scale = lst_Value(entry, " scale=", 1.0f);
+    time = lst_Value(entry, pathRows[PATH_ROW_TIME]);
+    org = lst_Value(entry, pathRows[PATH_ROW_ORG]);
+    scale = lst_Value(entry, pathRows[PATH_ROW_SCALE]);
     owner.path = nullptr;
 }
 

@@ -1,13 +1,15 @@
 #include "values/selector.h"
 
-#include <cstdio>
-
 #include "base/number.h"
 #include "base/state.h"
 #include "graph/inputs.h"
 #include "graph/params.h"
 #include "values/keycode.h"
 
+enum {  // the rows of selectorRows
+    SELECTOR_ROW_NUM, SELECTOR_ROW_TYPE, SELECTOR_ROW_TIME, SELECTOR_ROW_V,
+    SELECTOR_ROW_INC, SELECTOR_ROW_DEC, SELECTOR_ROW_K, SELECTOR_ROW_KEY, SELECTOR_ROW_T,
+};
 static const ParamRow selectorRows[] = {
     {"num", PARAM_NUMBER, "0", "2..4096", "how many values there are to choose from", {true, 2, 4096}},
     {"type", PARAM_VALUE, "0", "0..3", "how they are switched: 0 step keys, 1 a key each, 2 one cycling key, 3 a table of times", {true, 0, 3, PAR_CHOICES(par_SwitchChoices)}},
@@ -23,19 +25,18 @@ const ParamTable Selector::params = {
     "One of several values, switched by keys or by a table of times; only the chosen one is asked.",
     selectorRows, (int)(sizeof selectorRows / sizeof selectorRows[0])};
 
-enum { SEL_NAME_SIZE = 24 };  // " v4096=" and the like
+static const SwitchRows selectorSwitching = {
+    &selectorRows[SELECTOR_ROW_INC], &selectorRows[SELECTOR_ROW_DEC], &selectorRows[SELECTOR_ROW_K],
+    &selectorRows[SELECTOR_ROW_KEY], &selectorRows[SELECTOR_ROW_T],
+};
 
 Selector::Selector(PlugInEntry *entry, PlugIn *next) : Value(entry, next) {
-    char name[SEL_NAME_SIZE];
-    int num = num_Trunc(lst_Float(entry, " num=", 0.0f));
-    type = lst_Value(entry, " type=", 0.0f);
-    time = lst_Value(entry, " time=", 0.0f);
-    swi_Read(&choice, this, entry, num, num_Trunc(plg_Value(type)), val_KeyCode, SWI_NAN_PASSES_NONE);
+    int num = num_Trunc(lst_Float(entry, selectorRows[SELECTOR_ROW_NUM]));
+    type = lst_Value(entry, selectorRows[SELECTOR_ROW_TYPE]);
+    time = lst_Value(entry, selectorRows[SELECTOR_ROW_TIME]);
+    swi_Read(&choice, this, entry, selectorSwitching, num, num_Trunc(plg_Value(type)), val_KeyCode, SWI_NAN_PASSES_NONE);
     inputs.reset(new PlugIn *[num]());
-    for (int i = 1; i <= num; i++) {
-        snprintf(name, sizeof name, " v%d=", i);
-        inputs[i - 1] = lst_Value(entry, name, 0.0f);
-    }
+    for (int i = 1; i <= num; i++) inputs[i - 1] = lst_Value(entry, selectorRows[SELECTOR_ROW_V], i);
 }
 
 float Selector::GetValue() {

@@ -1,17 +1,12 @@
 #include "values/switcher.h"
 
-#include <cstdio>
-
 #include "graph/params.h"
 #include "values/keycode.h"
 
-enum { SWI_NAME_SIZE = 24 };  // " k4096=" and the like
-
 static_assert(SWI_MAX_INPUTS == 4096, "the failure message names the bound");
 
-void swi_Read(Switcher *s, PlugIn *plugin, PlugInEntry *entry, int num, int mode,
+void swi_Read(Switcher *s, PlugIn *plugin, PlugInEntry *entry, const SwitchRows &rows, int num, int mode,
               SwitchKeyReader readKey, SwitchNaN nan) {
-    char name[SWI_NAME_SIZE];
     s->mode = mode;
     s->num = num;
     s->current = 0;
@@ -21,24 +16,18 @@ void swi_Read(Switcher *s, PlugIn *plugin, PlugInEntry *entry, int num, int mode
     switch (mode) {
     case SWI_DIRECT_KEYS:
         s->keys.reset(new int32_t[num]);
-        for (int i = 1; i <= num; i++) {
-            snprintf(name, sizeof name, " k%d=", i);
-            s->keys[i - 1] = readKey(plugin, entry, name);
-        }
+        for (int i = 1; i <= num; i++) s->keys[i - 1] = readKey(plugin, entry, *rows.keys, i);
         break;
     case SWI_STEP_KEYS:
-        s->incKey = readKey(plugin, entry, " inc=");
-        s->decKey = readKey(plugin, entry, " dec=");
+        s->incKey = readKey(plugin, entry, *rows.inc, 0);
+        s->decKey = readKey(plugin, entry, *rows.dec, 0);
         break;
     case SWI_CYCLE_KEY:
-        s->incKey = readKey(plugin, entry, " key=");
+        s->incKey = readKey(plugin, entry, *rows.key, 0);
         break;
     case SWI_TIME_TABLE:
         s->times.reset(new float[num]);
-        for (int i = 1; i <= num; i++) {
-            snprintf(name, sizeof name, " t%d=", i);
-            s->times[i - 1] = lst_Float(entry, name, 0.0f);
-        }
+        for (int i = 1; i <= num; i++) s->times[i - 1] = lst_Float(entry, *rows.times, i);
         break;
     default:
         plg_Fail(plugin, "unknown type");

@@ -26,8 +26,18 @@ enum { SWI_MAX_INPUTS = 4096 };
 // none of them, a Fork's passes every one.
 enum SwitchNaN { SWI_NAN_PASSES_NONE = 0, SWI_NAN_PASSES_ALL = 1 };
 
-// The key code of parameter name of entry, for plugin (named in a failure).
-typedef int (*SwitchKeyReader)(PlugIn *plugin, PlugInEntry *entry, const char *name);
+// The key code of the parameter of entry that row names (member n of a family such as "k<n>"),
+// for plugin (named in a failure).
+typedef int (*SwitchKeyReader)(PlugIn *plugin, PlugInEntry *entry, const ParamRow &row, int member);
+
+// The rows of the caller's table that the switching reads: its names and defaults are theirs.
+struct SwitchRows {
+    const ParamRow *inc;    // "inc"
+    const ParamRow *dec;    // "dec"
+    const ParamRow *keys;   // "k<n>"
+    const ParamRow *key;    // "key"
+    const ParamRow *times;  // "t<n>"
+};
 
 struct Switcher {
     int32_t mode = SWI_STEP_KEYS;
@@ -44,7 +54,7 @@ struct Switcher {
 // plg_Fail(plugin, ...) with "number of forked streams must be grater then 1" (num below 2,
 // tested first), "number of forked streams above 4096" or "unknown type" (mode not 0 to 3), and
 // with whatever readKey fails with.
-void swi_Read(Switcher *s, PlugIn *plugin, PlugInEntry *entry, int num, int mode,
+void swi_Read(Switcher *s, PlugIn *plugin, PlugInEntry *entry, const SwitchRows &rows, int num, int mode,
               SwitchKeyReader readKey, SwitchNaN nan);
 
 // One frame: the reset key (not in mode 3) goes back to input 0, then the mode moves the
