@@ -170,31 +170,26 @@ static void ReadSection(FILE *file, const char *sectionName, const char *headerN
         lines.After(line);
         // The whole line goes into the statement buffer before it is trimmed, so it must fit
         // there with its line break; a comment is dropped before it is ever joined.
-        size_t length = strlen(line);
-        if (scn_IsComment(line, length)) continue;
-        if (scn_IsSectionHeader(line, length)) FailHeaderInside(statement, headerName, line, lineNumber);
-        if (!scn_JoinLine(&statement, line, length, lineNumber, 0)) {
-            lst_Fatal(nullptr, LST_WORDS_TOO_LONG,
-                      LST_STATEMENT_SIZE - 1, sectionName);
-        }
-
-        if (statement.text[0] == '}') return;
-        if (statement.text[0] == '<') {
-            // The name is what stands between "<" and the last two characters ("<name>;" or
-            // "<name>" with a trailing character); a shorter text names the empty section.
-            char *name = statement.text + 1;
-            size_t nameLength = strlen(name);
-            name[nameLength >= 2 ? nameLength - 2 : 0] = '\0';
-            list = lst_Load(name, list);
+        ScanSpan include;
+        switch (scn_SectionLine(&statement, line, strlen(line), lineNumber, 0, &include)) {
+        case SCN_LINE_PART:
+        case SCN_LINE_COMMENT: continue;
+        case SCN_LINE_HEADER: FailHeaderInside(statement, headerName, line, lineNumber);
+        case SCN_LINE_TOO_LONG: lst_Fatal(nullptr, LST_WORDS_TOO_LONG, LST_STATEMENT_SIZE - 1, sectionName);
+        case SCN_LINE_END: return;
+        case SCN_LINE_INCLUDE:
+            statement.text[include.start + include.length] = '\0';
+            list = lst_Load(statement.text + include.start, list);
             scn_StartJoin(&statement);
             continue;
-        }
-        if (scn_Complete(&statement)) {
+        case SCN_LINE_STATEMENT: {
             list = lst_Split(new PlugInEntry, statement.text, list);
             list->line = statement.line;
             char open = scn_Unclosed(statement.text, (size_t)statement.length);
             if (open) lst_Fatal(list, LST_WORDS_UNCLOSED, open, list->label);
             scn_StartJoin(&statement);
+            continue;
+        }
         }
     }
 }

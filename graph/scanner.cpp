@@ -36,6 +36,21 @@ bool scn_JoinLine(ScanJoin *join, const char *piece, size_t length, int32_t line
 
 bool scn_Complete(const ScanJoin *join) { return memchr(join->text, ';', (size_t)join->length) != nullptr; }
 
+ScanLineKind scn_SectionLine(ScanJoin *statement, const char *piece, size_t length, int32_t line,
+                             int32_t sourceOffset, ScanSpan *include) {
+    if (scn_IsComment(piece, length)) return SCN_LINE_COMMENT;
+    if (scn_IsSectionHeader(piece, length)) return SCN_LINE_HEADER;
+    if (!scn_JoinLine(statement, piece, length, line, sourceOffset)) return SCN_LINE_TOO_LONG;
+    if (statement->length == 0) return SCN_LINE_PART;
+    if (statement->text[0] == '}') return SCN_LINE_END;
+    if (statement->text[0] == '<') {
+        int32_t name = statement->length - 1;
+        *include = {1, name >= 2 ? name - 2 : 0};
+        return SCN_LINE_INCLUDE;
+    }
+    return scn_Complete(statement) ? SCN_LINE_STATEMENT : SCN_LINE_PART;
+}
+
 void scn_Statement(const char *text, size_t length, ScanStatement *statement) {
     *statement = ScanStatement{};
     // The marks that split words besides blanks and ';'.

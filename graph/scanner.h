@@ -54,6 +54,26 @@ bool scn_Complete(const ScanJoin *join);
 // a line is the sign that the section before has lost its '}'.
 bool scn_IsSectionHeader(const char *piece, size_t length);
 
+// What one line (or piece of a line) of a section's body is, the line joined into statement
+// where it belongs to one. Every reader of sections walks them with this (the loader, the
+// language service's map), so they all end a section, include another and split statements
+// where the demo does.
+enum ScanLineKind {
+    SCN_LINE_PART,       // joined (or blank): the statement goes on
+    SCN_LINE_COMMENT,    // a comment line, left out
+    SCN_LINE_HEADER,     // another section's header: this section lacks its '}', or the open
+                         // statement its ';' or a bracket (statement unchanged)
+    SCN_LINE_TOO_LONG,   // the statement with the line would not fit (statement unchanged)
+    SCN_LINE_END,        // the section's '}'
+    SCN_LINE_INCLUDE,    // "<name>": *include is the span of statement's text the loader looks
+                         // for (the name less the line's last two characters, "<name>;")
+    SCN_LINE_STATEMENT,  // a statement is complete in statement
+};
+// After SCN_LINE_END, SCN_LINE_INCLUDE and SCN_LINE_STATEMENT the caller starts the next
+// statement (scn_StartJoin) once it has taken what it needs.
+ScanLineKind scn_SectionLine(ScanJoin *statement, const char *piece, size_t length, int32_t line,
+                             int32_t sourceOffset, ScanSpan *include);
+
 // The bracket a joined statement leaves open, where that changes what it means: '[' when an
 // expression's '[' has no ']' and a ',' follows it (the words after it, further parameters or
 // list items, became part of the expression), else '(' when a '(' outside expressions has no

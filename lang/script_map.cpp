@@ -189,8 +189,11 @@ void LangScript::Map(const char *source, size_t length) {
             if (scn_IsSectionHeader(piece, pieceLength)) open(line);
             continue;
         }
-        if (scn_IsComment(piece, pieceLength)) continue;
-        if (scn_IsSectionHeader(piece, pieceLength)) {
+        ScanSpan included;
+        switch (scn_SectionLine(&join, piece, pieceLength, line, start, &included)) {
+        case SCN_LINE_PART:
+        case SCN_LINE_COMMENT: continue;
+        case SCN_LINE_HEADER: {
             // The loader stops here: a statement lacks its ';' or its closing bracket, or the
             // section its '}'. The map goes on with the new section.
             std::string next(piece, strcspn(piece, " \t{\r\n"));
@@ -212,7 +215,7 @@ void LangScript::Map(const char *source, size_t length) {
             open(line);
             continue;
         }
-        if (!scn_JoinLine(&join, piece, pieceLength, line, start)) {
+        case SCN_LINE_TOO_LONG: {
             LangSpan span = join.length > 0 ? LangSpan{join.source[0], LineEnd(line) - join.source[0]}
                                             : LangSpan{start, LineEnd(line) - start};
             issues.push_back(
@@ -220,19 +223,15 @@ void LangScript::Map(const char *source, size_t length) {
             scn_StartJoin(&join);
             continue;
         }
-        if (join.length == 0) continue;
-        if (join.text[0] == '}') {
+        case SCN_LINE_END:
             scn_StartJoin(&join);
             close(line, true);
             continue;
-        }
-        if (join.text[0] == '<') {
-            // As the loader takes it: the name less the last two characters of the line ("<name>").
+        case SCN_LINE_INCLUDE: {
             LangInclude include;
             include.section = current;
             include.line = line;
-            size_t nameLength = (size_t)join.length - 1;
-            include.lookup.assign(join.text + 1, nameLength >= 2 ? nameLength - 2 : 0);
+            include.lookup.assign(join.text + included.start, (size_t)included.length);
             const char *close = (const char *)memchr(join.text + 1, '>', (size_t)join.length - 1);
             int32_t shown = close ? (int32_t)(close - join.text - 1) : join.length - 1;
             include.name = {join.source[0] + 1, shown};
@@ -241,7 +240,7 @@ void LangScript::Map(const char *source, size_t length) {
             scn_StartJoin(&join);
             continue;
         }
-        if (scn_Complete(&join)) {
+        case SCN_LINE_STATEMENT: {
             MapStatement(current, join.text, join.source, join.length, join.line);
             char unclosed = scn_Unclosed(join.text, (size_t)join.length);
             if (unclosed) {
@@ -250,6 +249,8 @@ void LangScript::Map(const char *source, size_t length) {
                     {statement.whole, true, lang_Words(LST_WORDS_UNCLOSED, unclosed, statement.labelText.c_str()), ""});
             }
             scn_StartJoin(&join);
+            continue;
+        }
         }
     }
     if (current >= 0) {

@@ -4,15 +4,15 @@
 // does it after the frame it is showing (ply_SetEditHooks), so that scenes are swapped, the
 // music sought and the player paused where the program's own loop would do it.
 //
-// A new script is read from the text given (the file stays as it was): every scene whose
-// statements changed is built again and swapped in; one that fails keeps the scene it had, and
-// its error is in web_Rebuilt's answer, as is a scene that fails while it is drawn.
+// A new script is read from the text given (the file stays as it was) by the one scene build
+// (program/scene_build.h): every scene whose statements changed is built again and swapped in,
+// one that fails keeps the scene it had, and the scene on screen keeps its time. The build's
+// problems, and those of a scene that fails while drawn, go to the language service, which
+// shows them with the document (lang/lang_web.cpp).
 #include <emscripten.h>
 
 #include <cstring>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "graph/entry.h"
 #include "graph/failure.h"
@@ -25,9 +25,11 @@
 #include "program/sequencer.h"
 #include "program/timeline.h"
 
-using nlohmann::json;
-
 namespace {
+
+// The longest a changed scene may take to build and draw its first frame, on the page's only
+// thread (the page stands still meanwhile); a slower one is not swapped in.
+const double WEB_TRIAL_SECONDS = 2.0;
 
 struct Asked {
     bool script = false;
@@ -43,15 +45,7 @@ std::string script;   // the text the scenes were last read from
 // language service shows them; a change is told to the hook (lang/lang_web.cpp) at once.
 std::vector<BuildProblem> problems;
 void (*problemsHook)(void) = nullptr;
-// The last rebuild's outcome and the scenes that failed while drawn since, for the page's
-// status line: {"version": N, "built": [sections], "failed": [sections], "broken": [sections]}.
-json rebuilt = {{"version", 0}, {"built", json::array()}, {"failed", json::array()}, {"broken", json::array()}};
-std::string rebuiltText = rebuilt.dump();
-
-void Rebuilt(json next) {
-    next["version"] = rebuilt["version"].get<int>() + 1;
-    rebuilt = std::move(next);
-    rebuiltText = rebuilt.dump(-1, ' ', false, json::error_handler_t::replace);
+void ProblemsChanged() {
     if (problemsHook) problemsHook();
 }
 bool hooked = false;
@@ -67,13 +61,8 @@ void BetweenFrames(DemoPlayer *player) {
         BuildResult result;
         bld_Scenes(request, &result);
         bld_Swap(request, &result, player);
-        json built = json::array(), failed = json::array();
-        for (int i = 0; i < SEQ_SCENES; i++) {
-            if (result.scenes[i].fate == SCENE_BUILT) built.push_back(seq_SceneTable[i].section);
-            if (result.scenes[i].fate == SCENE_FAILED) failed.push_back(seq_SceneTable[i].section);
-        }
         problems = std::move(result.problems);
-        Rebuilt({{"built", built}, {"failed", failed}, {"broken", json::array()}});
+        ProblemsChanged();
     }
     if (asked.seek >= 0) {
         player->SeekPosition((int64_t)(asked.seek * mus_BytesPerSecond()));
@@ -97,9 +86,7 @@ void BetweenFrames(DemoPlayer *player) {
 
 void DrawFailed(int, const BuildProblem &problem) {
     problems.push_back(problem);
-    json next = rebuilt;
-    next["broken"].push_back(problem.section);
-    Rebuilt(next);
+    ProblemsChanged();
 }
 
 const PlyEditHooks hooks = {BetweenFrames, DrawFailed};
@@ -163,8 +150,11 @@ EMSCRIPTEN_KEEPALIVE void web_PlaySection(const char *section) {
         if (section && std::string(section) == row.section) web_SceneKey(row.key);
 }
 
-// {"version": N, "built": [sections], "failed": [sections], "broken": [sections]}: the last
-// rebuild's outcome and the scenes that failed while drawn since; version counts changes.
-EMSCRIPTEN_KEEPALIVE const char *web_Rebuilt(void) { return rebuiltText.c_str(); }
+// The scene time of the scene on screen, in seconds (paused: where it stopped); -1 outside the
+// scenes.
+EMSCRIPTEN_KEEPALIVE double web_SceneSeconds(void) {
+    const DemoPlayer *player = demo_Player();
+    return player && player->Phase() == DEMO_SCENES ? player->SceneSeconds() : -1;
+}
 
 }  // extern "C"

@@ -6,6 +6,8 @@
 //     and the picture stays the last good one;
 //   - completion inside "mixer(" offers the mixer's parameters, inside "texture(in=" the scene
 //     folder's files;
+//   - on scene08.plg, an edit of another scene's section leaves the picture byte for byte, and
+//     an edit of its own keeps its scene time, paused and playing;
 //   - typing 200 characters never blocks the page for more than 50 ms of work (printed);
 //   - the script shared by its link, opened in a fresh browser with ?still=T, shows the frame
 //     capture writes for that script at T, byte for byte;
@@ -30,15 +32,27 @@ const PICTURE_HASH = () => {
   return h >>> 0;
 };
 
-// The editor's text with `from` (the first one after scene02.plg's header) replaced by `to`,
+// The editor's text with `from` (the first one after the section's header) replaced by `to`,
 // as one change at its place; the cursor ends after it.
-async function replaceInScene02(page, from, to) {
-  await page.evaluate((a, b) => {
+async function replaceIn(page, section, from, to) {
+  await page.evaluate((s, a, b) => {
     const view = BrumEditor.view, doc = view.state.doc.toString();
-    const at = doc.indexOf(a, doc.indexOf('scene02.plg {'));
+    const at = doc.indexOf(a, doc.indexOf(s + ' {'));
     view.dispatch({ changes: { from: at, to: at + a.length, insert: b }, selection: { anchor: at + b.length } });
     view.focus();
-  }, from, to);
+  }, section, from, to);
+}
+const replaceInScene02 = (page, from, to) => replaceIn(page, 'scene02.plg', from, to);
+
+// The scene time on screen and the page's clock, read together between two frames.
+const sceneMoment = (page) => page.evaluate(() => ({ scene: BrumEditor.engine.sceneSeconds(), at: performance.now() }));
+
+// Waits for the editor's next rebuild call after an edit, then for the program to have done it
+// (a few frames later).
+async function rebuilt(page) {
+  const asked = await page.evaluate(() => window.lastSetScript || 0);
+  await page.waitForFunction((a) => (window.lastSetScript || 0) > a, { timeout: 5000 }, asked).catch(() => {});
+  await sleep(400);
 }
 
 // The completion list Ctrl+Space opens at the cursor: its labels ([] when none opens).
@@ -136,6 +150,35 @@ function pictureChange(page, before, timeout) {
       const view = BrumEditor.view, doc = view.state.doc.toString(), at = doc.indexOf('fx = texture(in=');
       view.dispatch({ changes: { from: at, to: doc.indexOf('\n', at) + 1, insert: '' } });
     });
+
+    // Scene 5 (scene08.plg, at 0.8 of the music's speed) paused: an edit of scene10.plg's
+    // section leaves the picture byte for byte as it was; an edit of scene08.plg's own keeps its
+    // scene time to the frame, paused and playing.
+    await page.evaluate(() => BrumEditor.engine.sceneKey('5'));
+    await page.waitForFunction(() => BrumEditor.engine.scene() === 'scene08.plg', { timeout: 30000 });
+    await sleep(1500);  // past the scene's fade-in, paused
+    const still = await canvasRgb(page);
+    const pausedAt = await sceneMoment(page);
+    await replaceIn(page, 'scene10.plg', 'int=128', 'int=100');
+    await rebuilt(page);
+    const other = compareRgb((await canvasRgb(page)).rgb, still.rgb);
+    check(other.differing === 0, 'paused on scene08.plg, an edit of scene10.plg leaves the picture as it was' +
+      (other.differing ? ' (' + other.differing + ' bytes differ)' : ''));
+    await replaceIn(page, 'scene08.plg', 'w=800,h=600', 'w=820,h=600');
+    await rebuilt(page);
+    const edited = await sceneMoment(page);
+    check(pausedAt.scene > 0 && edited.scene === pausedAt.scene,
+      'paused, an edit of scene08.plg keeps its scene time: ' + pausedAt.scene.toFixed(4) + ' s, then ' + edited.scene.toFixed(4) + ' s');
+    await page.evaluate(() => BrumEditor.engine.pause(false));
+    await sleep(500);
+    const playing = await sceneMoment(page);
+    await replaceIn(page, 'scene08.plg', 'w=820,h=600', 'w=800,h=600');
+    await rebuilt(page);
+    const after = await sceneMoment(page);
+    const drift = (after.scene - playing.scene) - (after.at - playing.at) / 1000 * 0.8;
+    check(playing.scene > 0 && Math.abs(drift) < 1 / 60, 'playing, an edit of scene08.plg keeps its scene time going on (' +
+      (drift * 1000).toFixed(1) + ' ms off the clock)');
+    await page.evaluate(() => BrumEditor.engine.sceneKey('1'));
 
     // Typing 200 characters into a comment line, the real program playing beside.
     await page.evaluate(() => BrumEditor.engine.pause(false));

@@ -217,7 +217,7 @@ async function adapter(page) {
     ['lang', [{ jsonrpc: '2.0', method: 'y' }], ['web_Lang', '{"jsonrpc":"2.0","method":"y"}'], '', []],
     ['setScript', ['a = b();'], ['web_SetScript', 'a = b();'], 1, { ok: true, scene: 'scene03.plg' }],
     ['setScript', ['bad'], ['web_SetScript', 'bad'], 0, { ok: false, scene: null }],
-    ['rebuilt', [], ['web_Rebuilt'], '{"version":2,"built":[],"failed":[],"broken":[]}', { version: 2, built: [], failed: [], broken: [] }],
+    ['sceneSeconds', [], ['web_SceneSeconds'], 2.5, 2.5],
     ['pause', [true], ['web_Pause', 1], undefined, undefined],
     ['seek', [12.5], ['web_Seek', 12.5], undefined, undefined],
     ['position', [], ['web_Position'], 3.25, 3.25],
@@ -236,7 +236,7 @@ async function adapter(page) {
       Module._free = (p) => memory.delete(p);
       Module.stringToUTF8 = (s, p) => memory.set(p, s);
       Module.UTF8ToString = (p) => memory.get(p);
-      for (const f of ['Lang', 'SetScript', 'Rebuilt', 'Pause', 'Seek', 'Position', 'SceneKey', 'Loop', 'Scene', 'PlaySection']) {
+      for (const f of ['Lang', 'SetScript', 'SceneSeconds', 'Pause', 'Seek', 'Position', 'SceneKey', 'Loop', 'Scene', 'PlaySection']) {
         Module['_web_' + f] = (...values) => {
           made.push(['web_' + f, ...values.map((v) => (memory.has(v) ? memory.get(v) : v))]);
           const answerOf = f === 'Scene' && n !== 'scene' ? 'scene03.plg' : reply;
@@ -371,13 +371,13 @@ async function typingTask(page) {
     // the editor works and says so once per function.
     const bare = await openEditor(fresh, url + '?edit', { fake: false });
     await bare.waitForFunction(() => BrumPage.state === 'ready', { timeout: 30000 });
-    await bare.evaluate(() => { delete Module._web_SetScript; delete Module._web_Rebuilt; });
+    await bare.evaluate(() => { delete Module._web_SetScript; delete Module._web_Scene; });
     await cursorAt(bare);
     await bare.keyboard.type('# more', { delay: 10 });
     await sleep(1500);
     const said = bare.logs.filter((l) => /the program has no web_/.test(l));
     const lacking = new Set(said.map((l) => /no (web_\w+)/.exec(l)[1]));
-    check(said.length && said.length === lacking.size && lacking.has('web_SetScript') && lacking.has('web_Rebuilt'),
+    check(said.length && said.length === lacking.size && lacking.has('web_SetScript') && lacking.has('web_Scene'),
       'a missing engine function is reported once each: ' + [...lacking].join(', '));
     await adapter(bare);
     await bare.close();

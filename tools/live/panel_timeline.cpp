@@ -124,7 +124,7 @@ void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions
         // A scene in trouble is red: stopped on an error (black until the next build), or its
         // new statements failed to build (its last good graph is shown).
         bool stopped = b.phase == DEMO_SCENES && session.SceneStopped(b.key);
-        bool failed = b.phase == DEMO_SCENES && session.FailedScene() == b.key;
+        bool failed = b.phase == DEMO_SCENES && session.SceneStale(b.key);
         draw->AddRectFilled(a, z, stopped ? IM_COL32(150, 40, 40, 255) : BlockColour(b, (int)i));
         if (failed) draw->AddRect(a, z, IM_COL32(230, 60, 60, 255), 0.0f, 0, 2.0f * scale);
         draw->AddLine(ImVec2(a.x, a.y), ImVec2(a.x, z.y), IM_COL32(0, 0, 0, 255));
@@ -234,7 +234,7 @@ void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions
             ImGui::SetTooltip("%s  scene %c  %s%s\nclick: seek, drag: scrub\nshift+drag or right drag: loop", clock,
                               at->key, at->section,
                               session.SceneStopped(at->key) ? "\nstopped on an error: black until the script is saved again"
-                              : session.FailedScene() == at->key ? "\nits new statements fail (see Problems): the last good ones play"
+                              : session.SceneStale(at->key) ? "\nits new statements fail (see Problems): the last good ones play"
                                                                  : "");
         else
             ImGui::SetTooltip("%s  %s\nclick: seek, drag: scrub\nshift+drag or right drag: loop", clock,

@@ -312,7 +312,11 @@ void Workbench::Apply() {
         // The numbers are the scenes' on screen: a script saved since they were built is the scene
         // maker's newer edit, which the write-back must not overwrite.
         const std::string &built = session->BuiltScript();
-        if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, built.empty() ? nullptr : &built,
+        if (session->AnySceneStale()) {
+            // A scene that failed its last build shows statements older than the script: their
+            // lines may no longer be the ones a number belongs to.
+            p.graph.writeMessage = "not written: a scene's new statements fail (see Problems); mend them first";
+        } else if (wb_WriteScript(session->Folder() + "/brumtolin.plg", p.graph.tweaks, built.empty() ? nullptr : &built,
                            &written, &why)) {
             p.graph.writeMessage = "written: " + std::to_string(p.graph.tweaks.size()) + " number(s)";
             p.graph.tweaks.clear();

@@ -4,8 +4,9 @@
 //                       messages it answers (responses and notifications) out
 //   setScript(text)     web_SetScript(text) -> 0/1: the scenes are read from the text and the
 //                       changed ones built and swapped in after the frame on screen; {ok, scene}
-//   rebuilt()           web_Rebuilt() -> {version, built, failed, broken}: the last rebuild's
-//                       scenes and the errors of those that failed to build or to draw
+//   listen(onMessages)  the language server's messages that come without being asked (the
+//                       diagnostics after each rebuild): the program calls BrumLangPush(json)
+//   sceneSeconds()      web_SceneSeconds() -> the scene time on screen (-1 outside the scenes)
 //   pause(on)           web_Pause(int)        seek(seconds)     web_Seek(double)
 //   position()          web_Position() -> seconds of music played
 //   duration()          the track's length in seconds (the page's decoded track)
@@ -23,7 +24,6 @@
 // A test replaces the whole engine with window.BrumEditorEngine, set before the bundle runs.
 
 const logged = new Set();
-let lastRebuilt = { text: null, parsed: null };
 
 // Why a call cannot reach the program now, or '' when it can.
 function unreachable(module, name) {
@@ -83,18 +83,11 @@ export const moduleEngine = {
     const ok = call('web_SetScript', 'number', [text], null);
     return { ok: !!ok, scene: ok ? this.scene() || null : null };
   },
-  // Asked every animation frame: the text is read again only when it changed.
-  rebuilt() {
-    const text = call('web_Rebuilt', 'string', [], '');
-    if (text !== lastRebuilt.text) {
-      let parsed = null;
-      try {
-        parsed = JSON.parse(text || 'null');
-      } catch (e) { /* no answer */ }
-      lastRebuilt = { text, parsed };
-    }
-    return lastRebuilt.parsed;
+  // The program pushes them as it has them (a rebuild between two frames): nothing is polled.
+  listen(onMessages) {
+    window.BrumLangPush = (json) => onMessages(parseMessages(json));
   },
+  sceneSeconds: () => call('web_SceneSeconds', 'number', [], -1),
   pause: (on) => call('web_Pause', null, [on ? 1 : 0], undefined),
   seek: (seconds) => call('web_Seek', null, [seconds], undefined),
   position: () => call('web_Position', 'number', [], 0),

@@ -43,6 +43,7 @@ export class LangClient {
     this.version = 0;
     this.sent = null;  // the text the server has
     this.opened = false;
+    if (engine.listen) engine.listen((messages) => messages.forEach((m) => this.receive(m)));
   }
 
   // Sends one message and hands its notifications on; the result of a request (or null).
@@ -55,14 +56,19 @@ export class LangClient {
       console.warn('Brumtolin editor: the language server failed on ' + message.method + ': ' + e.message);
     }
     for (const answer of answers) {
-      if (answer.method === 'textDocument/publishDiagnostics') {
-        if (!answer.params || answer.params.uri === URI) this.onDiagnostics((answer.params && answer.params.diagnostics) || []);
-      } else if (message.id !== undefined && answer.id === message.id) {
+      if (message.id !== undefined && answer.id === message.id) {
         if (answer.error) console.warn('Brumtolin editor: ' + message.method + ': ' + answer.error.message);
         result = answer.result === undefined ? null : answer.result;
+      } else {
+        this.receive(answer);
       }
     }
     return result;
+  }
+  // A notification of the server's: answered with a request's answer, or pushed by the program.
+  receive(message) {
+    if (message.method !== 'textDocument/publishDiagnostics') return;
+    if (!message.params || message.params.uri === URI) this.onDiagnostics((message.params && message.params.diagnostics) || []);
   }
   request(method, params) {
     return this.send({ id: this.nextId++, method, params });

@@ -97,37 +97,16 @@ async function start() {
   page.useScript(text);
 
   let view = null;
-  // The language server's diagnostics, and the errors of the last rebuild of the playing demo
-  // (a scene that did not build, or failed while drawn), at their statements' lines: what only
-  // a build finds, in the program's own words.
-  let served = [], built = [], rebuiltVersion = -1;
-  function showDiagnostics() {
+  // The language server's diagnostics: the text's own and, after each rebuild of the playing
+  // demo, what only a build finds (a scene that did not build, or failed while drawn), all at
+  // their statements in the program's words.
+  const client = new LangClient(engine, (diagnostics) => {
     if (!view) return;
-    const doc = view.state.doc;
-    const extra = built.filter((b) => !served.some((d) => d.range.start.line === b.range.start.line && d.message === b.message));
     // In the order of the lint state, which the problems list's entries count by.
-    const list = toDiagnostics(doc, served.concat(extra)).sort((a, b) => a.from - b.from);
+    const list = toDiagnostics(view.state.doc, diagnostics).sort((a, b) => a.from - b.from);
     view.dispatch(setDiagnostics(view.state, list));
     pane.showProblems(list, view);
-  }
-  const client = new LangClient(engine, (diagnostics) => {
-    served = diagnostics;
-    showDiagnostics();
   });
-  function takeRebuilt() {
-    const rebuilt = engine.rebuilt ? engine.rebuilt() : null;
-    if (!rebuilt || rebuilt.version === rebuiltVersion || !view) return;
-    rebuiltVersion = rebuilt.version;
-    const doc = view.state.doc;
-    built = (rebuilt.failed || []).concat(rebuilt.broken || []).filter((p) => p.line > 0 && p.line <= doc.lines).map((p) => {
-      const line = doc.line(p.line);
-      return {
-        range: { start: { line: p.line - 1, character: 0 }, end: { line: p.line - 1, character: line.length } },
-        severity: 1, message: p.message, source: p.section,
-      };
-    });
-    showDiagnostics();
-  }
 
   // After a pause in typing: kept, checked by the language server, played.
   let timer = 0, lastEdit = -Infinity;
@@ -253,7 +232,6 @@ async function start() {
       if (line) view.dispatch({ effects: EditorView.scrollIntoView(line.from, { y: 'start' }) });
     }
     pane.showTime(engine.position(), engine.duration());
-    takeRebuilt();
     // The language server comes with the program: asked again once a second until it answers.
     if (!client.opened && performance.now() - lastTry > 1000) {
       lastTry = performance.now();
