@@ -33,14 +33,17 @@ const PICTURE_HASH = () => {
 };
 
 // The editor's text with `from` (the first one after the section's header) replaced by `to`,
-// as one change at its place; the cursor ends after it.
-async function replaceIn(page, section, from, to) {
-  await page.evaluate((s, a, b) => {
+// as one change at its place; the cursor ends after it, or stays where it is (so that the
+// editor does not play the section it moved into).
+async function replaceIn(page, section, from, to, cursorStays) {
+  await page.evaluate((s, a, b, stays) => {
     const view = BrumEditor.view, doc = view.state.doc.toString();
     const at = doc.indexOf(a, doc.indexOf(s + ' {'));
-    view.dispatch({ changes: { from: at, to: at + a.length, insert: b }, selection: { anchor: at + b.length } });
+    const change = { changes: { from: at, to: at + a.length, insert: b } };
+    if (!stays) change.selection = { anchor: at + b.length };
+    view.dispatch(change);
     view.focus();
-  }, section, from, to);
+  }, section, from, to, !!cursorStays);
 }
 const replaceInScene02 = (page, from, to) => replaceIn(page, 'scene02.plg', from, to);
 
@@ -154,25 +157,29 @@ function pictureChange(page, before, timeout) {
     // Scene 5 (scene08.plg, at 0.8 of the music's speed) paused: an edit of scene10.plg's
     // section leaves the picture byte for byte as it was; an edit of scene08.plg's own keeps its
     // scene time to the frame, paused and playing.
-    await page.evaluate(() => BrumEditor.engine.sceneKey('5'));
+    await page.evaluate(() => { BrumEditor.engine.sceneKey('5'); BrumEditor.engine.pause(false); });
     await page.waitForFunction(() => BrumEditor.engine.scene() === 'scene08.plg', { timeout: 30000 });
-    await sleep(1500);  // past the scene's fade-in, paused
+    await sleep(1500);  // past the scene's fade-in
+    await page.evaluate(() => BrumEditor.engine.pause(true));
+    await sleep(300);
     const still = await canvasRgb(page);
+    if (process.env.BRUM_SHOTS) await page.screenshot({ path: process.env.BRUM_SHOTS + '/before.png' });
     const pausedAt = await sceneMoment(page);
-    await replaceIn(page, 'scene10.plg', 'int=128', 'int=100');
+    await replaceIn(page, 'scene10.plg', 'int=128', 'int=100', true);
     await rebuilt(page);
     const other = compareRgb((await canvasRgb(page)).rgb, still.rgb);
+    if (process.env.BRUM_SHOTS) await page.screenshot({ path: process.env.BRUM_SHOTS + '/after.png' });
     check(other.differing === 0, 'paused on scene08.plg, an edit of scene10.plg leaves the picture as it was' +
       (other.differing ? ' (' + other.differing + ' bytes differ)' : ''));
-    await replaceIn(page, 'scene08.plg', 'w=800,h=600', 'w=820,h=600');
+    await replaceIn(page, 'scene08.plg', 'w=800,h=600', 'w=820,h=600', true);
     await rebuilt(page);
-    const edited = await sceneMoment(page);
-    check(pausedAt.scene > 0 && edited.scene === pausedAt.scene,
-      'paused, an edit of scene08.plg keeps its scene time: ' + pausedAt.scene.toFixed(4) + ' s, then ' + edited.scene.toFixed(4) + ' s');
+    const ownEdit = await sceneMoment(page);
+    check(pausedAt.scene > 0 && ownEdit.scene === pausedAt.scene,
+      'paused, an edit of scene08.plg keeps its scene time: ' + pausedAt.scene.toFixed(4) + ' s, then ' + ownEdit.scene.toFixed(4) + ' s');
     await page.evaluate(() => BrumEditor.engine.pause(false));
     await sleep(500);
     const playing = await sceneMoment(page);
-    await replaceIn(page, 'scene08.plg', 'w=820,h=600', 'w=800,h=600');
+    await replaceIn(page, 'scene08.plg', 'w=820,h=600', 'w=800,h=600', true);
     await rebuilt(page);
     const after = await sceneMoment(page);
     const drift = (after.scene - playing.scene) - (after.at - playing.at) / 1000 * 0.8;
