@@ -147,10 +147,14 @@ TEST_F(LiveSessionTest, ABrokenScriptKeepsTheOldGraphsUntilItIsMended) {
     EXPECT_NE(session.Hud().find("plugin 'wobble' doesn't exists"), std::string::npos);
     EXPECT_EQ(Run(session, 0.5), 1);  // still the old graphs
     EXPECT_EQ(session.FailedScene(), '3');  // the timeline marks it
+    // Its statements on screen are not the script's: nothing is written back into them.
+    EXPECT_TRUE(session.SceneStale('3'));
+    EXPECT_FALSE(session.SceneStale('1'));
     WriteScript(Script("output= screen(pal=p.pal,in=t,xres=4,yres=4);\nt= texture(in=b.png);\n"));
     EXPECT_EQ(session.ReloadIfChanged(), 1);
     EXPECT_EQ(session.LastError(), "");
     EXPECT_EQ(session.FailedScene(), 0);
+    EXPECT_FALSE(session.AnySceneStale());
     EXPECT_EQ(Run(session, 0.1), 2);
 }
 
