@@ -19,6 +19,7 @@
 #include "graph/plugin.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "program/build_problem.h"
 #include "program/demo.h"
 #include "program/player.h"
 #include "program/plugin_types.h"
@@ -123,7 +124,7 @@ int main(int argc, char **argv) {
             player.Shown();
         }
     } catch (const ScriptError &error) {
-        fprintf(stderr, "docshot: %s: -> Error: %s !\n", opt.section.c_str(), error.message);
+        fprintf(stderr, "docshot: %s\n", bld_Describe(bld_Problem(opt.section.c_str(), error)).c_str());
         player.Release();
         return SYS_END_SCRIPT_ERROR;
     }
