@@ -17,5 +17,10 @@ extern __thread double frameMusic;   // seconds of music heard as the frame bega
 void tim_Start(void);
 double tim_Seconds(void);
 
+// While held, every reading of the calling thread's clock gives `seconds` (a paused player's
+// frame: drawn at exactly the paused moment, however long its work takes); a negative value
+// lets the clock run again.
+void tim_Hold(double seconds);
+
 // Scene time: (tim_Seconds() - sceneStart) * sceneSpeed, in seconds.
 double tim_SceneTime(void);

@@ -128,8 +128,18 @@ PlayerShow DemoPlayer::Draw() {
         keysAfter = false;
         bool fading = (stage == STAGE_SCENES || stage == STAGE_FIRST_SCENE) && (fadingOut || fadeLevel < 0);
         if (!redraw && !fading) return PLY_NOTHING;
-        Thaw();
     }
+    // A paused frame is drawn with the clock held at the paused moment: the same picture however
+    // often it is drawn again (an edit elsewhere, a tweak), whatever its work costs.
+    struct HeldClock {
+        bool on;
+        HeldClock(bool hold, double at) : on(hold) {
+            if (on) tim_Hold(at);
+        }
+        ~HeldClock() {
+            if (on) tim_Hold(-1);
+        }
+    } held(paused, pausedAt);
     redraw = false;
     keysAfter = stage != STAGE_BLACK_IN && stage != STAGE_SCENES_DUE && stage != STAGE_FIRST_SCENE;
     // The music position the frame's values follow: one reading for the whole frame.

@@ -396,3 +396,32 @@ TEST(Player, SeekTimeLandsWhereTheTimelineSays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paused, a frame drawn again (an edit elsewhere, a tweak) is drawn at exactly the paused
+// moment, however the clock moved meanwhile and however many readings the frame takes.
+TEST(Player, APausedFrameIsDrawnAtThePausedMomentEveryTime) {
+    SequencerHarness h;
+    h.demo.StartScene('2');
+    h.clock.Advance(1.25);
+    ASSERT_EQ(h.demo.Draw(), PLY_FRAME);
+    h.demo.Shown();
+    h.demo.SetPaused(true);
+    double paused = h.demo.SceneSeconds();
+    EXPECT_GT(paused, 0.9);
+    for (int i = 0; i < 3; i++) {
+        h.clock.Advance(0.7);
+        h.demo.AskRedraw();
+        ASSERT_EQ(h.demo.Draw(), PLY_FRAME);
+        h.demo.Shown();
+        EXPECT_EQ(h.log.back().sceneTime, paused);
+        EXPECT_EQ(h.demo.SceneSeconds(), paused);
+    }
+    h.demo.SetPaused(false);
+    h.clock.Advance(0.5);
+    ASSERT_EQ(h.demo.Draw(), PLY_FRAME);
+    EXPECT_GT(h.log.back().sceneTime, paused + 0.5 * 0.8 - 0.01);  // scene '2' runs at 0.8
+}
+
+}  // namespace

@@ -19,7 +19,7 @@ import { tags } from '@lezer/highlight';
 import { plgMode } from './plg-mode.js';
 import { engine as getEngine } from './engine.js';
 import { LangClient, toDiagnostics } from './lsp.js';
-import { SCENES, sectionAt, headerLine } from './sections.js';
+import { sectionAt, headerLine } from './sections.js';
 import { buildPane } from './pane.js';
 
 const PAUSE_MS = 150;
@@ -133,7 +133,8 @@ async function start() {
     const section = sectionAt(state.doc, state.selection.main.head);
     if (section === cursorSection) return;
     cursorSection = section;
-    if (section && SCENES.has(section) && section !== engine.scene()) engine.playSection(section);
+    // The program knows which sections are scenes: another section plays nothing.
+    if (section && section !== engine.scene()) engine.playSection(section);
   }
 
   view = new EditorView({

@@ -4,10 +4,6 @@
 
 const HEADER = /^([^\s=:(<>}#]+)\s*\{/;
 
-// The demo's scenes, the sections it asks for.
-export const SCENES = new Set(['scene02.plg', 'scene03.plg', 'scene06.plg', 'scene07.plg', 'scene08.plg',
-  'scene09.plg', 'scene10.plg', 'scene11.plg', 'scene13.plg', 'scene14.plg', 'scene17.plg']);
-
 // The name of the section holding document position pos, or null outside every section.
 export function sectionAt(doc, pos) {
   for (let n = doc.lineAt(pos).number, first = true; n >= 1; n--, first = false) {
