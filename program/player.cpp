@@ -20,6 +20,9 @@ enum { FADE_STEP = 10, FADE_BLACK = -64 };
 // After the title, the black frame is shown twice: at the level just above black, then at the
 // intro palette's own, so the display holds the intro's colours before the music starts.
 enum { BLACK_IN_FRAMES = 2, BLACK_IN_FIRST_LEVEL = -63 };
+// Pausing holds the moment of the frame on screen when it was drawn at most this long ago
+// (frames come every few milliseconds; a longer gap is a still picture's wait).
+const double PAUSE_FRAME_SECONDS = 0.25;
 
 DemoPlayer::DemoPlayer() { frame = img_Create(SCREEN_WIDTH, SCREEN_HEIGHT); }
 
@@ -129,17 +132,15 @@ PlayerShow DemoPlayer::Draw() {
         bool fading = (stage == STAGE_SCENES || stage == STAGE_FIRST_SCENE) && (fadingOut || fadeLevel < 0);
         if (!redraw && !fading) return PLY_NOTHING;
     }
-    // A paused frame is drawn with the clock held at the paused moment: the same picture however
-    // often it is drawn again (an edit elsewhere, a tweak), whatever its work costs.
+    // One clock reading for the whole frame, as for the music: every plug-in sees the same
+    // moment, and the frame on screen is exactly the one of its time. A paused frame is drawn at
+    // the paused moment, the same picture however often it is drawn again (an edit elsewhere, a
+    // tweak), whatever its work costs.
     struct HeldClock {
-        bool on;
-        HeldClock(bool hold, double at) : on(hold) {
-            if (on) tim_Hold(at);
-        }
-        ~HeldClock() {
-            if (on) tim_Hold(-1);
-        }
-    } held(paused, pausedAt);
+        explicit HeldClock(double at) { tim_Hold(at); }
+        ~HeldClock() { tim_Hold(-1); }
+    } held(paused ? pausedAt : tim_Seconds());
+    frameAt = timeNow;
     redraw = false;
     keysAfter = stage != STAGE_BLACK_IN && stage != STAGE_SCENES_DUE && stage != STAGE_FIRST_SCENE;
     // The music position the frame's values follow: one reading for the whole frame.
@@ -379,7 +380,10 @@ void DemoPlayer::JumpToScene(int key) { SeekPosition(tml_SceneStart(key, mus_Byt
 void DemoPlayer::SetPaused(bool pause) {
     if (pause == paused) return;
     if (pause) {
-        pausedAt = tim_Seconds();
+        // The moment of the frame on screen, when one was drawn just now: what shows is what
+        // stays (a frame drawn again while paused shows the same picture).
+        double now = tim_Seconds();
+        pausedAt = frameAt >= 0 && frameAt <= now && now - frameAt < PAUSE_FRAME_SECONDS ? frameAt : now;
         paused = true;
     } else {
         Thaw();

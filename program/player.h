@@ -144,6 +144,7 @@ private:
     bool quit = false;
     bool paused = false, redraw = false;
     double pausedAt = 0;
+    double frameAt = -1;  // the clock of the last frame drawn
     double loopFrom = 0, loopTo = 0;
 };
 

@@ -216,7 +216,7 @@ TEST_F(LiveSessionTest, PauseFreezesTheSceneTimeAndTheMusic) {
     Run(session, 1.0);
     session.Key(VKEY_F6);
     ASSERT_TRUE(session.Paused());
-    double sceneTime = tim_SceneTime();
+    double sceneTime = session.SceneSeconds();  // the frame on screen's
     int64_t position = mus_Position();
     size_t shown = sink.pixels.size();
     Run(session, 2.0);

@@ -399,17 +399,20 @@ TEST(Player, SeekTimeLandsWhereTheTimelineSays) {
 
 namespace {
 
-// Paused, a frame drawn again (an edit elsewhere, a tweak) is drawn at exactly the paused
-// moment, however the clock moved meanwhile and however many readings the frame takes.
+// Pausing keeps the frame on screen: paused, a frame drawn again (an edit elsewhere, a tweak) is
+// drawn at exactly its moment, however the clock moved meanwhile and however many readings the
+// frame takes.
 TEST(Player, APausedFrameIsDrawnAtThePausedMomentEveryTime) {
     SequencerHarness h;
     h.demo.StartScene('2');
     h.clock.Advance(1.25);
     ASSERT_EQ(h.demo.Draw(), PLY_FRAME);
     h.demo.Shown();
+    h.clock.Advance(0.01);  // the next frame is due when the pause comes
     h.demo.SetPaused(true);
     double paused = h.demo.SceneSeconds();
     EXPECT_GT(paused, 0.9);
+    EXPECT_EQ(paused, h.log.back().sceneTime);
     for (int i = 0; i < 3; i++) {
         h.clock.Advance(0.7);
         h.demo.AskRedraw();
