@@ -507,6 +507,15 @@ TEST_F(LiveSessionTest, AMusicTableOfAnotherTrackIsSaidAndRemade) {
     EXPECT_EQ(used->trackCrc, mt_TrackCrc(mp3.data(), mp3.size()));  // the stand-in, for the rebuild
     EXPECT_EQ(UpdateUntilDone(session, clock), 1);
     EXPECT_TRUE(said("until then live uses the table it remade"));
+    // Remade once for these files: no further remake, no further rebuild, the warning stays.
+    int reloads = session.Reloads();
+    for (int i = 0; i < 300; i++) {
+        EXPECT_EQ(session.Update(), 0);
+        usleep(10000);
+    }
+    EXPECT_EQ(session.Reloads(), reloads);
+    EXPECT_TRUE(session.TakeNotices().empty());
+    EXPECT_TRUE(said("until then live uses the table it remade"));
 }
 
 TEST_F(LiveSessionTest, CheckBuildsEverySceneAndNamesTheBrokenOnes) {

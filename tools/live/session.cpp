@@ -87,7 +87,12 @@ void LiveSession::CheckMusicTable() {
             remade.reset();  // the archive has a fitting table again
             mt_SetStandIn(nullptr);
         }
-        if (!musicMismatch.empty() && !remaker.joinable()) StartRemake();
+        // One remake for these files: a table remade (or a remake that failed) stands until the
+        // archive or the track changes on disk, else every rebuild it asks would remake it again.
+        if (!musicMismatch.empty() && !remaker.joinable() && remadeFor != stamp) {
+            remadeFor = stamp;
+            StartRemake();
+        }
         std::string why;
         musicInUse = mt_Load(&why);
     }

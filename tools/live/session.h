@@ -194,6 +194,7 @@ private:
     std::shared_ptr<const MusicTable> musicInUse;  // what the music values read, for the panels
     std::string musicStamp;     // the archive's and the track's status when last compared
     std::string musicMismatch;  // why the archive's table does not fit the track; "" when it does
+    std::string remadeFor;      // the files' status the last remake was started for
     std::thread remaker;
     std::atomic<bool> remakeDone{false}, remakeStop{false};
     std::shared_ptr<const MusicTable> remakeResult;  // the remaker thread's, read once remakeDone
