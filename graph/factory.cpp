@@ -125,9 +125,12 @@ PlugIn *plg_Get(PlugInEntry *list, const char *label) {
     PlugInEntry *entry = list;
     while (entry && strcmp(entry->label, label) != 0) entry = entry->next;
     if (!entry) {
+        // The statement that asks is never its own hint: naming itself would close a circle.
+        const PlugInEntry *asker = BuildMark::top ? BuildMark::top->entry : nullptr;
         NearName near;
         near_Start(&near, label);
-        for (const PlugInEntry *e = list; e; e = e->next) near_Offer(&near, e->label, e->label);
+        for (const PlugInEntry *e = list; e; e = e->next)
+            if (!asker || strcmp(e->label, asker->label) != 0) near_Offer(&near, e->label, e->label);
         const char *hint = near_Best(&near);
         if (hint) lst_Fatal(nullptr, FAC_WORDS_NO_LABEL WORDS_DID_YOU_MEAN, label, hint);
         lst_Fatal(nullptr, FAC_WORDS_NO_LABEL, label);

@@ -11,8 +11,9 @@ struct NearName {
     const char *best;              // the nearest name reported so far, nullptr while none
 };
 
-// Edit distance of two names (insertions, deletions, substitutions); NEAR_NAME_SIZE when
-// either is NEAR_NAME_SIZE characters or longer.
+// Edit distance of two names (insertions, deletions, substitutions, and two neighbouring
+// characters swapped, the commonest slip of typing, as one edit); NEAR_NAME_SIZE when either is
+// NEAR_NAME_SIZE characters or longer.
 int near_Distance(const char *a, const char *b);
 
 void near_Start(NearName *near, const char *written);

@@ -59,10 +59,12 @@ void CheckLabels(const LangScript &script, const LangStatement &statement, const
         bool found = false;
         for (int index : known) found = found || script.statements[index].labelText == ref.name;
         if (found) continue;
+        // The statement itself is never the hint: naming itself would close a circle.
         NearName near;
         near_Start(&near, ref.name.c_str());
-        for (int index : known) near_Offer(&near, script.statements[index].labelText.c_str(),
-                                           script.statements[index].labelText.c_str());
+        for (int index : known)
+            if (script.statements[index].labelText != statement.labelText)
+                near_Offer(&near, script.statements[index].labelText.c_str(), script.statements[index].labelText.c_str());
         const char *hint = near_Best(&near);
         std::string message = lang_WithHint(lang_Words(FAC_WORDS_NO_LABEL, ref.name.c_str()), hint);
         out->push_back({ref.span, true, message, hint ? hint : ""});
