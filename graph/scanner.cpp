@@ -158,16 +158,18 @@ bool scn_IsSectionHeader(const char *piece, size_t length) {
 }
 
 char scn_Unclosed(const char *text, size_t length) {
-    int32_t brackets = 0, parentheses = 0;
-    bool swallows = false;  // a ',' inside the expression open now
+    int32_t brackets = 0, parentheses = 0, inner = 0;  // inner: '(' open inside the expression
+    bool swallows = false;  // a ',' or the parameters' own ')' inside the expression open now
     for (size_t i = 0; i < length; i++) {
         char c = text[i];
         if (c == '[') {
-            if (brackets++ == 0) swallows = false;
+            if (brackets++ == 0) swallows = false, inner = 0;
         } else if (c == ']' && brackets > 0) {
             brackets--;
         } else if (brackets > 0) {
             if (c == ',') swallows = true;
+            if (c == '(') inner++;
+            if (c == ')' && inner-- == 0) swallows = true;  // "[a*2);": the ')' of the list
         } else if (c == '(') {
             parentheses++;
         } else if (c == ')' && parentheses > 0) {

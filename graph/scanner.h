@@ -75,9 +75,10 @@ ScanLineKind scn_SectionLine(ScanJoin *statement, const char *piece, size_t leng
                              int32_t sourceOffset, ScanSpan *include);
 
 // The bracket a joined statement leaves open, where that changes what it means: '[' when an
-// expression's '[' has no ']' and a ',' follows it (the words after it, further parameters or
-// list items, became part of the expression), else '(' when a '(' outside expressions has no
-// ')'; 0 when none. An expression open up to the statement's end without a ',' is no error: it
+// expression's '[' has no ']' and a ',' or a ')' the expression did not open follows it (the
+// words after it, further parameters or list items, or the parameters' own ')', became part of
+// the expression: "int=[a%99);" lost its ']'), else '(' when a '(' outside expressions has no
+// ')'; 0 when none. An expression open up to the statement's end with neither is no error: it
 // ends there, as the expression reader takes it. A ']' or ')' with nothing open is passed over
 // (the last ')' of a statement is dropped whatever comes before it).
 char scn_Unclosed(const char *text, size_t length);

@@ -27,7 +27,7 @@ TEST(ExprParse, ExamplesGiveTheirValues) {
         {"[1+2*3]", 7}, {"[(1+2)*3]", 9}, {"[10-4-3]", 3}, {"[2^3^2]", 64}, {"[2*3^2]", 36},
         {"[1<2|0]", 0}, {"[0|1<2]", 1}, {"[1.5.5]", 2}, {"[.25]", 0.25f}, {"[7.]", 7},
         {"[pi]", 3.1415927f}, {"[e]", 2.7182817f}, {"[1--2]", 3}, {"[!!5]", 1},
-        {"[1+2]xyz", 3}, {"[1)+2]", 1}, {"[1,2]", 1}, {"[3<=3]", 1}, {"[1+2", 3},
+        {"[1+2]xyz", 3}, {"[1)+2]", 1}, {"[1,2]", 1}, {"[3<=3]", 1},
         {"[7%3]", 1}, {"[-7%3]", -1}, {"[7.9%2.5]", 1}, {"[7%-3]", 1}, {"[0^2]", 0},
         {"[0.5&1]", 0}, {"[0.5|0]", 0}, {"[!0.5]", 1}, {"[!2]", 0}, {"[1/0]", kInf},
         {"[3=3]", 1}, {"[0.1+0.2=0.3]", 1}, {"[42]", 42},
@@ -47,6 +47,14 @@ TEST(ExprParse, ExamplesGiveTheirValues) {
         if (std::isinf(c.expect)) EXPECT_EQ(v, c.expect) << c.text;
         else EXPECT_NEAR(v, c.expect, 1e-5 * std::max(1.0f, std::fabs(c.expect))) << c.text;
     }
+}
+
+// An expression open up to the statement's end is read to there; one that runs into the
+// parameters' own ')' lost its ']', which the loader names (tests/script_loader_test.cpp).
+TEST(ExprParse, AnExpressionOpenToTheStatementsEndEndsThere) {
+    ScriptFile script("s\nt: c(v=[1+2;\n}\n");
+    PlugInEntry *t = sc_Find(script.Load("s"), "t");
+    EXPECT_EQ(sc_Input(t, " v=")->GetValue(), 3);
 }
 
 TEST(ExprParse, NotANumberFlowsOn) {
@@ -74,10 +82,16 @@ TEST(ExprParse, DeepNestingIsParsed) {
 
 TEST(ExprParse, StrangeSyntaxEndsTheProgram) {
     for (const char *text : {"[]", "[1+]", "[-]", "[sin]", "[(]", "[(1+2]", "[+1]", "[3=<3]",
-                             "[", "[)", "[1*(2+3]", "[#]", "[1<]", "[!]", "[(((((]"}) {
+                             "[1*(2+3]", "[#]", "[1<]", "[!]", "[(((((]"}) {
         ChildResult r = sc_InChild([&] { Value(text); });
         EXPECT_EQ(r.code, 1) << text;
         EXPECT_EQ(r.out, "-> Error: strange syntax !\n") << text;
+    }
+    // A '[' that the parameters' own ')' follows unclosed is named by the loader first.
+    for (const char *text : {"[", "[)"}) {
+        ChildResult r = sc_InChild([&] { Value(text); });
+        EXPECT_EQ(r.code, 1) << text;
+        EXPECT_EQ(r.out, "-> Error: lst_Load(): '[' in statement 't' is never closed !\n") << text;
     }
 }
 
