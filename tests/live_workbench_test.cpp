@@ -377,6 +377,24 @@ TEST(WorkbenchTimeline, SnapsToTheNearestBeat) {
     EXPECT_TRUE(std::isnan(wb_SnapToBeat(&table, NAN)));
 }
 
+// A seek snapped to a beat lands where the beat has begun: at 44.1 kHz stereo a beat at 1.5 s
+// is byte 264600, and 1.000001 s lies between two sample frames.
+TEST(WorkbenchTimeline, ASnappedSeekLandsOnItsBeat) {
+    const int bps = 176400;
+    const struct {
+        double t;
+        bool snapped;
+        int64_t bytes;
+    } cases[] = {{1.5, true, 264600}, {1.5, false, 264600}, {1.000001, true, 176404}, {1.000001, false, 176400},
+                 {-1, true, 0}, {NAN, true, 0}};
+    for (const auto &c : cases) EXPECT_EQ(wb_SeekBytes(c.t, bps, c.snapped), c.bytes) << c.t << " " << c.snapped;
+    // Every beat of a table snapped to lands at or after it.
+    for (uint32_t micros : {1000001u, 2345679u, 99999999u}) {
+        double t = micros / 1e6;
+        EXPECT_GE((double)wb_SeekBytes(t, bps, true) / bps, t) << micros;
+    }
+}
+
 TEST(WorkbenchFields, NumbersFitTheirParameter) {
     static const ParamChoice ops[] = {{0, "in"}, {2, "copy"}, {7, "clear"}, {14, "mosaic"}, {17, "subtract"}};
     const ParamLimits choices = {true, 0, 17, PAR_CHOICES(ops)}, whole = {true, 0, 256}, any = {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -86,6 +87,12 @@ double wb_SnapToBeat(const MusicTable *table, double t) {
     if (after != table->beats.end()) best = *after / 1e6;
     if (after != table->beats.begin() && (best < 0 || t - *(after - 1) / 1e6 < best - t)) best = *(after - 1) / 1e6;
     return best;
+}
+
+int64_t wb_SeekBytes(double t, int bytesPerSecond, bool snapped) {
+    double bytes = std::max(0.0, t) * bytesPerSecond / 4;
+    if (!std::isfinite(bytes) || bytes > (double)(INT64_MAX / 8)) return 0;
+    return (int64_t)(snapped ? std::ceil(bytes - 1e-6) : std::floor(bytes)) * 4;
 }
 
 void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions *actions, float scale) {
@@ -221,7 +228,7 @@ void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions
     if (panel->scrubbing && std::fabs(io.MousePos.x - panel->scrubX) >= 1.0f) {
         panel->scrubX = io.MousePos.x;
         actions->seek = true;
-        actions->seekBytes = (int64_t)(mouseTime * bps) / 4 * 4;
+        actions->seekBytes = wb_SeekBytes(mouseTime, (int)bps, panel->snap || io.KeyCtrl);
     }
     if (hovered && !active) {
         double t = timeOf(io.MousePos.x);

@@ -26,4 +26,9 @@ struct TimelinePanel {
 // The beat of table nearest to music second t; t itself without a table or beats.
 double wb_SnapToBeat(const MusicTable *table, double t);
 
+// The music byte a seek to t lands on: a whole sample frame (4 bytes) at or before it, or for a
+// time snapped to a beat at or after it, so that the beat has begun there (a bar's phase is 0 on
+// its first beat, not just short of 1).
+int64_t wb_SeekBytes(double t, int bytesPerSecond, bool snapped);
+
 void wb_DrawTimeline(const LiveSession &session, TimelinePanel *panel, WbActions *actions, float scale);
