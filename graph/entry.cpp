@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <string>
 
 #include "graph/failure.h"
 #include "graph/plugin.h"
 #include "graph/scanner.h"
 #include "graph/words.h"
 #include "platform/regular_file.h"
+#include "png/checksum.h"
 
 enum {
     LST_STATEMENT_SIZE = SCN_STATEMENT_SIZE,  // statement buffer, terminating NUL included
@@ -49,12 +49,15 @@ const char *lst_ScriptText(size_t *length) {
     return scriptText;
 }
 
-static thread_local std::string *recording = nullptr;
+static thread_local LstReadSum *recording = nullptr;
 
-void lst_RecordReads(std::string *into) { recording = into; }
+void lst_RecordReads(LstReadSum *into) { recording = into; }
 
 static void Record(const char *piece) {
-    if (recording) recording->append(piece);
+    if (!recording) return;
+    size_t n = strlen(piece);
+    recording->crc = crc_Update(recording->crc, (const uint8_t *)piece, n);
+    recording->bytes += n;
 }
 
 // The script as a stream: the text given, or the file, which must be a regular file of a

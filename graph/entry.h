@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
 
 #include "graph/statement.h"
 
@@ -26,7 +26,14 @@ const char *lst_Script(void);
 void lst_SetScriptText(const char *text, size_t length);
 // The text set for this thread (nullptr: the file), and its length.
 const char *lst_ScriptText(size_t *length);
+// What section reads took: the running CRC-32 of their bytes and the count of them. Two reads
+// that take the same bytes build the same scene, so this is what a build was made from, kept in
+// a few bytes however much an outermost section reads (up to its 16 MiB).
+struct LstReadSum {
+    uint32_t crc = 0xFFFFFFFFu;
+    uint64_t bytes = 0;
+    bool operator==(const LstReadSum &other) const { return crc == other.crc && bytes == other.bytes; }
+};
 // From this call on, every line this thread's section reads take (each header found, and every
-// line read after it, inclusions too) is appended to into; nullptr stops. Two reads that
-// record the same bytes build the same scene: the record is what a build was made from.
-void lst_RecordReads(std::string *into);
+// line read after it, inclusions too) goes into *into; nullptr stops.
+void lst_RecordReads(LstReadSum *into);

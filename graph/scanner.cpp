@@ -169,7 +169,12 @@ char scn_Unclosed(const char *text, size_t length) {
         } else if (brackets > 0) {
             if (c == ',') swallows = true;
             if (c == '(') inner++;
-            if (c == ')' && inner-- == 0) swallows = true;  // "[a*2);": the ')' of the list
+            if (c == ')') {
+                if (inner > 0)
+                    inner--;
+                else
+                    swallows = true;  // "[a*2);": the ')' of the list
+            }
         } else if (c == '(') {
             parentheses++;
         } else if (c == ')' && parentheses > 0) {

@@ -33,7 +33,7 @@ private:
     };
     struct Scene {
         bool built = false;
-        std::string source;  // what the loader read for it when it was built
+        LstReadSum source;  // what the loader read for it when it was built
         std::vector<Found> found;
     };
     Scene scenes_[SEQ_SCENES];

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/state.h"
 #include "graph/constant.h"
 #include "graph/entry.h"
 #include "graph/failure.h"
 #include "graph/param_check.h"
 #include "graph/params.h"
 #include "graph/plugin.h"
-#include "base/state.h"
-#include "platform/clock.h"
+#include "graph/scanner.h"
 #include "platform/regular_file.h"
 #include "program/demo.h"
 #include "program/player.h"
@@ -19,10 +19,6 @@ namespace {
 
 bool SameText(const char *a, const char *b) { return (!a || !b) ? a == b : strcmp(a, b) == 0; }
 
-
-// How far a problem's name is looked for from its statement's first line: a statement is at
-// most this long.
-const size_t SPAN_SEARCH_BYTES = 4096;
 
 // Where on its statement a problem's message points: the first name it quotes, looked for from
 // the start of line up to the statement's ';'; else the line from its first non-blank on.
@@ -34,7 +30,7 @@ void PlaceProblem(const std::string &text, BuildProblem *problem) {
         if (start == std::string::npos) return;
         start++;
     }
-    size_t limit = std::min(text.size(), start + SPAN_SEARCH_BYTES);
+    size_t limit = std::min(text.size(), start + SCN_STATEMENT_SIZE);  // no statement is longer
     size_t end = text.find(';', start);
     if (end == std::string::npos || end > limit) end = limit;
     size_t open = problem->message.find('\'');

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/entry.h"
 #include "graph/statement.h"
 #include "program/build_problem.h"
 #include "program/sequencer.h"
@@ -46,7 +47,7 @@ struct BuildRequest {
     const PlugInEntry *old[SEQ_SCENES] = {};
     // What a scene was built from before, per scene (nullptr: build it): one whose reading of
     // the script gives exactly these bytes is kept without being built (a checker's cache).
-    const std::string *sources[SEQ_SCENES] = {};
+    const LstReadSum *sources[SEQ_SCENES] = {};
 };
 
 struct SceneResult {
@@ -54,7 +55,7 @@ struct SceneResult {
     PlugInEntry *list = nullptr;  // SCENE_BUILT: its statements, the build's until taken
     PlugIn *output = nullptr;     // SCENE_BUILT: its "output"
     std::vector<int32_t> lines;   // SCENE_KEPT: the new lines of its statements, in list order
-    std::string source;           // every byte the loader read for it: what it was built from
+    LstReadSum source;            // what the loader read for it: what it was built from
     double seconds = 0;           // its build and trial frame
 };
 

@@ -131,6 +131,36 @@ function pictureChange(page, before, timeout) {
     check(await page.evaluate(PICTURE_HASH) === changed, 'the last good picture stays on screen');
     await replaceInScene02(page, 'sum = mixr(', 'sum = mixer(');
 
+    // What only a build finds (a palette the archive lacks) comes from the program's rebuild
+    // through the language service, at its line. Typing elsewhere never blinks it off: the
+    // rebuild comes in the program's next frame, before the page is painted again.
+    await replaceInScene02(page, 'pal=pal.pal,in=neg', 'pal=nopal.pal,in=neg');
+    const built = await page.waitForFunction(() => {
+      const view = BrumEditor.view, doc = view.state.doc;
+      const line = doc.lineAt(doc.toString().indexOf('pal=nopal.pal')).number;
+      return [...document.querySelectorAll('#editor .problems li')].map((li) => li.textContent)
+        .find((t) => t.includes("palette 'nopal.pal' not found") && t.includes(String(line)));
+    }, { timeout: 5000 }).then((h) => h.jsonValue(), () => null);
+    check(!!built, 'a problem only the build finds is listed at its line: ' + built);
+    const blinked = await page.evaluate(() => new Promise((resolve) => {
+      const view = BrumEditor.view;
+      const at = view.state.doc.toString().indexOf('\n', view.state.doc.toString().indexOf('scene02.plg {')) + 1;
+      view.dispatch({ changes: { from: at, insert: '# x\n' } });
+      let off = 0;
+      const end = performance.now() + 1000;
+      const look = () => {
+        if (![...document.querySelectorAll('#editor .problems li')].some((li) => li.textContent.includes('nopal.pal'))) off++;
+        if (performance.now() < end) requestAnimationFrame(look); else resolve(off);
+      };
+      look();
+    }));
+    check(blinked === 0, 'typing elsewhere keeps it listed through the rebuild (' + blinked + ' frames without it)');
+    await replaceInScene02(page, 'pal=nopal.pal,in=neg', 'pal=pal.pal,in=neg');
+    await replaceInScene02(page, '# x\n', '');
+    check(await page.waitForFunction(() => ![...document.querySelectorAll('#editor .problems li')]
+      .some((li) => li.textContent.includes('nopal.pal')), { timeout: 5000 }).then(() => true, () => false),
+    'mended, it goes');
+
     // Completion inside "mixer(".
     await page.evaluate(() => {
       const view = BrumEditor.view, doc = view.state.doc.toString();
